@@ -1,0 +1,36 @@
+# Two set-up commands for a fresh Debian machine: `make demo` and `make test`.
+JOBS ?= 2
+PLAIN := build/plain
+ASAN  := build/asan
+
+.PHONY: setup build build-asan demo test fuzz bench clean
+
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(PLAIN) -j $(JOBS)
+
+# The sanitizer build uses clang, which also builds the libFuzzer targets.
+build-asan: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+demo: build
+	@scripts/demo $(PLAIN)
+
+test: build build-asan
+	@echo "== tests (plain build) =="
+	@ctest --test-dir $(PLAIN) -j $(JOBS) --output-on-failure
+	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+
+fuzz: build-asan
+	@scripts/fuzz $(ASAN)
+
+bench: build
+	@scripts/bench $(PLAIN)
+
+clean:
+	rm -rf build

@@ -1,0 +1,14 @@
+# kb_add_fuzzer(name source libs...): a libFuzzer target, built only with KB_FUZZ (clang).
+# Each fuzzer is also registered as a short CTest run so `make test` exercises it.
+function(kb_add_fuzzer name source)
+  if(NOT KB_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  if(KB_TESTS)
+    add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1)
+  endif()
+endfunction()

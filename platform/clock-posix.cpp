@@ -1,0 +1,58 @@
+#include <time.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace platform {
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  LocalDateTime Now() const override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    LocalDateTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // no leap second in the stamps
+    t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    return t;
+  }
+};
+
+class SystemPauser : public Pauser {
+ public:
+  explicit SystemPauser(double scale) : scale_(scale < 0 ? 0 : scale) {}
+  void Pause(int milliseconds) override {
+    const double ms = milliseconds * scale_;
+    if (ms <= 0) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
+  }
+
+ private:
+  double scale_;
+};
+
+class SystemTicks : public TickSource {
+ public:
+  uint32_t Ticks() const override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Pauser> MakeSystemPauser(double scale) { return std::make_unique<SystemPauser>(scale); }
+std::unique_ptr<TickSource> MakeSystemTicks() { return std::make_unique<SystemTicks>(); }
+
+}  // namespace platform

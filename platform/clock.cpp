@@ -1,0 +1,44 @@
+#include "platform/clock.h"
+
+#include <chrono>
+
+namespace platform {
+namespace {
+
+std::chrono::sys_days ToDays(const LocalDateTime& t) {
+  using namespace std::chrono;
+  return sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}};
+}
+
+}  // namespace
+
+LocalDateTime AddDays(const LocalDateTime& t, int days) {
+  using namespace std::chrono;
+  const year_month_day ymd{ToDays(t) + std::chrono::days{days}};
+  LocalDateTime r = t;
+  r.year = static_cast<int>(ymd.year());
+  r.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  r.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  return r;
+}
+
+int64_t DayNumber(const LocalDateTime& t) { return ToDays(t).time_since_epoch().count(); }
+
+LocalDateTime DateOnly(const LocalDateTime& t) {
+  LocalDateTime r;
+  r.year = t.year;
+  r.month = t.month;
+  r.day = t.day;
+  return r;
+}
+
+int Compare(const LocalDateTime& a, const LocalDateTime& b) {
+  const int64_t da = DayNumber(a), db = DayNumber(b);
+  if (da != db) return da < db ? -1 : 1;
+  const int64_t ta = ((a.hour * 60 + a.minute) * 60 + a.second) * 1000LL + a.millisecond;
+  const int64_t tb = ((b.hour * 60 + b.minute) * 60 + b.second) * 1000LL + b.millisecond;
+  if (ta != tb) return ta < tb ? -1 : 1;
+  return 0;
+}
+
+}  // namespace platform
