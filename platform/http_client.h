@@ -1,0 +1,46 @@
+// HTTP GET for the grabber. One client lives for one listing page; it keeps the cookies the
+// site sets for its own life only. A request fails on any transport error and on any status
+// outside 200..299; redirects are not followed.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+struct HttpClientOptions {
+  std::string proxyHost;      // empty: no proxy
+  int proxyPort = 0;          // 0: the client's default proxy port
+  bool proxyBasicAuth = false;
+  std::string proxyUsername;  // used only with proxyBasicAuth
+  std::string proxyPassword;  // used only with proxyBasicAuth; never logged or put in errors
+  int serverPort = 80;        // port for addresses that name none
+  int readTimeoutMs = 0;      // longest wait with nothing received; 0 means no limit
+  std::string userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  std::string accept = "text/html, */*";
+  std::string contentType = "text/html";
+};
+
+class HttpError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // The body as raw bytes. Throws HttpError on any failure.
+  virtual std::string Get(const std::string& url) = 0;
+};
+
+class HttpClientFactory {
+ public:
+  virtual ~HttpClientFactory() = default;
+  virtual std::unique_ptr<HttpClient> Make(const HttpClientOptions& options) = 0;
+};
+
+// The real client of this platform (libcurl on Linux, WinHTTP on Windows).
+std::unique_ptr<HttpClientFactory> MakeSystemHttpClientFactory();
+
+}  // namespace platform
