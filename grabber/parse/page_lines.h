@@ -1,0 +1,26 @@
+// Cutting a fetched page into lines, keeping only the lines of one wanted day for a
+// listing page (the day window) or all lines for a detail page (GeenDagFilter).
+#pragma once
+
+#include <string>
+
+#include "grabber/kavrel_state.h"
+#include "grabber/run_log_sink.h"
+#include "platform/clock.h"
+
+namespace kavrel {
+
+// Stores the lines of body in slots 1..count of table. Every CR and every LF ends a line.
+// Unless day equals GeenDagFilter, only the lines after day's heading are stored, up to
+// and including the next day's heading. Slots above count are left as they were.
+void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLineTable& table,
+                               int32_t& count, const platform::LocalDateTime& day);
+
+// True when line is the day heading of day: it contains "<h4>", the day of the month as
+// two digits and a blank, the Dutch month name and the four-digit year (any case).
+bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDateTime& day);
+
+// Dutch month name for month 1..12.
+const char* DutchMonthName(int month);
+
+}  // namespace kavrel

@@ -1,0 +1,36 @@
+// The text rules every part of the grabber shares: the Windows-1252 upper-case mapping,
+// the case-insensitive containment test and replace, the tokeniser SplitString and the
+// right-hand trim DelSpacesRightSide. Texts are byte strings; nothing is converted.
+#pragma once
+
+#include <string>
+
+#include "grabber/kavrel_state.h"
+
+namespace kavrel {
+
+// Upper case by the Windows-1252 mapping: a-z, 0xE0..0xFE except 0xF7 to 0xC0..0xDE,
+// 0xFF to 0x9F, and 0x9A, 0x9C, 0x9E to 0x8A, 0x8C, 0x8E. Other bytes stay.
+char UpperAnsiChar(char c);
+std::string UpperAnsi(const std::string& text);
+
+// True when pattern occurs in text, ignoring letter case. An empty pattern is contained.
+bool Contains(const std::string& text, const std::string& pattern);
+
+// Every occurrence of pattern replaced, left to right, without re-scanning inserted text.
+// Ignores letter case unless exactly is set; the replaced bytes are the text's own.
+// An empty pattern leaves the text unchanged.
+std::string ReplaceAll(const std::string& text, const std::string& pattern,
+                       const std::string& replacement, bool exactly = false);
+
+// Cuts text at the first occurrence of separator into before and after. Without an
+// occurrence: before = text, after empty, KeepDoubleSlash untouched. With one, a "//"
+// comment is cut off after (and the blanks before it) unless KeepDoubleSlash is set;
+// KeepDoubleSlash is then cleared. before and after may alias text.
+void SplitString(KavrelState& state, const std::string& text, const std::string& separator,
+                 std::string& before, std::string& after);
+
+// Drops trailing spaces (0x20 only); the first character always stays.
+void DelSpacesRightSide(std::string& text);
+
+}  // namespace kavrel
