@@ -1,0 +1,130 @@
+#include "copier/cli/names.h"
+
+#include "platform/console.h"
+
+namespace copier {
+
+bool IsReceiverPath(std::string_view path) { return !path.empty() && path.front() == '#'; }
+
+std::string ExtractFileName(std::string_view path, std::string_view separators) {
+  const size_t last = path.find_last_of(separators);
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string ExtractFilePath(std::string_view path, std::string_view separators) {
+  const size_t last = path.find_last_of(separators);
+  return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::string ExtractFileExt(std::string_view path, std::string_view separators) {
+  std::string stops(separators);
+  stops.push_back('.');
+  const size_t last = path.find_last_of(stops);
+  if (last == std::string_view::npos || path[last] != '.') return std::string();
+  return std::string(path.substr(last));
+}
+
+namespace {
+
+// Base and extension around the last "."; `no_dot_extension` is the extension when there is none.
+void SplitAtLastDot(std::string_view text, std::string_view no_dot_extension, std::string_view& base,
+                    std::string_view& extension) {
+  const size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = text;
+    extension = no_dot_extension;
+  } else {
+    base = text.substr(0, dot);
+    extension = text.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  std::string_view mask_base, mask_ext, name_base, name_ext;
+  SplitAtLastDot(mask, "*", mask_base, mask_ext);
+  SplitAtLastDot(name, "", name_base, name_ext);
+  return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
+}
+
+bool MatchPart(std::string_view text, std::string_view mask) {
+  size_t i = 0;  // position in the mask
+  size_t j = 0;  // position in the text; may run past its end after "?"
+  while (i < mask.size()) {
+    const char m = mask[i];
+    if (m == '*') {
+      if (i + 1 == mask.size()) return true;
+      // The segment runs from the character after the "*" (always included, even another "*")
+      // up to the next "*" or the end of the mask.
+      size_t end = mask.find('*', i + 2);
+      if (end == std::string_view::npos) end = mask.size();
+      const std::string_view segment = mask.substr(i + 1, end - (i + 1));
+      const size_t found = text.find(segment);
+      if (found == std::string_view::npos) return false;
+      j = found;
+      ++i;
+    } else if (m == '?') {
+      ++i;
+      ++j;
+    } else {
+      if (j >= text.size() || text[j] != m) return false;
+      ++i;
+      ++j;
+    }
+  }
+  return j >= text.size();
+}
+
+std::string MaskForDirectories(std::string_view mask) {
+  const std::string ext = ExtractFileExt(mask);
+  bool wildcards_only = true;
+  for (size_t k = 1; k < ext.size(); ++k) {
+    if (ext[k] != '*' && ext[k] != '?') wildcards_only = false;
+  }
+  if (ext.size() < 2 || wildcards_only) return std::string(mask.substr(0, mask.size() - ext.size()));
+  return std::string(mask);
+}
+
+std::string MakeDestName(std::string_view source_name, std::string_view dest_mask) {
+  const std::string mask_ext = ExtractFileExt(dest_mask);
+  if (mask_ext.find_first_of("?*") == std::string::npos) return ApplyMask(source_name, dest_mask);
+  const std::string source_ext = ExtractFileExt(source_name);
+  return ApplyMask(source_name.substr(0, source_name.size() - source_ext.size()),
+                   dest_mask.substr(0, dest_mask.size() - mask_ext.size())) +
+         ApplyMask(source_ext, mask_ext);
+}
+
+std::string ApplyMask(std::string_view source, std::string_view mask) {
+  std::string result;
+  size_t k = 0;
+  for (char m : mask) {
+    if (m == '?') {
+      if (k < source.size()) result.push_back(source[k++]);
+    } else if (m == '*') {
+      if (k < source.size()) result.append(source.substr(k));
+      k = source.size();
+    } else {
+      result.push_back(m);
+      ++k;
+    }
+  }
+  if (!result.empty() && result.back() == '.') result.pop_back();
+  return result;
+}
+
+std::string StripInvalidChars(std::string_view name) {
+  static constexpr std::string_view kForbidden = "\"*/:<>?|";
+  std::string result;
+  result.reserve(name.size());
+  for (char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || kForbidden.find(c) != std::string_view::npos) continue;
+    result.push_back(c);
+  }
+  return result;
+}
+
+std::string ToOem(std::string_view text) { return platform::ToOem(text); }
+
+}  // namespace copier

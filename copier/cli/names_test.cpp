@@ -1,0 +1,139 @@
+#include "copier/cli/names.h"
+
+#include <gtest/gtest.h>
+
+namespace copier {
+namespace {
+
+TEST(IsReceiverPath, OnlyTheFirstCharacterCounts) {
+  EXPECT_TRUE(IsReceiverPath("#:\\DataFiles\\Test.rec"));
+  EXPECT_TRUE(IsReceiverPath("#anything"));
+  EXPECT_TRUE(IsReceiverPath("#"));
+  EXPECT_FALSE(IsReceiverPath(""));
+  EXPECT_FALSE(IsReceiverPath("C:\\test\\#.rec"));
+  EXPECT_FALSE(IsReceiverPath(" #:\\x"));
+}
+
+TEST(PathSplitting, ReceiverSeparatorByDefault) {
+  struct Case { const char* path; const char* name; const char* dir; const char* ext; } cases[] = {
+      {"#:\\DataFiles\\Test.rec", "Test.rec", "#:\\DataFiles\\", ".rec"},
+      {"Test.rec", "Test.rec", "", ".rec"},
+      {"#:\\DataFiles\\", "", "#:\\DataFiles\\", ""},
+      {"#:\\Data.Files\\Test", "Test", "#:\\Data.Files\\", ""},
+      {"a.b.c", "a.b.c", "", ".c"},
+      {"name.", "name.", "", "."},
+      {"", "", "", ""},
+      {"/tmp/x.rec", "/tmp/x.rec", "", ".rec"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFilePath(c.path), c.dir) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+  }
+}
+
+TEST(PathSplitting, OtherSeparatorSets) {
+  EXPECT_EQ(ExtractFileName("/tmp/in/x.rec", "/"), "x.rec");
+  EXPECT_EQ(ExtractFilePath("/tmp/in/x.rec", "/"), "/tmp/in/");
+  EXPECT_EQ(ExtractFileName("#:/DataFiles\\a/b.rec", "\\/"), "b.rec");
+  EXPECT_EQ(ExtractFilePath("#:/DataFiles\\a/b.rec", "\\/"), "#:/DataFiles\\a/");
+  EXPECT_EQ(ExtractFileExt("/tmp/dir.d/name", "/"), "");
+}
+
+TEST(MatchPart, Table) {
+  struct Case { const char* text; const char* mask; bool want; } cases[] = {
+      {"abc", "ab?", true},   // "?" also accepts the end of the text
+      {"ab", "ab?", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"c", "*c", true},
+      {"bab", "*b", false},   // the segment is taken at its first occurrence only
+      {"", "", true},
+      {"x", "", false},
+      {"", "*", true},
+      {"anything", "*", true},
+      {"Test", "T*t", true},
+      {"Test", "t*", false},  // case-sensitive
+      {"abcabd", "*abd", true},
+      {"abXcd", "ab*cd", true},
+      {"a?c", "*?c", true},   // "?" inside a segment is searched literally
+      {"abc", "*?c", false},
+      {"a*b", "a**b", true},  // the character after "*" belongs to the segment, also "*"
+      {"ab", "a**b", false},
+      {"abc", "abc", true},
+      {"abcd", "abc", false},
+      {"ab", "abc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchPart(c.text, c.mask), c.want) << c.text << " vs " << c.mask;
+}
+
+TEST(MatchesMask, Table) {
+  struct Case { const char* name; const char* mask; bool want; } cases[] = {
+      {"abc", "*.*", true},
+      {"abc", "*.rec", false},
+      {"Test.rec", "t*.rec", false},
+      {"Test.rec", "T*.rec", true},
+      {"Test.rec", "*.*", true},
+      {"Test.rec", "abc*", false},
+      {"abcdef.txt", "abc*", true},  // no "." in the mask: any extension
+      {"a.b.rec", "*.rec", true},
+      {"a.b.rec", "a.b.*", true},
+      {"Test.rec", "Test.rec", true},
+      {"Test.REC", "Test.rec", false},
+      {"Journaal 20:00.rec", "Journaal*.rec", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.want) << c.name << " vs " << c.mask;
+}
+
+TEST(MaskForDirectories, DropsWildcardOnlyExtension) {
+  struct Case { const char* mask; const char* want; } cases[] = {
+      {"*.*", "*"}, {"*.rec", "*.rec"}, {"abc", "abc"}, {"a*.??", "a*"},
+      {"abc.", "abc"}, {"x.?r", "x.?r"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskForDirectories(c.mask), c.want) << c.mask;
+}
+
+TEST(MakeDestName, Examples) {
+  struct Case { const char* source; const char* mask; const char* want; } cases[] = {
+      {"Test.rec", "*", "Test.rec"},
+      {"Test.rec", "*.*", "Test.rec"},
+      {"Test.rec", "new.*", "new.rec"},
+      {"Test.rec", "??.*", "Te.rec"},
+      {"Test.rec", "*.bak", "Test.rec.bak"},
+      {"Test.rec", "new.txt", "new.txt"},
+      {"Test", "*.*", "Test"},
+      {"Test.rec", "*.?", "Test.r"},
+      {"Test.rec", "X???????.*", "Xest.rec"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MakeDestName(c.source, c.mask), c.want) << c.source << " / " << c.mask;
+}
+
+TEST(ApplyMask, Table) {
+  struct Case { const char* source; const char* mask; const char* want; } cases[] = {
+      {"", ".*", ""},          // the lone dot is removed
+      {"Test", "??", "Te"},
+      {"Test", "?????", "Test"},
+      {"Test", "ab*", "abst"},  // each plain mask character takes one source character's place
+      {"Te", "abc*", "abc"},
+      {"abc", "*.", "abc"},
+      {"abc", "x..", "x."},    // only one final dot goes
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApplyMask(c.source, c.mask), c.want) << c.source << " / " << c.mask;
+}
+
+TEST(StripInvalidChars, DropsControlAndForbiddenKeepsHighAndBackslash) {
+  EXPECT_EQ(StripInvalidChars("a:b?c"), "abc");
+  EXPECT_EQ(StripInvalidChars("\"*/:<>?|"), "");
+  EXPECT_EQ(StripInvalidChars(std::string("a\x01\x1f\tb", 5)), "ab");
+  EXPECT_EQ(StripInvalidChars("a\\b \x80\xe9\xff"), "a\\b \x80\xe9\xff");
+  EXPECT_EQ(StripInvalidChars("Journaal 20:00.rec"), "Journaal 2000.rec");
+}
+
+TEST(ToOem, KeepsTheLengthAndPlainText) {
+  const std::string text = "Caf\xe9 #:\\DataFiles\\Test.rec";
+  EXPECT_EQ(ToOem(text).size(), text.size());
+  EXPECT_EQ(ToOem("Test.rec"), "Test.rec");
+}
+
+}  // namespace
+}  // namespace copier

@@ -1,0 +1,29 @@
+// Console output of the copier: whole lines for scripts, open lines for progress.
+// Texts are bytes of the ANSI code page; ToOem turns them into the console's code page.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Sends the text with no line break and flushes it at once.
+  virtual void Write(std::string_view text) = 0;
+  // Sends the text followed by a line break, flushed.
+  virtual void Print(std::string_view text) = 0;
+  // True when the output goes to a terminal (progress is shown only then).
+  virtual bool IsTerminal() const = 0;
+};
+
+// Standard output of the process.
+std::unique_ptr<Console> MakeStdoutConsole();
+
+// Converts a text from the ANSI code page to the console's OEM code page, byte for byte (same
+// length). Linux consoles take the bytes as they are, so there it returns the text unchanged.
+std::string ToOem(std::string_view text);
+
+}  // namespace platform
