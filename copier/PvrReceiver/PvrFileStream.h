@@ -1,0 +1,69 @@
+// A stream over one file on the PC or on the receiver's disk; a name that begins with "#"
+// lies on the receiver. The same copy loop thus serves all four directions.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "copier/PvrReceiver/PvrReceiver.h"
+
+namespace pvr {
+
+class EStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// "Cannot create file NAME"
+class EFCreateError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+// "Cannot open file NAME"
+class EFOpenError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+// A PC file operation failed (the system's error text).
+class EOSError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TPvrFileStream {
+ public:
+  // Mode: fmCreate (creates, replacing an existing file) or access | sharing.
+  // Raises EFCreateError / EFOpenError when the file cannot be created / opened.
+  // Receiver may be null for PC files.
+  TPvrFileStream(TPvrReceiver* Receiver, uint16_t Mode, const std::string& FileName);
+  ~TPvrFileStream();
+  TPvrFileStream(const TPvrFileStream&) = delete;
+  TPvrFileStream& operator=(const TPvrFileStream&) = delete;
+
+  // Bytes transferred; 0 on any failure. A failure also sets LastError(), so a caller can
+  // tell a failed transfer from the end of the file: Read returning 0 with LastError() == 0
+  // is the end of the file; Write returning less than Count means the write failed.
+  int32_t Read(void* Buffer, int32_t Count);
+  int32_t Write(const void* Buffer, int32_t Count);
+  // The negative result of the failed Read/Write (a receiver error), -1 for a PC failure,
+  // 0 after a successful one.
+  int64_t LastError() const { return FLastError; }
+
+  // New position, or the negative result of the underlying operation.
+  int32_t Seek(int32_t Offset, int Origin);
+  int64_t Seek64(int64_t Offset, int Origin);
+  int64_t GetSize64();
+  void SetSize(int32_t NewSize) { SetSize64(NewSize); }
+  // Raises EPvrError "Error on setting size." (receiver) or EOSError (PC) on failure.
+  void SetSize64(int64_t NewSize);
+
+  bool IsReceiver() const { return FIsReceiver; }
+
+ private:
+  bool FIsReceiver = false;
+  int32_t FHandle = -1;
+  TPvrReceiver* FReceiver = nullptr;
+  int64_t FLastError = 0;
+};
+
+}  // namespace pvr

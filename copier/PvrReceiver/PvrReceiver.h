@@ -1,0 +1,280 @@
+// TPvrReceiver: one PVR receiver attached over USB, reached through the vendor library.
+// It owns a hidden message window (device notifications, the 1000 ms poll timer and the
+// library's end-of-transfer messages arrive there and are handled only while the program
+// pumps its message loop), detects and identifies the receiver, switches turbo mode, starts
+// the library's background transfers (assist mode), searches the receiver's directories
+// and gives receiver files the interface of low-level file functions (handles).
+//
+// Everything runs on the thread that created the component.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/message_window.h"
+#include "pvrusbex/pvrusbex.h"
+
+namespace pvr {
+
+// Error codes shared by the component's operations (handle operations return negatives).
+inline constexpr int32_t kPvrOk = 0;
+inline constexpr int32_t kPvrNotConnected = 0xFFFFFF;        // also every command's start value
+inline constexpr int32_t kPvrDeviceErrorBase = 0xF0000;      // + reason of a failed exchange
+inline constexpr int32_t kPvrMaskError = 0xF00001;           // a mask raised during a search
+inline constexpr int32_t kPvrNotifyAlreadyStarted = 0xF00002;
+inline constexpr int32_t kPvrDllNotFound = 0xF00004;
+inline constexpr int32_t kPvrHandleNotAssigned = 6;
+
+// Reasons of a failed exchange (the code is kPvrDeviceErrorBase + reason).
+inline constexpr int32_t kReasonBadCheck = 1;
+inline constexpr int32_t kReasonUnexpectedReply = 3;
+inline constexpr int32_t kReasonNothingTransferred = 4;
+inline constexpr int32_t kReasonMalformed = 5;
+
+// 0 stays 0; any other reason n gives kPvrDeviceErrorBase + n.
+int32_t MakeDeviceError(int32_t reason);
+
+// Command numbers on the hidden window.
+inline constexpr uintptr_t kCmdDeviceReady = 3000;
+inline constexpr uintptr_t kCmdDeviceRemoved = 3001;
+inline constexpr uintptr_t kCmdSendDone = 4000;     // end of a transfer to the receiver
+inline constexpr uintptr_t kCmdReceiveDone = 4001;  // end of a transfer from the receiver
+
+// Attribute bits.
+inline constexpr int32_t faReadOnly = 1;
+inline constexpr int32_t faHidden = 2;
+inline constexpr int32_t faSysFile = 4;
+inline constexpr int32_t faVolumeID = 8;
+inline constexpr int32_t faDirectory = 16;
+inline constexpr int32_t faArchive = 32;
+inline constexpr int32_t faAnyFile = 63;
+
+// Open modes of FileOpen / TPvrFileStream.
+inline constexpr uint32_t fmCreate = 0xFFFF;
+inline constexpr uint32_t fmOpenRead = 0;
+inline constexpr uint32_t fmOpenWrite = 1;
+inline constexpr uint32_t fmOpenReadWrite = 2;
+inline constexpr uint32_t fmShareExclusive = 16;
+inline constexpr uint32_t fmShareDenyWrite = 32;
+inline constexpr uint32_t fmShareDenyRead = 48;
+inline constexpr uint32_t fmShareDenyNone = 64;
+
+// The component's exception: a message and a code.
+class EPvrError : public std::runtime_error {
+ public:
+  EPvrError(int32_t code, const std::string& message) : std::runtime_error(message), ErrorCode(code) {}
+  int32_t ErrorCode;
+};
+
+// A receiver date or time that is no calendar date-time.
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The poll timer could not be created ("Not enough timers available").
+class EOutOfResources : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Packed file date and time (DOS layout: bits 25-31 year-1980, 21-24 month, 16-20 day,
+// 11-15 hour, 5-10 minute, 0-4 seconds/2). 0 when the year lies outside 1980-2099.
+int32_t DateTimeToFileDate(const platform::LocalDateTime& t);
+// The date-time of a packed value; false when it is no valid date-time.
+bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t);
+
+struct TDirEntry;  // one node of a listing (internal)
+
+// The search record of FindFirst / FindNext / FindClose.
+struct TPvrSearchRec {
+  int32_t Time = 0;        // packed date and time
+  int32_t DayOfWeek = 0;   // the receiver's weekday + 1
+  int64_t Size = 0;
+  int32_t Attr = 0;        // faDirectory for directories
+  std::string Name;        // as the receiver reports it; may hold "\" or "/" or be "." / ".."
+  int32_t ExcludeAttr = -1;
+  TDirEntry* FindHandle = nullptr;  // null when no search is open
+};
+
+struct TPvrFileInfo {
+  std::string Name;
+  int64_t Size = 0;
+  int32_t Attr = 0;
+  int32_t Time = 0;
+  int32_t DayOfWeek = 0;
+};
+
+// One open receiver file (internal to the handle operations; exposed for tests).
+struct TFileListInfo {
+  static constexpr int32_t kBufferSize = 69632;
+  int32_t Handle = 0;
+  std::string FileName;
+  int64_t Size = 0;
+  int32_t Attr = 0;
+  int32_t Time = 0;
+  uint32_t Mode = 0;
+  int64_t Position = 0;
+  std::array<uint8_t, kBufferSize> Buffer{};
+  int32_t BufferLength = 0;
+  int64_t BufferPosition = 0;
+};
+
+class TPvrReceiver {
+ public:
+  using TNotifyEvent = std::function<void()>;
+
+  // usb: the loaded (or not loaded) vendor library; it must outlive the component.
+  // loop: the application's message loop; null gives a component without a window
+  //   (StartDeviceNotification then raises "Handle is not assigned.").
+  // clock: local time for new files' stamps.
+  TPvrReceiver(const pvrusbex::TPvrUsb& usb, platform::MessageLoop* loop, const platform::Clock& clock);
+  virtual ~TPvrReceiver();
+  TPvrReceiver(const TPvrReceiver&) = delete;
+  TPvrReceiver& operator=(const TPvrReceiver&) = delete;
+
+  // Events (unassigned when empty).
+  TNotifyEvent OnBeforeNotifyDevice;
+  TNotifyEvent OnTryNotifyDevice;
+  TNotifyEvent OnAfterNotifyDevice;
+  TNotifyEvent OnDeviceRemoved;
+  TNotifyEvent OnBeforeCopyFile;
+  TNotifyEvent OnAfterCopyFile;
+  TNotifyEvent OnCopyFileFailed;  // also fired when the receiver goes away during a transfer
+
+  // The application's exception handler: an exception raised while a window message is
+  // handled (for example "Can not connect to Receiver.") goes there and the message counts
+  // as handled. Without one, the exception propagates out of the pump or Send.
+  void SetApplicationExceptionHandler(std::function<void(const std::exception&)> handler);
+
+  // Properties.
+  uint8_t AttemptRetry() const { return FAttemptRetry; }
+  void SetAttemptRetry(uint8_t value);
+  int32_t Files() const { return FFiles; }
+  void SetFiles(int32_t value) { FFiles = value; }
+  bool TurboMode() const { return FTurboMode; }
+  // Connected: sends the turbo command and keeps the value only when the receiver accepts
+  // it. Not connected: keeps the value, sent when the receiver connects. Raises nothing.
+  void SetTurboMode(bool value);
+
+  bool Connected() const { return FConnected; }
+  bool DllLoaded() const { return FDllLoaded; }
+  uint32_t VendorId() const { return FVendorId; }
+  uint32_t ProductId() const { return FProductId; }
+  uint16_t Version() const { return FVersion; }
+  // The hidden window's handle (null without a window).
+  void* WindowHandle() const;
+
+  // Starts device detection. Raises EPvrError: "PVRUSB.DLL not found." (kPvrDllNotFound),
+  // "Handle is not assigned." (6), "Device notification is already started."
+  // (kPvrNotifyAlreadyStarted); EOutOfResources when the poll timer cannot be made.
+  // A failed identification leaves the component not connected and polling again.
+  void StartDeviceNotification();
+
+  // Starts an assist transfer (exactly one path on the receiver). True when started; then
+  // OnAfterCopyFile or OnCopyFileFailed fires during a later pump (OnCopyFileFailed also
+  // when the receiver is removed before the end message).
+  bool StartCopyTask(const std::string& SourcePath, const std::string& DestPath);
+
+  // Paths and directory search. Receiver paths accept "/" as well as "\".
+  std::string ResolvePath(const std::string& Path) const;
+  std::string ExpandPath(const std::string& Path) const;
+  int32_t FindFirst(const std::string& Path, int32_t Attr, TPvrSearchRec& Rec);
+  int32_t FindNext(TPvrSearchRec& Rec);
+  void FindClose(TPvrSearchRec& Rec);
+  bool GetFileInfo(const std::string& Path, TPvrFileInfo& Info);
+  bool DirectoryExists(const std::string& Path);
+  // One delete exchange with the path as given (callers resolve it and retry).
+  bool DeleteFile(const std::string& Path, int32_t& Code);
+
+  // File handles: handle / byte count, or the negative of an error number.
+  int32_t FileCreate(const std::string& Path);
+  int32_t FileOpen(const std::string& Path, uint32_t Mode);
+  void FileClose(int32_t Handle);
+  int64_t FileSeek64(int32_t Handle, int64_t Offset, int Origin);
+  // Positions above 2147483647 give -87 (they do not fit the result).
+  int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
+  int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
+  int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+  // Number of open receiver handles.
+  size_t OpenFileCount() const;
+
+  // Text methods on receiver paths.
+  static std::string ExtractFileName(const std::string& Path);
+  static std::string ExtractFilePath(const std::string& Path);
+  static std::string ExtractFileExt(const std::string& Path);
+
+ protected:
+  virtual intptr_t WndProc(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
+  intptr_t DefaultHandler(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
+
+ private:
+  struct Exchange;  // result of one command exchange
+  friend struct ReceiverProtocol;
+
+  intptr_t MainWndProc(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
+  intptr_t WMDeviceChange(uintptr_t WParam, intptr_t LParam);
+  intptr_t WMCommand(uintptr_t WParam, intptr_t LParam);
+  intptr_t WMTimer(uintptr_t WParam, intptr_t LParam);
+  void StartPollTimer();
+  void StopPollTimer();
+  void ReleaseTaskLocks();
+  void Fire(const TNotifyEvent& event) { if (event) event(); }
+  bool Identify();
+
+  // Exchanges (hold FCommandLock). Return true on success; code set on failure.
+  bool TurboExchange(bool on);
+  bool ListingExchange(const std::string& dir, std::vector<std::array<uint8_t, 114>>& entries, int32_t& code);
+  bool DeleteExchange(const std::string& path, int32_t& code);
+  bool ReadExchange(const std::string& path, TFileListInfo& rec, uint8_t* dest, int32_t wanted, int32_t& got,
+                    int32_t& code);
+  bool WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data, int32_t count,
+                     int64_t offset, int32_t& code);
+  bool SendCommand(int32_t command, const void* data, int32_t length);
+  int32_t ReadReply(uint8_t* buffer, int32_t limit, bool clear);
+  int32_t Fail(int32_t code) const;  // kPvrNotConnected when not connected, else code
+
+  int32_t MatchFrom(TDirEntry* node, TPvrSearchRec& Rec);
+  void FreeListing(TDirEntry* first);
+  TFileListInfo* FindHandle(int32_t Handle);
+  int32_t OpenFile(const std::string& P, uint32_t Mode);
+  int32_t DeleteWithRetries(const std::string& P);
+  int32_t NegativeCode(int32_t code) const;
+
+  const pvrusbex::TPvrUsb& usb_;
+  const platform::Clock& clock_;
+  std::function<void(const std::exception&)> exceptionHandler_;
+
+  uint32_t FTimerId = 0;
+  uint32_t FPollInterval = 1000;
+  bool FNotifyStarted = false;
+  std::recursive_mutex FCommandLock;
+  std::recursive_mutex FTaskLockA;
+  std::recursive_mutex FFileListLock;
+  std::recursive_mutex FTaskLockB;
+  bool FTaskRunning = false;
+  char FDriveChar = '#';
+  std::string FCurrentDir = "\\";
+  std::vector<std::unique_ptr<TFileListInfo>> FFileList;
+  int32_t FLastHandle = 0;
+  bool FDllLoaded = false;
+  std::unique_ptr<platform::MessageWindow> FWindow;
+  uint32_t FVendorId = 0;
+  uint32_t FProductId = 0;
+  uint16_t FVersion = 0;
+  bool FConnected = false;
+  bool FTurboMode = false;
+  uint8_t FAttemptRetry = 3;
+  int32_t FFiles = -1;
+  std::vector<uint8_t> receive_;  // the receive buffer of the exchanges
+};
+
+}  // namespace pvr
