@@ -20,7 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/message_window.h"
-#include "pvrusbex/pvrusbex.h"
+#include "copier/pvrusbex/pvrusbex.h"
 
 namespace pvr {
 
