@@ -48,19 +48,13 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
     after.clear();
     return;
   }
-  // The occurrence test ignores case but the cut is made at an exact occurrence. When the
-  // separator is present only in another letter case, nothing is cut off: the whole text
-  // is the first part (callers pass separators in the case the pages use).
+  // The cut is made at the first exact occurrence. When the separator occurs only in
+  // another letter case, the first occurrence regardless of case is taken instead.
   const std::string source = text;  // before/after may alias text
-  const size_t at = separator.empty() ? 0 : source.find(separator);
-  std::string first;
-  std::string second;
-  if (at == std::string::npos) {
-    first = source;
-  } else {
-    first = source.substr(0, at);
-    second = source.substr(at + separator.size());
-  }
+  size_t at = source.find(separator);
+  if (at == std::string::npos) at = UpperAnsi(source).find(UpperAnsi(separator));
+  std::string first = source.substr(0, at);
+  std::string second = source.substr(at + separator.size());
   if (!state.KeepDoubleSlash) {
     const size_t comment = second.find("//");
     if (comment != std::string::npos) {

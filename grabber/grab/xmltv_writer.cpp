@@ -1,0 +1,130 @@
+#include "grabber/grab/xmltv_writer.h"
+
+#include "grabber/grab/programma.h"
+#include "grabber/parse/string_rules.h"
+
+namespace kavrel {
+namespace {
+
+constexpr int kMaxRatingBlocks = 4;
+
+// One element per non-empty name of a credits text.
+void AppendCredits(KavrelState& state, const std::string& names, const char* element,
+                   LineList& lines) {
+  if (names.empty()) return;
+  MaakCreditStringsVan(state, names);
+  for (const std::string& name : state.CreditLijst) {
+    if (name.empty()) continue;
+    lines.push_back(std::string("    <") + element + ">" + name + "</" + element + ">");
+  }
+}
+
+void AppendRatings(KavrelState& state, const std::string& numbers, LineList& lines) {
+  std::string rest = numbers;
+  for (int blocks = 0; blocks < kMaxRatingBlocks && !rest.empty(); ++blocks) {
+    std::string number;
+    SplitString(state, rest, ",", number, rest);
+    int64_t slot = 0;
+    try {
+      slot = std::stoll(number);
+    } catch (const std::exception&) {
+      throw RangeError("rating number '" + number + "' is not a number");
+    }
+    const KijkwijzerTp& rating = state.KijkwijzerLijst[slot];
+    lines.push_back("  <rating system=\"Kijkwijzer\">");
+    lines.push_back("    <value>" + rating.Waarde + "</value>");
+    lines.push_back("    <icon src=\"" + rating.Icoon + "\"/>");
+    lines.push_back("  </rating>");
+  }
+}
+
+}  // namespace
+
+void XmltvHeadLine(LineList& lines) { lines.push_back("<tv generator=\"Quillmoor KAVREL grabber\">"); }
+
+void XmltvClosingLine(LineList& lines) { lines.push_back("</tv>"); }
+
+std::string XmltvChannelId(const KavrelState& state, int64_t k) {
+  std::string id = state.StationLijst[k].StationID;
+  if (state.Instellingen.UseXMLTVIds) id += state.DomainSuffix;
+  return id;
+}
+
+void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines) {
+  lines.push_back("<channel id=\"" + XmltvChannelId(state, k) + "\">");
+  lines.push_back("  <display-name>" + state.StationLijst[k].StationNaam + "</display-name>");
+  lines.push_back("</channel>");
+}
+
+void XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
+  const Instellingen& settings = state.Instellingen;
+  // A copy: cutting credits refills CreditLijst, never the record, but the record must not
+  // be read through a reference while the state changes under it.
+  const Programma_dataTp r = state.Programma_data[s];
+  const std::string& zone = settings.Timezone;
+
+  lines.push_back("<programme start=\"" + r.BeginTijd + zone + "\" stop=\"" + r.EindTijd + zone +
+                  "\" channel=\"" + XmltvChannelId(state, r.KanaalNr) + "\">");
+  lines.push_back("  <title>" + r.Titel + "</title>");
+
+  if (!settings.FastMode && settings.DetailsWanted) {
+    if (settings.Description && !r.Inhoud.empty()) {
+      lines.push_back("  <desc>" + r.Inhoud + "</desc>");
+    }
+    if (settings.Episode && !r.TitelAflevering.empty()) {
+      const std::string& name = settings.SubtitleFieldName;
+      lines.push_back("  <" + name + ">" + r.TitelAflevering + "</" + name + ">");
+    }
+    if (settings.Category && !r.Genre.empty()) {
+      lines.push_back("  <category>" + r.Genre + "</category>");
+    }
+    if (settings.Episode && !r.AfleveringsNummer.empty()) {
+      lines.push_back("  <episode-num system=\"onscreen\">" + r.AfleveringsNummer + "</episode-num>");
+    }
+    if (settings.OnderTitel && !r.Ondertiteling.empty()) {
+      lines.push_back("  <subtitles type=\"" + r.Ondertiteling + "\" />");
+    }
+    if (settings.AspectRatio && !r.Beeldformaat.empty()) {
+      lines.push_back("  <video>");
+      lines.push_back("    <aspect>" + r.Beeldformaat + "</aspect>");
+      lines.push_back("  </video>");
+    }
+    if (settings.Credits &&
+        (!r.Acteurs.empty() || !r.Presentatoren.empty() || !r.Schrijvers.empty())) {
+      lines.push_back("  <credits>");
+      AppendCredits(state, r.Acteurs, "actor", lines);
+      AppendCredits(state, r.Schrijvers, "writer", lines);
+      AppendCredits(state, r.Presentatoren, "presenter", lines);
+      lines.push_back("  </credits>");
+    }
+    if (settings.Kenmerken && !r.Bijzonderheden.empty()) {
+      lines.push_back("  <kenmerken>" + r.Bijzonderheden + "</kenmerken>");
+    }
+    if (settings.Website && !r.WebAdres.empty()) {
+      lines.push_back("  <url>" + r.WebAdres + "</url>");
+    }
+    if (settings.Kijkwijzer && !r.KijkwijzerNrs.empty()) {
+      AppendRatings(state, r.KijkwijzerNrs, lines);
+    }
+    if (r.Herhaling == "yes") {
+      lines.push_back("  <previously-shown />");
+    } else if (!r.Herhaling.empty()) {
+      lines.push_back("  <previously-shown start=\"" + r.Herhaling + "\" />");
+    }
+  }
+  lines.push_back("</programme>");
+}
+
+std::string DomainSuffixOf(const std::string& baseUrl) {
+  size_t hostStart = baseUrl.find("://");
+  hostStart = hostStart == std::string::npos ? 0 : hostStart + 3;
+  size_t hostEnd = baseUrl.find_first_of("/:?#", hostStart);
+  if (hostEnd == std::string::npos) hostEnd = baseUrl.size();
+  std::string host = baseUrl.substr(hostStart, hostEnd - hostStart);
+  const size_t at = host.rfind('@');
+  if (at != std::string::npos) host.erase(0, at + 1);
+  if (host.empty()) return "";
+  return "." + host;
+}
+
+}  // namespace kavrel

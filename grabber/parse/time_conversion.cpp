@@ -1,0 +1,111 @@
+#include "grabber/parse/time_conversion.h"
+
+#include <cstdio>
+
+#include "grabber/parse/string_rules.h"
+
+namespace kavrel {
+namespace {
+
+constexpr int kEveningStart = 18 * 3600;  // a start after this marks the evening
+constexpr int kMorningEnd = 17 * 3600;    // after the evening, starts before this are next-day
+
+// Reads one number with optional blanks around it from text at pos; false if no digits.
+bool ReadNumber(const std::string& text, size_t& pos, int& value) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const size_t start = pos;
+  long long v = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    if (v < 1000000) v = v * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  if (pos == start) return false;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::string ShortDate(const platform::LocalDateTime& t) {
+  return std::to_string(t.day) + "-" + std::to_string(t.month) + "-" + std::to_string(t.year);
+}
+
+}  // namespace
+
+bool ParseTimeOfDay(const std::string& text, int& seconds) {
+  size_t pos = 0;
+  int hours = 0;
+  int minutes = 0;
+  int secs = 0;
+  if (!ReadNumber(text, pos, hours)) return false;
+  if (pos >= text.size() || text[pos] != ':') return false;
+  ++pos;
+  if (!ReadNumber(text, pos, minutes)) return false;
+  if (pos < text.size()) {
+    if (text[pos] != ':') return false;
+    ++pos;
+    if (!ReadNumber(text, pos, secs)) return false;
+    if (pos != text.size()) return false;
+  }
+  if (hours > 23 || minutes > 59 || secs > 59) return false;
+  seconds = (hours * 60 + minutes) * 60 + secs;
+  return true;
+}
+
+std::string MakeStamp(const platform::LocalDateTime& day, int secondsOfDay) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", day.year % 10000, day.month,
+                day.day, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60);
+  return buffer;
+}
+
+void MaakDatumStringVan(KavrelState& state, const platform::Clock& clock, RunLogSink& log,
+                        const std::string& timeText, std::string& startStamp,
+                        std::string& stopStamp) {
+  const platform::LocalDateTime today = platform::DateOnly(clock.Now());
+  platform::LocalDateTime day = platform::AddDays(today, state.DagOffset);
+
+  std::string startText;
+  std::string stopText;
+  SplitString(state, timeText, "-", startText, stopText);
+  const bool halfMissing = startText.empty() || stopText.empty();
+  if (startText.empty()) startText = "0:0";
+  if (stopText.empty()) stopText = startText;
+  if (halfMissing) startText = stopText;
+
+  int start = 0;
+  if (!ParseTimeOfDay(startText, start)) {
+    if (state.Instellingen.LogFailConnect) {
+      log.SchrijfFOutLog(ShortDate(today) +
+                         "Fout met het schrijven van de begintijd, source string was : " +
+                         timeText);
+    }
+    start = 0;
+  }
+  int stop = 0;
+  if (!ParseTimeOfDay(stopText, stop)) {
+    if (state.Instellingen.LogFailConnect) {
+      log.SchrijfFOutLog(ShortDate(today) +
+                         "Fout met het schrijven van de begindatum, source string was : " +
+                         timeText);
+    }
+    stop = start;
+  }
+
+  platform::LocalDateTime startDay = day;
+  platform::LocalDateTime stopDay = day;
+  if (stop < start) stopDay = platform::AddDays(day, 1);  // the programme runs past midnight
+
+  if (state.Instellingen.UseIntelligentTimeAnalyses) {
+    if (start > kEveningStart) state.EveningSeen = true;
+    // A morning row after the evening rows belongs to the next calendar day. Both stamps
+    // move by one day from where they stand, so a stop past midnight stays after the start.
+    if (state.EveningSeen && start < kMorningEnd) {
+      startDay = platform::AddDays(startDay, 1);
+      stopDay = platform::AddDays(stopDay, 1);
+    }
+  }
+  startStamp = MakeStamp(startDay, start);
+  stopStamp = MakeStamp(stopDay, stop);
+}
+
+}  // namespace kavrel
