@@ -1,0 +1,42 @@
+// The run log: one dated line per message, appended to a text file beside the program.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "grabber/run_log_sink.h"
+#include "platform/clock.h"
+
+namespace kavrel {
+
+// A log line that could not be written. It goes to the caller; where nobody catches it, it
+// ends the run.
+class LogWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "d-m-yyyy h:nn", or only "d-m-yyyy" when the time is exactly 0:00:00.
+std::string LogDateTimeText(const platform::LocalDateTime& t);
+
+class RunLog : public RunLogSink {
+ public:
+  // path: the log file (the program path with ".log"). Every line waits 2000 ms first
+  // through pauser, then takes its time stamp from clock.
+  RunLog(std::string path, const platform::Clock& clock, platform::Pauser& pauser)
+      : path_(std::move(path)), clock_(clock), pauser_(pauser) {}
+
+  // Pauses, then opens the file for appending (creating it), writes the line
+  // date-time, blank, message, CR LF, and closes it. Throws LogWriteError.
+  void SchrijfFOutLog(const std::string& message) override;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  const platform::Clock& clock_;
+  platform::Pauser& pauser_;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,52 @@
+#include "grabber/run/run_log.h"
+
+#include <gtest/gtest.h>
+
+#include "grabber/parse/test_fakes.h"
+#include "grabber/run/fakes.h"
+
+namespace kavrel {
+namespace {
+
+using testing::Date;
+
+TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
+  struct Case { platform::LocalDateTime t; const char* want; } cases[] = {
+      {Date(2026, 12, 14, 16, 8, 30), "14-12-2026 16:08"},
+      {Date(2008, 3, 5, 9, 0, 0), "5-3-2008 9:00"},
+      {Date(2008, 3, 5, 0, 0, 0), "5-3-2008"},
+      {Date(2008, 3, 5, 0, 0, 1), "5-3-2008 0:00"},
+      {Date(2008, 3, 5, 0, 1, 0), "5-3-2008 0:01"},
+      {Date(2008, 10, 31, 23, 59, 59), "31-10-2008 23:59"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogDateTimeText(c.t), c.want) << c.want;
+}
+
+TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
+  testing::TempDir dir;
+  testing::FixedClock clock(2026, 12, 14, 16, 8);
+  testing::RecordingPauser pauser;
+  {
+    RunLog log(dir.File("kavreltoxml.log"), clock, pauser);
+    log.SchrijfFOutLog("Kavrel_to_xml is gestart, build 76");
+    clock.Set(Date(2026, 12, 15));
+    log.SchrijfFOutLog("caf\xE9");
+  }
+  RunLog again(dir.File("kavreltoxml.log"), clock, pauser);
+  again.SchrijfFOutLog("");
+  EXPECT_EQ(dir.Read("kavreltoxml.log"),
+            "14-12-2026 16:08 Kavrel_to_xml is gestart, build 76\r\n15-12-2026 caf\xE9\r\n15-12-2026 \r\n");
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 2000, 2000}));
+}
+
+TEST(RunLog, AFileThatCannotBeWrittenRaisesToTheCaller) {
+  testing::TempDir dir;
+  testing::FixedClock clock(2026, 12, 14);
+  testing::RecordingPauser pauser;
+  RunLog log(dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
+  EXPECT_THROW(log.SchrijfFOutLog("x"), LogWriteError);
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));
+}
+
+}  // namespace
+}  // namespace kavrel

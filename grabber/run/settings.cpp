@@ -1,0 +1,200 @@
+#include "grabber/run/settings.h"
+
+#include "grabber/grab/xmltv_writer.h"
+#include "grabber/parse/string_rules.h"
+
+namespace kavrel {
+namespace {
+
+constexpr const char* kSetup = "SETUP";
+constexpr const char* kDetails = "PROGRAM_DETAILS";
+constexpr const char* kChannels = "CHANNEL_ID";
+constexpr const char* kCompat = "OLD_RURORE_ZIZOVAR_COMPATIBILITY";
+constexpr int kMaxStations = 70;
+
+bool IsBlankOrControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= ' ';
+}
+
+// "[CURRENTDIR]\" and "[CURRENTDIR]/" stand for the program's folder.
+std::string ReplaceCurrentDir(const std::string& value, const std::string& programDir) {
+  std::string out = value;
+  if (Contains(out, "[CURRENTDIR]\\")) out = ReplaceAll(out, "[CURRENTDIR]\\", programDir);
+  if (Contains(out, "[CURRENTDIR]/")) out = ReplaceAll(out, "[CURRENTDIR]/", programDir);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitDelimitedText(const std::string& text) {
+  std::vector<std::string> entries;
+  size_t p = 0;
+  const size_t n = text.size();
+  while (p < n && IsBlankOrControl(text[p])) ++p;
+  while (p < n) {
+    std::string entry;
+    if (text[p] == '"') {
+      ++p;
+      while (p < n) {
+        if (text[p] == '"') {
+          if (p + 1 < n && text[p + 1] == '"') {
+            entry += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        entry += text[p++];
+      }
+    } else {
+      const size_t start = p;
+      while (p < n && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') ++p;
+      entry = text.substr(start, p - start);
+    }
+    entries.push_back(entry);
+    while (p < n && IsBlankOrControl(text[p])) ++p;
+    if (p < n && text[p] == ',') {
+      if (p + 1 == n) entries.emplace_back();
+      do {
+        ++p;
+      } while (p < n && IsBlankOrControl(text[p]));
+    }
+  }
+  return entries;
+}
+
+void LeesIni(KavrelState& state, const ProfileFile& ini) {
+  Instellingen& s = state.Instellingen;
+  s.Download_Previous_Number_of_days = ini.ReadInteger("Setup", "Download_Previous_Number_of_days", 1);
+  s.Download_Comming_Number_of_days = ini.ReadInteger("Setup", "Download_Comming_Number_of_days", 7);
+
+  s.ReDownload_Days = ini.ReadString("Setup", "ReDownload_Days", "");
+  s.ReDownloadDagen = SplitDelimitedText(s.ReDownload_Days);
+
+  s.SingleDayFilePath = ReplaceCurrentDir(ini.ReadString(kSetup, "SingleDayFilePath", state.ProgramDir), state.ProgramDir);
+  s.TotalEpgFileName = ReplaceCurrentDir(ini.ReadString(kSetup, "TotalEpgFileName", state.StartDir + "/Kavrel.xml"), state.ProgramDir);
+
+  s.FastMode = ini.ReadBool(kSetup, "FastMode", true);
+  s.LogConnect = ini.ReadBool(kSetup, "LogConnect", false);
+  s.LogFailConnect = ini.ReadBool(kSetup, "LogFailConnect", true);
+  s.OverWriteFileAfterComplete = ini.ReadBool(kSetup, "OverWriteFileAfterComplete", true);
+  s.RetriesOnFailedConnection = ini.ReadInteger(kSetup, "RetriesOnFailedConnection", 3);
+  s.RetriesOnEmptyPage = ini.ReadInteger(kSetup, "RetriesOnEmptyPage", 1);
+  s.UseStrictCharacters = ini.ReadBool(kSetup, "UseStrictCharacters", true);
+  s.UseIntelligentTimeAnalyses = ini.ReadBool(kSetup, "UseIntelligentTimeAnalyses", true);
+  s.IgnoreIncorrectTimedPrograms = ini.ReadBool(kSetup, "IgnoreIncorrectTimedPrograms", true);
+
+  const std::string zone = ini.ReadString(kSetup, "Timezone", "");
+  s.Timezone = (zone == "+9999" || Contains(zone, "[NONE]")) ? std::string() : " " + zone;
+
+  s.SaveDayFiles = ini.ReadBool(kSetup, "SaveDayFiles", true);
+  s.ReusePreviousFiles = ini.ReadBool(kSetup, "ReusePreviousFiles", true);
+  s.AppendToOneFile = ini.ReadBool(kSetup, "AppendToOneFile", true);
+
+  std::string proxy = ini.ReadString(kSetup, "Proxy", "0.0.0.0:0");
+  if (Contains(proxy, "[NONE]")) proxy = "0.0.0.0:0";
+  std::string host, port;
+  SplitString(state, proxy, ":", host, port);
+  const auto portNumber = ParseProfileInteger(port);
+  if (!portNumber) {
+    throw SettingsError("'" + port + "' is not a valid integer value (Proxy setting)");
+  }
+  s.ProxyHost = host;
+  s.ProxyPort = *portNumber;
+
+  s.ProxyPassword = ini.ReadString(kSetup, "ProxyPassword", "[NONE]");
+  s.ProxyUsername = ini.ReadString(kSetup, "ProxyUsername", "[NONE]");
+  s.KijkwijzerPath = ini.ReadString(kSetup, "KijkwijzerPath", "[URL]");
+  s.UpdateEPGMessageForm = ini.ReadString(kSetup, "UpdateEPGMessageForm", "");
+  s.UseXMLTVIds = ini.ReadBool(kSetup, "UseXMLTVIds", false);
+
+  s.Episode = ini.ReadBool(kDetails, "Episode", false);
+  s.Category = ini.ReadBool(kDetails, "Category", false);
+  s.Description = ini.ReadBool(kDetails, "Description", false);
+  s.Kijkwijzer = ini.ReadBool(kDetails, "Kijkwijzer", false);
+  s.Website = ini.ReadBool(kDetails, "Website", false);
+  s.Omroep = ini.ReadBool(kDetails, "Omroep", false);
+  s.Presentatie = ini.ReadBool(kDetails, "Presentatie", false);
+  s.Kenmerken = ini.ReadBool(kDetails, "Kenmerken", false);
+  s.OnderTitel = ini.ReadBool(kDetails, "OnderTitel", false);
+  s.AspectRatio = ini.ReadBool(kDetails, "AspectRatio", false);
+  s.Credits = ini.ReadBool(kDetails, "Credits", false);
+
+  s.VerhoudingGetalConnects = ini.ReadInteger(kSetup, "VerhoudingGetalConnects", 2);
+  s.MinimumProgsPerChannelPerDay = ini.ReadInteger(kSetup, "MinimumProgsPerChannelPerDay", 12);
+
+  s.DetailsWanted = s.Episode || s.Category || s.Description || s.Kijkwijzer;
+
+  const auto channels = ini.SectionValues(kChannels);
+  int count = 0;
+  for (const auto& [name, value] : channels) {
+    if (count >= kMaxStations) {
+      throw SettingsError("more than 70 channels in section CHANNEL_ID");
+    }
+    ++count;
+    StationLijstTp& slot = state.StationLijst[count];
+    std::string naam, id;
+    SplitString(state, name + "=" + value, "=", naam, id);
+    slot.StationNaam = naam;
+    slot.StationID = id;
+    slot.EerstePagina.clear();
+    slot.EerstePaginaGeladen = false;
+  }
+  state.AantalStations = count;
+
+  s.SubtitleFieldName = ini.ReadString(kCompat, "SubtitleFieldName", "sub-title");
+  s.Alternative = ini.ReadString(kCompat, "&Alternative", "&amp;");
+  if (s.Alternative.empty() || s.Alternative == " " || s.Alternative == "  ") s.Alternative = "&amp;";
+
+  // Additions: the guide's root address and the read time-out.
+  const std::string baseUrl = ini.ReadString(kSetup, "BaseURL", "");
+  if (!baseUrl.empty()) {
+    if (baseUrl.back() != '/') {
+      throw SettingsError("BaseURL '" + baseUrl + "' must end with \"/\"");
+    }
+    s.BaseURL = baseUrl;
+    state.BaseURL = baseUrl;
+    state.DomainSuffix = DomainSuffixOf(baseUrl);
+  }
+  s.ReadTimeout = ini.ReadInteger(kSetup, "ReadTimeout", 120000);
+}
+
+int PortOfUrl(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const bool https = scheme != std::string::npos && UpperAnsi(url.substr(0, scheme)) == "HTTPS";
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  size_t hostEnd = url.find_first_of("/?#", hostStart);
+  if (hostEnd == std::string::npos) hostEnd = url.size();
+  std::string hostPort = url.substr(hostStart, hostEnd - hostStart);
+  const size_t at = hostPort.rfind('@');
+  if (at != std::string::npos) hostPort = hostPort.substr(at + 1);
+  const size_t bracket = hostPort.rfind(']');
+  const size_t colon = hostPort.rfind(':');
+  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+    const std::string digits = hostPort.substr(colon + 1);
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 5) {
+      const int port = std::stoi(digits);
+      if (port > 0 && port <= 65535) return port;
+    }
+  }
+  return https ? 443 : 80;
+}
+
+platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
+  const Instellingen& s = state.Instellingen;
+  platform::HttpClientOptions o;
+  if (!Contains(s.ProxyUsername, "[NONE]")) {
+    o.proxyBasicAuth = true;
+    o.proxyPassword = s.ProxyPassword;
+    o.proxyUsername = s.ProxyUsername;
+  }
+  if (s.ProxyHost != "0.0.0.0") o.proxyHost = s.ProxyHost;
+  if (s.ProxyPort != 0) o.proxyPort = s.ProxyPort;
+  o.serverPort = PortOfUrl(state.BaseURL);
+  o.readTimeoutMs = s.ReadTimeout < 0 ? 0 : s.ReadTimeout;
+  return o;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,48 @@
+// The grabber's settings: LeesIni fills the settings record and the channel table from the
+// settings file, LoadIdhttp turns the proxy and time-out settings into HTTP client options.
+//
+// File names on Linux use "/" as separator. The placeholder "[CURRENTDIR]\" (or
+// "[CURRENTDIR]/") in SingleDayFilePath and TotalEpgFileName stands for ProgramDir, the folder
+// of the program file (or of the settings file named with --ini).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grabber/kavrel_state.h"
+#include "grabber/run/profile_file.h"
+#include "platform/http_client.h"
+
+namespace kavrel {
+
+// The guide's root address used when the settings name none.
+inline constexpr const char* kDefaultBaseURL = "http://www.tvgids.nl/";
+
+// A settings file that cannot be used: a Proxy without a whole-number port, more than 70
+// channels, or a BaseURL that does not end with "/". The run is never started.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the settings file into state.Instellingen and the channel table. Needs StartDir,
+// ProgramDir and BaseURL (the built-in address) set; a BaseURL key replaces BaseURL and
+// DomainSuffix. Throws SettingsError.
+void LeesIni(KavrelState& state, const ProfileFile& ini);
+
+// Splits a text at "," by the delimited-text rules of the settings: leading blanks and
+// control characters are skipped, an entry ends at a comma, blank or control character, an
+// entry starting with a double quote runs to the matching quote, and an empty entry stands
+// between two commas or after a trailing comma.
+std::vector<std::string> SplitDelimitedText(const std::string& text);
+
+// The HTTP client options of one page pass: proxy (with basic authentication unless the user
+// name contains "[NONE]"), the server port of BaseURL (80 when it names none) and the read
+// time-out.
+platform::HttpClientOptions LoadIdhttp(const KavrelState& state);
+
+// The port an http(s) address names, or the default of its scheme (80 for http, 443 for https).
+int PortOfUrl(const std::string& url);
+
+}  // namespace kavrel

@@ -1,0 +1,230 @@
+#include "grabber/run/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+KavrelState FreshState() {
+  KavrelState state;
+  state.ProgramDir = "/opt/kavrel/";
+  state.StartDir = "/home/user";
+  state.BaseURL = kDefaultBaseURL;
+  return state;
+}
+
+KavrelState Read(const std::string& text) {
+  KavrelState state = FreshState();
+  LeesIni(state, ProfileFile::FromText(text));
+  return state;
+}
+
+TEST(LeesIni, WithoutSettingsFileEveryDefaultHolds) {
+  KavrelState state = FreshState();
+  LeesIni(state, ProfileFile());
+  const Instellingen& s = state.Instellingen;
+  EXPECT_EQ(s.Download_Previous_Number_of_days, 1);
+  EXPECT_EQ(s.Download_Comming_Number_of_days, 7);
+  EXPECT_EQ(s.ReDownload_Days, "");
+  EXPECT_TRUE(s.ReDownloadDagen.empty());
+  EXPECT_EQ(s.SingleDayFilePath, "/opt/kavrel/");
+  EXPECT_EQ(s.TotalEpgFileName, "/home/user/Kavrel.xml");
+  EXPECT_TRUE(s.FastMode);
+  EXPECT_FALSE(s.LogConnect);
+  EXPECT_TRUE(s.LogFailConnect);
+  EXPECT_TRUE(s.OverWriteFileAfterComplete);
+  EXPECT_EQ(s.RetriesOnFailedConnection, 3);
+  EXPECT_EQ(s.RetriesOnEmptyPage, 1);
+  EXPECT_TRUE(s.UseStrictCharacters);
+  EXPECT_TRUE(s.UseIntelligentTimeAnalyses);
+  EXPECT_TRUE(s.IgnoreIncorrectTimedPrograms);
+  EXPECT_EQ(s.Timezone, " ");
+  EXPECT_TRUE(s.SaveDayFiles);
+  EXPECT_TRUE(s.ReusePreviousFiles);
+  EXPECT_TRUE(s.AppendToOneFile);
+  EXPECT_EQ(s.ProxyHost, "0.0.0.0");
+  EXPECT_EQ(s.ProxyPort, 0);
+  EXPECT_EQ(s.ProxyPassword, "[NONE]");
+  EXPECT_EQ(s.ProxyUsername, "[NONE]");
+  EXPECT_EQ(s.KijkwijzerPath, "[URL]");
+  EXPECT_EQ(s.UpdateEPGMessageForm, "");
+  EXPECT_FALSE(s.UseXMLTVIds);
+  EXPECT_EQ(s.VerhoudingGetalConnects, 2);
+  EXPECT_EQ(s.MinimumProgsPerChannelPerDay, 12);
+  EXPECT_FALSE(s.Episode || s.Category || s.Description || s.Kijkwijzer || s.Website || s.Omroep ||
+               s.Presentatie || s.Kenmerken || s.OnderTitel || s.AspectRatio || s.Credits);
+  EXPECT_FALSE(s.DetailsWanted);
+  EXPECT_EQ(s.SubtitleFieldName, "sub-title");
+  EXPECT_EQ(s.Alternative, "&amp;");
+  EXPECT_EQ(s.ReadTimeout, 120000);
+  EXPECT_EQ(state.AantalStations, 0);
+  EXPECT_EQ(state.BaseURL, kDefaultBaseURL);
+}
+
+TEST(LeesIni, TimezoneNormalisation) {
+  struct Case { const char* line; const char* want; } cases[] = {
+      {"Timezone=+9999", ""},   {"Timezone=[none]", ""}, {"Timezone=x[NONE]y", ""},
+      {"Timezone=+0200", " +0200"}, {"Timezone=", " "},   {"Other=1", " "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(std::string("[SETUP]\n") + c.line + "\n").Instellingen.Timezone, c.want) << c.line;
+  }
+}
+
+TEST(LeesIni, ProxyHostAndPort) {
+  struct Case { const char* value; const char* host; int port; } cases[] = {
+      {"[None]", "0.0.0.0", 0},
+      {"10.0.0.1:8080 // office", "10.0.0.1", 8080},
+      {"proxy.example:$1F90", "proxy.example", 8080},
+      {"127.0.0.1:3128", "127.0.0.1", 3128},
+  };
+  for (const auto& c : cases) {
+    const KavrelState state = Read(std::string("[SETUP]\nProxy=") + c.value + "\n");
+    EXPECT_EQ(state.Instellingen.ProxyHost, c.host) << c.value;
+    EXPECT_EQ(state.Instellingen.ProxyPort, c.port) << c.value;
+  }
+}
+
+TEST(LeesIni, ProxyWithoutWholeNumberPortFailsTheLoad) {
+  for (const char* value : {"10.0.0.1", "10.0.0.1:", "10.0.0.1:80a", "host:eighty"}) {
+    KavrelState state = FreshState();
+    EXPECT_THROW(LeesIni(state, ProfileFile::FromText(std::string("[SETUP]\nProxy=") + value + "\n")), SettingsError)
+        << value;
+  }
+}
+
+TEST(LeesIni, ChannelLinesFillTheTableInFileOrder) {
+  const KavrelState state = Read("[CHANNEL_ID]\nNederland 1=1 // first\nRTL 4=4\n");
+  ASSERT_EQ(state.AantalStations, 2);
+  EXPECT_EQ(state.StationLijst[1].StationNaam, "Nederland 1");
+  EXPECT_EQ(state.StationLijst[1].StationID, "1");
+  EXPECT_EQ(state.StationLijst[2].StationNaam, "RTL 4");
+  EXPECT_EQ(state.StationLijst[2].StationID, "4");
+  EXPECT_FALSE(state.StationLijst[1].EerstePaginaGeladen);
+  EXPECT_EQ(state.StationLijst[0].StationNaam, "");
+}
+
+std::string Channels(int count) {
+  std::string text = "[CHANNEL_ID]\n";
+  for (int i = 1; i <= count; ++i) text += "Kanaal " + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  return text;
+}
+
+TEST(LeesIni, SeventyChannelsAreAcceptedSeventyOneFail) {
+  EXPECT_EQ(Read(Channels(70)).AantalStations, 70);
+  EXPECT_EQ(Read(Channels(70)).StationLijst[70].StationID, "70");
+  KavrelState state = FreshState();
+  EXPECT_THROW(LeesIni(state, ProfileFile::FromText(Channels(71))), SettingsError);
+}
+
+TEST(LeesIni, CurrentDirPlaceholderMeansTheProgramFolder) {
+  struct Case { const char* line; const char* day; const char* total; } cases[] = {
+      {"SingleDayFilePath=[currentdir]\\days\\", "/opt/kavrel/days\\", "/home/user/Kavrel.xml"},
+      {"SingleDayFilePath=[CURRENTDIR]/days/", "/opt/kavrel/days/", "/home/user/Kavrel.xml"},
+      {"SingleDayFilePath=[CURRENTDIR]days/", "[CURRENTDIR]days/", "/home/user/Kavrel.xml"},
+      {"TotalEpgFileName=[CurrentDir]/epg/all.xml", "/opt/kavrel/", "/opt/kavrel/epg/all.xml"},
+      {"TotalEpgFileName=/srv/tv.xml", "/opt/kavrel/", "/srv/tv.xml"},
+  };
+  for (const auto& c : cases) {
+    const KavrelState state = Read(std::string("[SETUP]\n") + c.line + "\n");
+    EXPECT_EQ(state.Instellingen.SingleDayFilePath, c.day) << c.line;
+    EXPECT_EQ(state.Instellingen.TotalEpgFileName, c.total) << c.line;
+  }
+}
+
+TEST(LeesIni, FastModeTrueIsNotANumberAndKeepsTheDefault) {
+  EXPECT_TRUE(Read("[SETUP]\nFastMode=true\n").Instellingen.FastMode);
+  EXPECT_FALSE(Read("[SETUP]\nFastMode=0\n").Instellingen.FastMode);
+}
+
+TEST(LeesIni, AlternativeFallsBackToAmpEntity) {
+  struct Case { const char* line; const char* want; } cases[] = {
+      {"&Alternative=", "&amp;"}, {"&Alternative=\" \"", "&amp;"}, {"&Alternative=\"  \"", "&amp;"},
+      {"&Alternative=en", "en"},  {"&alternative=&#38;", "&#38;"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(std::string("[OLD_RURORE_ZIZOVAR_COMPATIBILITY]\n") + c.line + "\n").Instellingen.Alternative, c.want)
+        << c.line;
+  }
+}
+
+TEST(LeesIni, DetailsWantedCountsOnlyFourSwitches) {
+  struct Case { const char* key; bool wanted; } cases[] = {
+      {"Episode", true},  {"Category", true}, {"Description", true}, {"Kijkwijzer", true},
+      {"Credits", false}, {"Website", false}, {"Kenmerken", false},  {"AspectRatio", false},
+      {"OnderTitel", false}, {"Omroep", false}, {"Presentatie", false},
+  };
+  for (const auto& c : cases) {
+    const KavrelState state = Read(std::string("[PROGRAM_DETAILS]\n") + c.key + "=1\n");
+    EXPECT_EQ(state.Instellingen.DetailsWanted, c.wanted) << c.key;
+  }
+}
+
+TEST(LeesIni, ReDownloadDaysAreSplitIntoTextEntries) {
+  const KavrelState state = Read("[Setup]\nReDownload_Days=0, 1\n");
+  EXPECT_EQ(state.Instellingen.ReDownloadDagen, (std::vector<std::string>{"0", "1"}));
+}
+
+TEST(SplitDelimitedText, FollowsTheDelimitedTextRules) {
+  struct Case { const char* text; std::vector<std::string> want; } cases[] = {
+      {"", {}},
+      {"0, 1", {"0", "1"}},
+      {"0,,1", {"0", "", "1"}},
+      {"0,", {"0", ""}},
+      {"  2 ,3", {"2", "3"}},
+      {"1 2", {"1", "2"}},
+      {"\"a b\",c", {"a b", "c"}},
+      {"\"x\"\"y\"", {"x\"y"}},
+      {",", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitDelimitedText(c.text), c.want) << "'" << c.text << "'";
+  }
+}
+
+TEST(LeesIni, BaseUrlAndReadTimeoutAdditions) {
+  const KavrelState state = Read("[SETUP]\nBaseURL=http://127.0.0.1:8123/\nReadTimeout=0\n");
+  EXPECT_EQ(state.BaseURL, "http://127.0.0.1:8123/");
+  EXPECT_EQ(state.Instellingen.BaseURL, "http://127.0.0.1:8123/");
+  EXPECT_EQ(state.DomainSuffix, ".127.0.0.1");
+  EXPECT_EQ(state.Instellingen.ReadTimeout, 0);
+  KavrelState bad = FreshState();
+  EXPECT_THROW(LeesIni(bad, ProfileFile::FromText("[SETUP]\nBaseURL=http://127.0.0.1:8123\n")), SettingsError);
+}
+
+TEST(LoadIdhttp, MapsProxyPortAndTimeout) {
+  KavrelState state = Read("[SETUP]\nProxy=10.0.0.1:8080\nProxyUsername=jan\nProxyPassword=geheim\nReadTimeout=5000\n");
+  platform::HttpClientOptions o = LoadIdhttp(state);
+  EXPECT_EQ(o.proxyHost, "10.0.0.1");
+  EXPECT_EQ(o.proxyPort, 8080);
+  EXPECT_TRUE(o.proxyBasicAuth);
+  EXPECT_EQ(o.proxyUsername, "jan");
+  EXPECT_EQ(o.proxyPassword, "geheim");
+  EXPECT_EQ(o.serverPort, 80);
+  EXPECT_EQ(o.readTimeoutMs, 5000);
+  EXPECT_EQ(o.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
+}
+
+TEST(LoadIdhttp, DefaultsMeanNoProxyNoAuthentication) {
+  const platform::HttpClientOptions o = LoadIdhttp(Read("[SETUP]\nProxyPassword=geheim\n"));
+  EXPECT_EQ(o.proxyHost, "");
+  EXPECT_EQ(o.proxyPort, 0);
+  EXPECT_FALSE(o.proxyBasicAuth);
+  EXPECT_EQ(o.proxyPassword, "");
+  EXPECT_EQ(o.readTimeoutMs, 120000);
+}
+
+TEST(LoadIdhttp, UserNameContainingNoneInAnyCaseLeavesAuthenticationOff) {
+  EXPECT_FALSE(LoadIdhttp(Read("[SETUP]\nProxyUsername=x[none]\n")).proxyBasicAuth);
+}
+
+TEST(PortOfUrl, TakesThePortOfTheAddressOrTheSchemeDefault) {
+  struct Case { const char* url; int port; } cases[] = {
+      {"http://www.tvgids.nl/", 80}, {"http://127.0.0.1:8123/", 8123}, {"https://example.org/", 443},
+      {"http://user@host:81/x", 81}, {"http://[::1]:9000/", 9000},      {"http://[::1]/", 80},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortOfUrl(c.url), c.port) << c.url;
+}
+
+}  // namespace
+}  // namespace kavrel
