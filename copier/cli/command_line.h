@@ -1,0 +1,57 @@
+// The copier's arguments: switches and up to two paths become the run settings.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace copier {
+
+// The settings of one run, filled from the arguments and later adjusted by the copy driver.
+struct RunSettings {
+  std::string SourcePath;
+  std::string DestPath;
+  int PositionalCount = 0;
+  int32_t BufferSize = 2097152;
+  int32_t IdleTime = 1000;  // milliseconds
+  int32_t DayOffset = 0;    // days
+  bool TurboRequested = false;
+  bool SmartTurbo = false;
+  bool AssistMode = false;
+  bool DateFilter = false;
+  bool StripNames = true;
+  bool ParamsValid = true;
+};
+
+// How an argument is told apart as a switch. On Windows "/" always starts a switch. On Linux
+// absolute paths start with "/" too, so there "-" is a second switch prefix, and an argument
+// starting with "/" is a path when it holds another "/" or names something that exists.
+struct SwitchRules {
+  bool slashAlwaysSwitch = false;
+  bool dashIsSwitch = true;
+  std::function<bool(const std::string&)> pathExists;  // may be empty: nothing exists
+};
+
+// The rules of the platform the program was built for, checking existence on the PC.
+SwitchRules PlatformSwitchRules();
+
+enum class ParseOutcome { kRun, kHelpShown };
+
+// Examines the arguments (without the program name) from first to last. For "/?" or "/HELP"
+// it prints the help text and returns kHelpShown at once, whatever came before; the caller
+// then ends the program. Otherwise the caller checks ParamsValid and SourcePath.
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const SwitchRules& rules,
+                              RunSettings& settings, platform::Console& console);
+
+// The help text, line by line.
+void ShowHelp(platform::Console& console);
+// The same lines, for tests and for anyone who needs them as data.
+std::vector<std::string> HelpLines();
+
+// A signed 32-bit decimal integer with an optional sign; false for anything else.
+bool ParseInt32(const std::string& text, int32_t& value);
+
+}  // namespace copier

@@ -1,0 +1,70 @@
+// The PC's file system as the copier sees it: directory search with wildcards and an
+// attribute mask (first/next/close), the current directory, and the platform's path rules.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+// Attribute bits of a directory entry.
+constexpr uint32_t kFaReadOnly = 1;
+constexpr uint32_t kFaHidden = 2;
+constexpr uint32_t kFaSysFile = 4;
+constexpr uint32_t kFaVolumeId = 8;
+constexpr uint32_t kFaDirectory = 16;
+constexpr uint32_t kFaArchive = 32;
+constexpr uint32_t kFaAnyFile = 63;
+
+// One entry of a search, and the open search itself.
+struct PcSearchRec {
+  std::string Name;   // name without directory
+  uint32_t Attr = 0;  // kFa* bits
+  int64_t Size = 0;   // bytes; 0 for directories
+  uint32_t Time = 0;  // local modification time, packed (see PackFileTime)
+  std::shared_ptr<void> FindHandle;  // owned by the implementation; empty when no search is open
+};
+
+// Result codes of FindFirst and FindNext.
+constexpr int kFindOk = 0;
+constexpr int kFindNoMoreFiles = 2;
+constexpr int kFindPathNotFound = 3;
+
+class PcFileSystem {
+ public:
+  virtual ~PcFileSystem() = default;
+  // Searches "dir<sep>pattern" (or "pattern" in the current directory). Plain files always
+  // match the attribute mask; hidden, system and directory entries only when their bit is in it.
+  // Entries come sorted by name. Returns kFindOk with the first entry in rec, or an error code.
+  virtual int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) = 0;
+  virtual int FindNext(PcSearchRec& rec) = 0;
+  virtual void FindClose(PcSearchRec& rec) = 0;
+  // The current directory, with no final separator (except for a root).
+  virtual std::string CurrentDirectory() const = 0;
+  // True when both paths exist and are the same file (hard links and symbolic links included).
+  virtual bool SameFile(const std::string& a, const std::string& b) const = 0;
+};
+
+std::unique_ptr<PcFileSystem> MakePcFileSystem();
+
+// The separator the platform writes in PC paths ("/" on Linux, "\" on Windows), and every
+// character it accepts as one.
+char PcPathSeparator();
+std::string_view PcPathSeparators();
+// True where "/" can only start a switch (Windows); false where it starts absolute paths.
+bool SlashAlwaysStartsSwitch();
+
+// The PC's wildcard rules for directory search: "*" takes any run, "?" one character (or
+// none at the end), and a pattern ending in ".*" also takes names without a dot.
+bool PcMaskMatches(std::string_view name, std::string_view pattern);
+
+// Packed file time: date in the high word ((year-1980)<<9 | month<<5 | day), time in the
+// low word (hour<<11 | minute<<5 | second/2). Years outside 1980-2107 give 0.
+uint32_t PackFileTime(const LocalDateTime& t);
+LocalDateTime UnpackFileTime(uint32_t packed);
+
+}  // namespace platform
