@@ -1,0 +1,267 @@
+#include "grabber/parse/detail_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kavrel {
+namespace {
+
+const char kPicture[] =
+    "<td><img src=\"/img/kijkwijzer/12.png\" alt=\"12 jaar\" /></td>";
+
+class DetailParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Instellingen& s = state.Instellingen;
+    s.Description = s.Category = s.Credits = s.Kenmerken = s.OnderTitel = s.AspectRatio = true;
+    s.Episode = s.Kijkwijzer = true;
+  }
+
+  // Stores the page lines and runs the parser over them as the grab loop does; returns the
+  // cursor positions at which the parser was called.
+  std::vector<int32_t> Parse(const std::vector<std::string>& lines, int64_t n = 1) {
+    state.DetailRegels.Clear();
+    int32_t i = 0;
+    for (const std::string& line : lines) state.DetailRegels[++i] = line;
+    state.AantalDetailRegels = i;
+    std::vector<int32_t> calls;
+    state.DetailRegelNr = 0;
+    while (state.DetailRegelNr < state.AantalDetailRegels) {
+      ++state.DetailRegelNr;
+      calls.push_back(state.DetailRegelNr);
+      ProgrammaDetailsBinnenHalen_NewStyle(state, n);
+    }
+    return calls;
+  }
+
+  Programma_dataTp& Record(int64_t n = 1) { return state.Programma_data[n]; }
+  void CLearRecord() {
+    state.Programma_data[1] = Programma_dataTp{};
+    state.Programma_data[2] = Programma_dataTp{};
+  }
+
+  KavrelState state;
+};
+
+TEST_F(DetailParserTest, DescriptionJoinsParagraphTextAndSkipsTagLines) {
+  const auto calls = Parse({"<p class=\"inleiding\">", "Een film", "<p>", "over zee.", "</p>",
+                            "<p class=\"meerLinks\">", "Genre:"});
+  EXPECT_EQ(Record().Inhoud, "Een film  over zee.");
+  EXPECT_EQ(calls, (std::vector<int32_t>{1, 7}));  // the next call starts behind meerLinks
+}
+
+TEST_F(DetailParserTest, DescriptionLinesWithParagraphTagsAreSkippedWhole) {
+  Parse({"<p class=\"inleiding\">tekst op de kop", "<p>weg", "<b>Vet</b> & zo",
+         "<p class=\"meerLinks\">"});
+  EXPECT_EQ(Record().Inhoud, "Vet  &amp; zo");  // "</b>" became a blank
+}
+
+TEST_F(DetailParserTest, GenreReadsTheNextCell) {
+  const auto calls = Parse({"Genre:", "<td><div>Film</div></td>", "x"});
+  EXPECT_EQ(Record().Genre, "Film");
+  EXPECT_EQ(calls, (std::vector<int32_t>{1, 3}));
+}
+
+TEST_F(DetailParserTest, GenreWithCategoryOffIsExaminedLineByLineAndNotStored) {
+  state.Instellingen.Category = false;
+  const auto calls = Parse({"Genre:", "<td><div>Film</div></td>"});
+  EXPECT_EQ(Record().Genre, "");
+  EXPECT_EQ(calls, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(DetailParserTest, CellValueEdgeCases) {
+  struct Case { std::string cell, want; } cases[] = {
+      {"<td><div>Film</div></td>", "Film"},
+      {"geen cel", ""},
+      {"<td><div>Sport //live</div></td>", "Sport"},
+      {"<td><div>Drama", "Drama"},
+      {"<TD><DIV>Comedy</DIV>", "Comedy"},
+  };
+  for (const auto& c : cases) {
+    CLearRecord();
+    Parse({"Genre:", c.cell});
+    EXPECT_EQ(Record().Genre, c.want) << c.cell;
+  }
+}
+
+TEST_F(DetailParserTest, ActorsAreJoinedFromNameLines) {
+  struct Case { std::vector<std::string> names; std::string want; } cases[] = {
+      {{"Jan Smit<br />", "Piet Bos<br />"}, "Jan Smit, Piet Bos"},
+      {{"Jan Smit<br />", "", "Piet Bos<br />"}, "Jan Smit, , Piet Bos"},
+      {{"Jan Smit<br />", "Piet Bos e.a."}, "Jan Smit, Piet Bos "},
+      {{"Jan Smit<br />", "Piet Bos e.a"}, "Jan Smit, Piet Bos"},
+      {{"<div>Jan Smit"}, "Jan Smit"},
+  };
+  for (const auto& c : cases) {
+    CLearRecord();
+    std::vector<std::string> lines = {"Acteurs:", "<div>"};
+    lines.insert(lines.end(), c.names.begin(), c.names.end());
+    lines.push_back("Kees Dijk</div>");  // a name on the closing line is lost
+    lines.push_back("Genre:");
+    lines.push_back("<td><div>Film</div></td>");
+    Parse(lines);
+    EXPECT_EQ(Record().Acteurs, c.want);
+    EXPECT_EQ(Record().Genre, "Film");
+  }
+}
+
+TEST_F(DetailParserTest, PresentersNeedCreditsSwitch) {
+  const std::vector<std::string> page = {"Presentatie:", "<div>", "Anna Bos", "</div>"};
+  Parse(page);
+  EXPECT_EQ(Record().Presentatoren, "Anna Bos");
+
+  CLearRecord();
+  state.Instellingen.Credits = false;
+  state.Instellingen.Presentatie = true;
+  Parse(page);
+  EXPECT_EQ(Record().Presentatoren, "");
+}
+
+TEST_F(DetailParserTest, EpisodeTitleIsReadWhateverTheSwitches) {
+  Instellingen& s = state.Instellingen;
+  s.Description = s.Category = s.Credits = s.Kenmerken = s.OnderTitel = s.AspectRatio = false;
+  s.Episode = false;
+  Parse({"Titel aflevering:", "<td><div>De terugkeer</div></td>"});
+  EXPECT_EQ(Record().TitelAflevering, "De terugkeer");
+}
+
+TEST_F(DetailParserTest, FeaturesGiveSubtitlesAndAspect) {
+  Parse({"Bijzonderheden:", "<td><div>Teletekst ondertiteld, Breedbeeld</div></td>"});
+  EXPECT_EQ(Record().Bijzonderheden, "Teletekst ondertiteld, Breedbeeld");
+  EXPECT_EQ(Record().Ondertiteling, "teletekst");
+  EXPECT_EQ(Record().Beeldformaat, "16:9");
+
+  CLearRecord();
+  Instellingen& s = state.Instellingen;
+  s.Kenmerken = s.AspectRatio = false;  // any one of the three switches reads the value
+  Parse({"Bijzonderheden:", "<td><div>Stereo</div></td>"});
+  EXPECT_EQ(Record().Bijzonderheden, "Stereo");
+  EXPECT_EQ(Record().Ondertiteling, "");
+  EXPECT_EQ(Record().Beeldformaat, "");
+
+  CLearRecord();
+  s.OnderTitel = false;
+  Parse({"Bijzonderheden:", "<td><div>Breedbeeld</div></td>"});
+  EXPECT_EQ(Record().Bijzonderheden, "");
+}
+
+TEST_F(DetailParserTest, RatingPictureFillsTableAndIsSharedByProgrammes) {
+  Parse({kPicture}, 1);
+  Parse({kPicture}, 2);
+  EXPECT_EQ(state.AantalKijkwijzer, 1);
+  EXPECT_EQ(state.KijkwijzerLijst[1].Waarde, "12jaar");
+  EXPECT_EQ(state.KijkwijzerLijst[1].Icoon, "/img/kijkwijzer/12.png");
+  EXPECT_EQ(Record(1).KijkwijzerNrs, "1,");
+  EXPECT_EQ(Record(2).KijkwijzerNrs, "1,");
+  EXPECT_FALSE(state.KeepDoubleSlash);
+}
+
+TEST_F(DetailParserTest, SeveralRatingLinesAppendInPageOrder) {
+  Parse({kPicture,
+         "<img src=\"/img/kijkwijzer/geweld.png\" alt=\"Geweld\" /> Kijkwijzer",
+         "<img src=\"/img/kijkwijzer/12.png\" alt=\"(12 Jaar.)\" /> Kijkwijzer"});
+  EXPECT_EQ(Record().KijkwijzerNrs, "1,2,1,");
+  EXPECT_EQ(state.KijkwijzerLijst[2].Waarde, "geweld");
+}
+
+TEST_F(DetailParserTest, KijkwijzerLineWithoutPictureChangesNothing) {
+  Parse({"<h3>Kijkwijzer</h3>", "Kijkwijzer img alt=\"x\" />"});
+  EXPECT_EQ(Record().KijkwijzerNrs, "");
+  EXPECT_EQ(state.AantalKijkwijzer, 0);
+  EXPECT_FALSE(state.KeepDoubleSlash);
+}
+
+TEST(LeesKijkWijzerData, IconSourceFollowsKijkwijzerPath) {
+  struct Case { std::string path, picture, want; } cases[] = {
+      {"[URL]", "/img/kijkwijzer/12.png", "/img/kijkwijzer/12.png"},
+      {"[URL]", "http://www.gids.nl/img/12.png", "http://www.gids.nl/img/12.png"},
+      {"C:/tv/icons", "/img/kijkwijzer/12.png", "C:\\tv\\icons\\12.png"},
+      {"C:/tv/icons", "http://www.gids.nl/img/kijkwijzer/12.png", "C:\\tv\\icons\\12.png"},
+      {"C:/tv/icons", "12.png", "C:\\tv\\icons12.png"},
+      {"[url]", "/k/12.png", "[url]\\12.png"},   // only the exact placeholder means the address
+  };
+  for (const auto& c : cases) {
+    KavrelState state;
+    state.Instellingen.KijkwijzerPath = c.path;
+    std::string ratings;
+    LeesKijkWijzerData_NewStyle(state, "<img src=\"" + c.picture + "\" alt=\"12 jaar\" />",
+                                ratings);
+    EXPECT_EQ(ratings, "1,");
+    EXPECT_EQ(state.KijkwijzerLijst[1].Icoon, c.want) << c.path << " " << c.picture;
+    EXPECT_FALSE(state.KeepDoubleSlash);
+  }
+}
+
+TEST(LeesKijkWijzerData, RatingTextIsNormalised) {
+  struct Case { std::string alt, want; } cases[] = {
+      {"12 jaar", "12jaar"},
+      {"Alle Leeftijden", "alleleeftijden"},
+      {"Grof (taal): 16/18.", "groftaal1618"},
+      {"Angst\\Eng", "angsteng"},
+      {"\xC9\xE9n", "n"},   // the strict filter runs first here, so accents just go
+      {"", ""},
+      {"...", ""},
+  };
+  for (const auto& c : cases) {
+    KavrelState state;
+    std::string ratings = "9,";
+    LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"" + c.alt + "\" />", ratings);
+    if (c.want.empty()) {
+      EXPECT_EQ(ratings, "9,") << c.alt;
+      EXPECT_EQ(state.AantalKijkwijzer, 0);
+    } else {
+      EXPECT_EQ(ratings, "9,1,") << c.alt;
+      EXPECT_EQ(state.KijkwijzerLijst[1].Waarde, c.want) << c.alt;
+    }
+  }
+}
+
+TEST(LeesKijkWijzerData, OneHundredThirtyFirstRatingIsARangeError) {
+  KavrelState state;
+  std::string ratings;
+  for (int i = 1; i <= 130; ++i) {
+    LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"r" + std::to_string(i) + "\" />",
+                                ratings);
+  }
+  EXPECT_EQ(state.AantalKijkwijzer, 130);
+  ratings.clear();
+  LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"r77\" />", ratings);
+  EXPECT_EQ(ratings, "77,");  // a known rating still works on a full table
+  EXPECT_THROW(LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"nieuw\" />", ratings),
+               RangeError);
+  EXPECT_EQ(state.AantalKijkwijzer, 130);
+  EXPECT_EQ(ratings, "77,");
+  EXPECT_FALSE(state.KeepDoubleSlash);
+}
+
+TEST_F(DetailParserTest, ReadingPastSlot1000IsARangeErrorAndLeavesTheField) {
+  struct Case { std::vector<std::string> lines; int32_t labelSlot; } cases[] = {
+      {{"<p class=\"inleiding\">", "tekst"}, 1},   // description never closed
+      {{"Acteurs:", "<div>", "Jan"}, 1},            // names never closed
+      {{"Genre:"}, 1000},                            // label on the last slot
+      {{"Acteurs:"}, 999},                           // needs two lines further
+  };
+  for (const auto& c : cases) {
+    state.DetailRegels.Clear();
+    int32_t i = c.labelSlot - 1;
+    for (const std::string& line : c.lines) state.DetailRegels[++i] = line;
+    state.AantalDetailRegels = i;
+    state.DetailRegelNr = c.labelSlot;
+    CLearRecord();
+    EXPECT_THROW(ProgrammaDetailsBinnenHalen_NewStyle(state, 1), RangeError) << c.lines[0];
+    EXPECT_EQ(Record().Inhoud, "");
+    EXPECT_EQ(Record().Acteurs, "");
+    EXPECT_EQ(Record().Genre, "");
+  }
+}
+
+TEST_F(DetailParserTest, LaterRulesTestTheTextEarlierRulesLeft) {
+  // The genre cell value holds a label of a later rule, so that rule reads on.
+  Parse({"Genre:", "<td><div>Titel aflevering:</div></td>", "<td><div>Deel 2</div></td>"});
+  EXPECT_EQ(Record().Genre, "Titel aflevering:");
+  EXPECT_EQ(Record().TitelAflevering, "Deel 2");
+}
+
+}  // namespace
+}  // namespace kavrel
