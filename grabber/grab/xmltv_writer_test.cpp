@@ -1,0 +1,230 @@
+#include "grabber/grab/xmltv_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+class XmltvWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state.AantalStations = 3;
+    state.StationLijst[1] = {"1", "Kanaal Een", "", false};
+    state.StationLijst[2] = {"2", "Kanaal Twee", "", false};
+    state.StationLijst[3] = {"5", "Kanaal Vijf", "", false};
+    state.DomainSuffix = ".gids.example";
+  }
+  void DetailsOn() {
+    Instellingen& s = state.Instellingen;
+    s.FastMode = false;
+    s.DetailsWanted = true;
+    s.Description = s.Category = s.OnderTitel = s.AspectRatio = s.Credits = true;
+  }
+  LineList Programme(int64_t s = 1) {
+    LineList lines;
+    XmltvProgramme(state, s, lines);
+    return lines;
+  }
+  Programma_dataTp& Slot(int64_t s = 1) { return state.Programma_data[s]; }
+
+  KavrelState state;
+};
+
+TEST_F(XmltvWriterTest, WorkedExampleWithDetails) {
+  DetailsOn();
+  state.Instellingen.Timezone = " +0100";
+  Programma_dataTp& r = Slot();
+  r.KanaalNr = 3;
+  r.BeginTijd = "20081006200000";
+  r.EindTijd = "20081006202500";
+  r.Titel = "Journaal";
+  r.Inhoud = "Nieuws en weer";
+  r.Genre = "Nieuws";
+  r.Ondertiteling = "teletekst";
+  r.Beeldformaat = "16:9";
+  r.Presentatoren = "Anna Bos, Kees Dijk";
+  const LineList want = {
+      "<programme start=\"20081006200000 +0100\" stop=\"20081006202500 +0100\" channel=\"5\">",
+      "  <title>Journaal</title>",
+      "  <desc>Nieuws en weer</desc>",
+      "  <category>Nieuws</category>",
+      "  <subtitles type=\"teletekst\" />",
+      "  <video>",
+      "    <aspect>16:9</aspect>",
+      "  </video>",
+      "  <credits>",
+      "    <presenter>Anna Bos</presenter>",
+      "    <presenter>Kees Dijk</presenter>",
+      "  </credits>",
+      "</programme>",
+  };
+  EXPECT_EQ(Programme(), want);
+}
+
+TEST_F(XmltvWriterTest, WholeDayInFastMode) {
+  state.AantalStations = 1;
+  state.Instellingen.Timezone = "";
+  Programma_dataTp& r = Slot();
+  r.KanaalNr = 1;
+  r.BeginTijd = "20081006200000";
+  r.EindTijd = "20081006202500";
+  r.Titel = "Journaal";
+  r.Inhoud = "wordt niet geschreven";
+  LineList lines;
+  XmltvHeadLine(lines);
+  XmltvChannel(state, 1, lines);
+  XmltvProgramme(state, 1, lines);
+  XmltvClosingLine(lines);
+  const LineList want = {
+      "<tv generator=\"Quillmoor KAVREL grabber\">",
+      "<channel id=\"1\">",
+      "  <display-name>Kanaal Een</display-name>",
+      "</channel>",
+      "<programme start=\"20081006200000\" stop=\"20081006202500\" channel=\"1\">",
+      "  <title>Journaal</title>",
+      "</programme>",
+      "</tv>",
+  };
+  EXPECT_EQ(lines, want);
+}
+
+TEST_F(XmltvWriterTest, DetailsSwitchNeedsFastModeOffAndDetailsWanted) {
+  DetailsOn();
+  Slot().Titel = "";
+  Slot().Inhoud = "tekst";
+  Slot().KanaalNr = 1;
+  struct Case { bool fast, wanted; size_t lines; } cases[] = {
+      {true, true, 3}, {false, false, 3}, {true, false, 3}, {false, true, 4}};
+  for (const auto& c : cases) {
+    state.Instellingen.FastMode = c.fast;
+    state.Instellingen.DetailsWanted = c.wanted;
+    const LineList lines = Programme();
+    EXPECT_EQ(lines.size(), c.lines) << c.fast << c.wanted;
+    EXPECT_EQ(lines[1], "  <title></title>");
+  }
+}
+
+TEST_F(XmltvWriterTest, MissingTimezoneKeyLeavesTrailingBlankInStamps) {
+  Slot().KanaalNr = 2;
+  Slot().BeginTijd = "20080314203000";
+  Slot().EindTijd = "20080314211500";
+  state.Instellingen.Timezone = " ";
+  EXPECT_EQ(Programme()[0],
+            "<programme start=\"20080314203000 \" stop=\"20080314211500 \" channel=\"2\">");
+}
+
+TEST_F(XmltvWriterTest, XmltvIdsAddDomainSuffixToChannelAndProgramme) {
+  state.Instellingen.UseXMLTVIds = true;
+  Slot().KanaalNr = 3;
+  LineList channel;
+  XmltvChannel(state, 3, channel);
+  EXPECT_EQ(channel[0], "<channel id=\"5.gids.example\">");
+  EXPECT_NE(Programme()[0].find("channel=\"5.gids.example\">"), std::string::npos);
+}
+
+TEST_F(XmltvWriterTest, AllDetailLinesInOrder) {
+  DetailsOn();
+  Instellingen& s = state.Instellingen;
+  s.Episode = s.Kenmerken = s.Website = s.Kijkwijzer = true;
+  s.SubtitleFieldName = "title2";
+  state.KijkwijzerLijst[1] = {"12jaar", "/k/12.png"};
+  state.KijkwijzerLijst[2] = {"geweld", "C:\\k\\g.png"};
+  state.AantalKijkwijzer = 2;
+  Programma_dataTp& r = Slot();
+  r.KanaalNr = 1;
+  r.BeginTijd = r.EindTijd = "20080314200000";
+  r.Titel = "T";
+  r.Inhoud = "D";
+  r.TitelAflevering = "Afl";
+  r.Genre = "G";
+  r.AfleveringsNummer = "3";
+  r.Ondertiteling = "teletekst";
+  r.Beeldformaat = "16:9";
+  r.Acteurs = "Jan, Jan";
+  r.Schrijvers = "Schrijver";
+  r.Presentatoren = "Anna";
+  r.Bijzonderheden = "Breedbeeld";
+  r.WebAdres = "http://x/";
+  r.KijkwijzerNrs = "1,2,1,2,1,";
+  r.Herhaling = "20080101200000";
+  state.Instellingen.Timezone = "";
+  const LineList want = {
+      "<programme start=\"20080314200000\" stop=\"20080314200000\" channel=\"1\">",
+      "  <title>T</title>",
+      "  <desc>D</desc>",
+      "  <title2>Afl</title2>",
+      "  <category>G</category>",
+      "  <episode-num system=\"onscreen\">3</episode-num>",
+      "  <subtitles type=\"teletekst\" />",
+      "  <video>",
+      "    <aspect>16:9</aspect>",
+      "  </video>",
+      "  <credits>",
+      "    <actor>Jan</actor>",
+      "    <actor>Jan</actor>",
+      "    <writer>Schrijver</writer>",
+      "    <presenter>Anna</presenter>",
+      "  </credits>",
+      "  <kenmerken>Breedbeeld</kenmerken>",
+      "  <url>http://x/</url>",
+      "  <rating system=\"Kijkwijzer\">",
+      "    <value>12jaar</value>",
+      "    <icon src=\"/k/12.png\"/>",
+      "  </rating>",
+      "  <rating system=\"Kijkwijzer\">",
+      "    <value>geweld</value>",
+      "    <icon src=\"C:\\k\\g.png\"/>",
+      "  </rating>",
+      "  <rating system=\"Kijkwijzer\">",
+      "    <value>12jaar</value>",
+      "    <icon src=\"/k/12.png\"/>",
+      "  </rating>",
+      "  <rating system=\"Kijkwijzer\">",
+      "    <value>geweld</value>",
+      "    <icon src=\"C:\\k\\g.png\"/>",
+      "  </rating>",
+      "  <previously-shown start=\"20080101200000\" />",
+      "</programme>",
+  };
+  EXPECT_EQ(Programme(), want);
+
+  r.Herhaling = "yes";
+  EXPECT_EQ(Programme()[want.size() - 2], "  <previously-shown />");
+}
+
+TEST_F(XmltvWriterTest, EachDetailLineNeedsItsSwitch) {
+  DetailsOn();
+  Instellingen& s = state.Instellingen;
+  s.Description = s.Category = s.OnderTitel = s.AspectRatio = s.Credits = false;
+  Programma_dataTp& r = Slot();
+  r.KanaalNr = 1;
+  r.Inhoud = r.TitelAflevering = r.Genre = r.AfleveringsNummer = r.Ondertiteling = "x";
+  r.Beeldformaat = r.Acteurs = r.Bijzonderheden = r.WebAdres = "x";
+  r.KijkwijzerNrs = "1,";
+  EXPECT_EQ(Programme().size(), 3u);
+  r.Herhaling = "yes";  // previously-shown has no switch of its own
+  EXPECT_EQ(Programme().size(), 4u);
+}
+
+TEST_F(XmltvWriterTest, RatingNumberOutsideTableIsARangeError) {
+  DetailsOn();
+  state.Instellingen.Kijkwijzer = true;
+  Slot().KanaalNr = 1;
+  for (const char* numbers : {"131,", "0,", "x,"}) {
+    Slot().KijkwijzerNrs = numbers;
+    EXPECT_THROW(Programme(), RangeError) << numbers;
+  }
+}
+
+TEST(DomainSuffixOf, TakesTheHostOfTheAddress) {
+  struct Case { std::string url, want; } cases[] = {
+      {"http://www.gids.example/", ".www.gids.example"},
+      {"http://127.0.0.1:8080/tv/", ".127.0.0.1"},
+      {"https://user@host.nl", ".host.nl"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DomainSuffixOf(c.url), c.want) << c.url;
+}
+
+}  // namespace
+}  // namespace kavrel
