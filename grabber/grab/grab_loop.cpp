@@ -1,0 +1,320 @@
+#include "grabber/grab/grab_loop.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "grabber/grab/programma.h"
+#include "grabber/grab/xmltv_writer.h"
+#include "grabber/parse/detail_parser.h"
+#include "grabber/parse/page_lines.h"
+#include "grabber/parse/string_rules.h"
+#include "grabber/parse/text_cleaning.h"
+#include "grabber/parse/time_conversion.h"
+
+namespace kavrel {
+namespace {
+
+constexpr int kPauseBeforeListing = 2000;
+constexpr int kPauseAfterSplit = 250;
+constexpr int kPauseBeforeDetail = 250;
+constexpr int kPauseBeforeRetry = 7000;
+constexpr int kPauseAfterFailedDetailRetry = 300;
+constexpr int kPauseAtEnd = 1000;
+
+// A whole number as the guide's next_page links carry it: optional sign, decimal digits or
+// "$" and hex digits, blanks around allowed.
+std::optional<int> WholeNumber(const std::string& raw) {
+  size_t b = 0, e = raw.size();
+  while (b < e && raw[b] == ' ') ++b;
+  while (e > b && raw[e - 1] == ' ') --e;
+  const std::string text = raw.substr(b, e - b);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i >= text.size()) return std::nullopt;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + d;
+    if (value > 0xFFFFFFFFLL) return std::nullopt;
+  }
+  if (!hex && value > 2147483647LL + (negative ? 1 : 0)) return std::nullopt;
+  if (hex) value = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return static_cast<int>(negative ? -value : value);
+}
+
+// One call of the loop: the locals of the grab and its steps.
+class DayGrab {
+ public:
+  DayGrab(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst)
+      : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen), dag_(dag), out_(dagLijst) {}
+
+  void Run() {
+    if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
+    s_.AantalKijkwijzer = 0;
+    s_.DagOffset = dag_ - 1;
+    std::error_code ignored;
+    std::filesystem::remove(s_.StartDir + "/DownloadOK.txt", ignored);
+
+    out_.clear();
+    XmltvHeadLine(out_);
+    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_);
+
+    ChannelLoop();
+
+    XmltvClosingLine(out_);
+    ctx_.pauser.Pause(kPauseAtEnd);
+    const bool stopped = Stopped();
+    if (stopped) out_.clear();
+    if (set_.LogFailConnect && stopped) {
+      Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is stopgezet door gebruiker");
+    }
+    if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestopt");
+    ctx_.pauser.Pause(kPauseAtEnd);
+  }
+
+ private:
+  bool Stopped() { return UserStoppedNow(ctx_); }
+  void Log(const std::string& message) { ctx_.log.SchrijfFOutLog(message); }
+  std::string Day() const { return std::to_string(s_.DagOffset); }
+  const StationLijstTp& Station(int64_t k) const { return s_.StationLijst[k]; }
+  std::string ChannelTip(int64_t k) const {
+    return "Downloading Channel: " + Station(k).StationNaam + " (" + Station(k).StationID + "), dag: " + Day();
+  }
+  // Lines past the page's count read as empty.
+  std::string Line(int64_t i) const {
+    if (i < 1 || i > lineCount_) return std::string();
+    return s_.LijstRegels[i];
+  }
+
+  void ChannelLoop() {
+    int emptyCount = set_.RetriesOnEmptyPage + 1;
+    for (int64_t k = 1; k <= s_.AantalStations && !Stopped();) {
+      if (emptyCount > set_.RetriesOnEmptyPage) emptyCount = 0;
+      nextPagePending_ = false;
+      s_.DagOffset = dag_ - 1;
+      const bool repeat = PageLoop(k, emptyCount);
+      try {
+        ctx_.tray.UpdateIconText(ChannelTip(k));
+      } catch (const std::exception&) {
+      }
+      if (!repeat) ++k;
+    }
+  }
+
+  // The listing pages of channel k; true when the channel is to be grabbed again because
+  // none of its pages held a programme row.
+  bool PageLoop(int64_t k, int& emptyCount) {
+    int64_t rowsOfPass = 0;
+    while ((s_.DagOffset < dag_ || nextPagePending_) && !Stopped()) {
+      if (!nextPagePending_) {
+        s_.DagOffset = s_.DagOffset + 1;
+        page_ = 1;
+        s_.EveningSeen = false;
+      }
+      ctx_.tray.UpdateIconText(ChannelTip(k));
+      ctx_.pauser.Pause(kPauseBeforeListing);
+      if (set_.LogConnect) {
+        Log("Begonnen met binnenhalen tv data van het kanaal met ID: " + Station(k).StationID + ",(" +
+            Station(k).StationNaam + ")" + " van dag : " + Day());
+      }
+      int64_t n = 0;
+      client_ = ctx_.http.Make(ctx_.makeOptions(s_));
+
+      std::string page;
+      StationLijstTp& station = s_.StationLijst[k];
+      if (!nextPagePending_ && station.EerstePaginaGeladen) {
+        page = station.EerstePagina;
+        fetchOk_ = true;
+      } else {
+        page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
+      }
+      const platform::LocalDateTime dayDate = platform::AddDays(ctx_.clock.Now(), dag_);
+      if (fetchOk_ && !station.EerstePaginaGeladen) {
+        station.EerstePagina = page;
+        station.EerstePaginaGeladen = true;
+      }
+      lineCount_ = 0;
+      if (fetchOk_) ZetHtmlBodyOmInStringList(ctx_.log, page, s_.LijstRegels, lineCount_, dayDate);
+      ctx_.pauser.Pause(kPauseAfterSplit);
+
+      ReadRows(k, n);
+      rowsOfPass += n;
+
+      // Empty-page rule: count and report every empty page; the channel is repeated only
+      // when its whole pass, all pages together, found no row, so the repeat always ends.
+      if (n == 0) {
+        ++emptyCount;
+      } else {
+        emptyCount = set_.RetriesOnEmptyPage + 1;
+      }
+      if (n == 0 && set_.LogFailConnect) {
+        const std::string head = "Lege dag, Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" +
+                                 " Dag = " + Day();
+        try {
+          if (emptyCount <= set_.RetriesOnEmptyPage) {
+            Log(head + ",  Pagina wordt overnieuw geprobeerd (retry empty page nr:" + std::to_string(emptyCount) + ")");
+          } else {
+            Log(head + ",  Pagina wordt niet overnieuw geprobeerd (retry empty page nr:" + std::to_string(emptyCount) +
+                ")");
+          }
+        } catch (const std::exception&) {
+        }
+      }
+
+      for (int64_t slot = 1; slot <= n; ++slot) {
+        const Programma_dataTp& r = s_.Programma_data[slot];
+        if (set_.IgnoreIncorrectTimedPrograms && r.BeginTijd == r.EindTijd) {
+          if (set_.LogConnect) {
+            Log("Ignoring Programme: " + r.Titel + " begintijd: " + r.BeginTijd + " eindtijd: " + r.EindTijd);
+          }
+          continue;
+        }
+        XmltvProgramme(s_, slot, out_);
+      }
+      client_.reset();
+    }
+    return rowsOfPass == 0 && emptyCount <= set_.RetriesOnEmptyPage;
+  }
+
+  // Requests address by the fetch procedure; detailTitle is set for a detail page.
+  std::string Fetch(const std::string& address, int64_t k, const std::string* detailTitle) {
+    const std::string head = "Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" + " Dag = " + Day();
+    const std::string tail = detailTitle != nullptr ? " Detail site = " + *detailTitle : std::string();
+    std::string body;
+    fetchOk_ = true;
+    int retry = 0;
+    try {
+      body = client_->Get(address);
+    } catch (const std::exception&) {
+      if (set_.LogFailConnect) Log("Connectiefout, " + head + tail);
+      fetchOk_ = false;
+    }
+    while (!fetchOk_ && retry < set_.RetriesOnFailedConnection) {
+      ++retry;
+      ctx_.pauser.Pause(kPauseBeforeRetry);
+      fetchOk_ = true;
+      try {
+        body = client_->Get(address);
+      } catch (const std::exception&) {
+        if (detailTitle != nullptr) ctx_.pauser.Pause(kPauseAfterFailedDetailRetry);
+        if (set_.LogFailConnect) Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
+        fetchOk_ = false;
+      }
+    }
+    return fetchOk_ ? body : std::string();
+  }
+
+  void ReadRows(int64_t k, int64_t& n) {
+    int64_t i = 1;
+    bool inTable = false;
+    nextPagePending_ = false;
+    while (i < lineCount_ - 1 && fetchOk_ && !Stopped() && !Contains(Line(i), "</body>")) {
+      ++i;
+      const std::string line = Line(i);
+
+      if (Contains(line, "next_page=")) {
+        std::string before, rest, number, after;
+        SplitString(s_, line, "next_page=", before, rest);
+        SplitString(s_, rest, "\">", number, after);
+        const auto wanted = WholeNumber(number);
+        if (wanted) {
+          if (*wanted > page_) {
+            nextPagePending_ = true;
+            page_ = page_ + 1;
+          }
+        } else {
+          nextPagePending_ = false;
+        }
+      }
+
+      if (!inTable && Contains(line, "Programma:") && Contains(Line(i + 1), "Zender:")) inTable = true;
+      if (inTable && Contains(line, "<tr") && !Contains(Line(i + 1), "<th") &&
+          !Contains(line, "<tr class=\"progTip\"")) {
+        inTable = false;
+      }
+
+      if (inTable && Contains(line, "<tr")) {
+        ++n;
+        CLearProgrammaTemp(s_, n);
+        s_.Programma_data[n].KanaalNr = static_cast<int32_t>(k);
+        if (Contains(line, "<tr class=\"progTip\"")) ++i;
+        ++i;
+        std::string before, rest, timeText, after;
+        SplitString(s_, Line(i), ">", before, rest);
+        SplitString(s_, rest, "<", timeText, after);
+        {
+          std::string start, stop;
+          MaakDatumStringVan(s_, ctx_.clock, ctx_.log, timeText, start, stop);
+          s_.Programma_data[n].BeginTijd = start;
+          s_.Programma_data[n].EindTijd = stop;
+        }
+
+        ++i;
+        std::string link, title, linkRest, titleRest;
+        SplitString(s_, Line(i), "<a href=\"/", before, rest);
+        SplitString(s_, rest, "\">", link, linkRest);
+        SplitString(s_, linkRest, "<", title, titleRest);
+        VerwijderTekens(s_, title);
+        VerwijderAlleSpecialeTekens(s_, title);
+        s_.Programma_data[n].Titel = title;
+
+        if (!link.empty() && !set_.FastMode && set_.DetailsWanted) ReadDetailPage(k, n, link, title);
+      }
+    }
+  }
+
+  void ReadDetailPage(int64_t k, int64_t n, const std::string& link, const std::string& title) {
+    ctx_.tray.UpdateIconText(ChannelTip(k) + "\r" + title);
+    ctx_.pauser.Pause(kPauseBeforeDetail);
+    const std::string body = Fetch(s_.BaseURL + link, k, &title);
+    s_.DetailRegels.Clear();
+    if (fetchOk_) ZetHtmlBodyOmInStringList(ctx_.log, body, s_.DetailRegels, s_.AantalDetailRegels, GeenDagFilter);
+    s_.DetailRegelNr = 0;
+    while (s_.DetailRegelNr < s_.AantalDetailRegels && fetchOk_) {
+      s_.DetailRegelNr = s_.DetailRegelNr + 1;
+      ProgrammaDetailsBinnenHalen_NewStyle(s_, n);
+    }
+    fetchOk_ = true;
+  }
+
+  GrabContext& ctx_;
+  KavrelState& s_;
+  const Instellingen& set_;
+  const int dag_;
+  std::vector<std::string>& out_;
+
+  std::unique_ptr<platform::HttpClient> client_;
+  bool nextPagePending_ = false;
+  bool fetchOk_ = false;
+  int page_ = 1;
+  int32_t lineCount_ = 0;
+};
+
+}  // namespace
+
+bool UserStoppedNow(GrabContext& ctx) {
+  if (!ctx.state.UserStopped && ctx.stop != nullptr && ctx.stop->Requested()) ctx.state.UserStopped = true;
+  return ctx.state.UserStopped;
+}
+
+std::string ListingAddress(const KavrelState& state, int64_t k, int page) {
+  std::string address = state.BaseURL + "zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=" +
+                        state.StationLijst[k].StationID + "&" + "periode=7&genre&order=0";
+  if (page > 0) address += "&next_page=" + std::to_string(page);
+  return address;
+}
+
+void TvDataBinnenHalen(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst) {
+  DayGrab(ctx, dag, dagLijst).Run();
+}
+
+}  // namespace kavrel

@@ -1,0 +1,54 @@
+// The channel-day grab loop: for one day, every channel's listing pages, their programme
+// rows and (when details are wanted) each programme's detail page become the lines of that
+// day's XMLTV document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "grabber/kavrel_state.h"
+#include "grabber/run_log_sink.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+
+namespace kavrel {
+
+// Where the loop shows what it is fetching (the tray tip; a status line on Linux).
+class IconText {
+ public:
+  virtual ~IconText() = default;
+  virtual void UpdateIconText(const std::string& text) = 0;
+};
+
+// Asked at every check of UserStopped: a request to stop (the user's Exit, a stop signal)
+// sets UserStopped, which then stays set.
+class StopRequest {
+ public:
+  virtual ~StopRequest() = default;
+  virtual bool Requested() const = 0;
+};
+
+// The collaborators of a grab. The HTTP options of every page pass come from makeOptions
+// (the settings' LoadIdhttp); the clock gives the day being grabbed.
+struct GrabContext {
+  KavrelState& state;
+  const platform::Clock& clock;
+  platform::Pauser& pauser;
+  RunLogSink& log;
+  IconText& tray;
+  platform::HttpClientFactory& http;
+  platform::HttpClientOptions (*makeOptions)(const KavrelState&);
+  const StopRequest* stop = nullptr;
+};
+
+// UserStopped, after taking over a pending stop request.
+bool UserStoppedNow(GrabContext& ctx);
+
+// The listing address of channel k; page > 0 adds next_page=page.
+std::string ListingAddress(const KavrelState& state, int64_t k, int page);
+
+// Fills dagLijst with the XMLTV document of day offset dag for all channels. Exceptions of
+// the tables and the parsers leave it; dagLijst then holds what was appended so far.
+void TvDataBinnenHalen(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst);
+
+}  // namespace kavrel

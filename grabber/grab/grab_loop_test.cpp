@@ -1,0 +1,411 @@
+#include "grabber/grab/grab_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "grabber/parse/test_fakes.h"
+#include "platform/fakes/scripted_http.h"
+
+namespace kavrel {
+namespace {
+
+using testing::CollectingLog;
+using testing::FixedClock;
+
+constexpr const char* kBase = "http://gids.test/";
+
+class NoPause : public platform::Pauser {
+ public:
+  void Pause(int ms) override { pauses.push_back(ms); }
+  int Count(int ms) const { return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms)); }
+  std::vector<int> pauses;
+};
+
+class Tips : public IconText {
+ public:
+  void UpdateIconText(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+class StopAfter : public StopRequest {
+ public:
+  explicit StopAfter(const platform::ScriptedHttp& http, int requests) : http_(http), requests_(requests) {}
+  bool Requested() const override { return static_cast<int>(http_.requests.size()) >= requests_; }
+
+ private:
+  const platform::ScriptedHttp& http_;
+  int requests_;
+};
+
+platform::HttpClientOptions Options(const KavrelState&) { return platform::HttpClientOptions(); }
+
+struct Row {
+  std::string time;
+  std::string title;
+  std::string link;  // without leading "/"
+};
+
+// A listing page in the guide's markup with one table per day heading.
+struct Day {
+  std::string heading;
+  std::vector<Row> rows;
+  std::string extra;  // lines after the table, e.g. a next_page link
+};
+
+std::string ListingPage(const std::vector<Day>& days) {
+  std::string page = "<html>\n<body>\n<h3>Zoekresultaten</h3>\n";
+  for (const Day& d : days) {
+    page += d.heading + "\n<table class=\"zoekresultaten\">\n<thead>\n<th class=\"titel\">Programma:</th>\n";
+    page += "<th class=\"zender\">Zender:</th>\n</thead>\n";
+    for (const Row& r : d.rows) {
+      page += "<tr class=\"progTip\" id=\"p1\">\n<td class=\"zender\">X</td>\n<td class=\"tijd\">" + r.time + "</td>\n";
+      page += "<td><a href=\"/" + r.link + "\">" + r.title + "</a></td>\n</tr>\n";
+    }
+    page += "<tr class=\"meer\"><td>Meer</td></tr>\n</table>\n" + d.extra;
+  }
+  return page + "</body>\n</html>\n";
+}
+
+const char* kToday = "<h4>vrijdag 14 maart 2008</h4>";
+const char* kTomorrow = "<h4>zaterdag 15 maart 2008</h4>";
+const char* kDayAfter = "<h4>zondag 16 maart 2008</h4>";
+
+std::vector<Row> Rows(int count, const std::string& prefix = "Prog") {
+  std::vector<Row> rows;
+  for (int i = 0; i < count; ++i) {
+    const int h = 6 + i;
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:00 - %02d:30", h, h);
+    rows.push_back({time, prefix + " " + std::to_string(i + 1), "programma/" + std::to_string(100 + i) + "/p"});
+  }
+  return rows;
+}
+
+class GrabLoopTest : public ::testing::Test {
+ protected:
+  GrabLoopTest() : clock(2008, 3, 14, 12, 0) {
+    state.BaseURL = kBase;
+    state.StartDir = "/nonexistent-start-dir";
+    state.Instellingen.Timezone = "";
+  }
+
+  void AddChannel(const std::string& name, const std::string& id) {
+    ++state.AantalStations;
+    state.StationLijst[state.AantalStations].StationNaam = name;
+    state.StationLijst[state.AantalStations].StationID = id;
+  }
+
+  std::vector<std::string> Grab(int dag) {
+    GrabContext ctx{state, clock, pauser, log, tips, http, &Options, stop};
+    std::vector<std::string> lines{"left over"};
+    TvDataBinnenHalen(ctx, dag, lines);
+    return lines;
+  }
+
+  static int Programmes(const std::vector<std::string>& lines) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return l.rfind("<programme", 0) == 0; }));
+  }
+
+  KavrelState state;
+  FixedClock clock;
+  NoPause pauser;
+  CollectingLog log;
+  Tips tips;
+  platform::ScriptedHttp http;
+  const StopRequest* stop = nullptr;
+};
+
+TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
+  AddChannel("Nederland 1", "1");
+  EXPECT_EQ(ListingAddress(state, 1, 0),
+            "http://gids.test/zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=1&periode=7&genre&order=0");
+  EXPECT_EQ(ListingAddress(state, 1, 2),
+            "http://gids.test/zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=1&periode=7&genre&order=0"
+            "&next_page=2");
+}
+
+TEST_F(GrabLoopTest, NoChannelsGiveHeadAndClosingLineOnly) {
+  EXPECT_EQ(Grab(0), (std::vector<std::string>{"<tv generator=\"Quillmoor KAVREL grabber\">", "</tv>"}));
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{1000, 1000}));
+}
+
+TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
+  AddChannel("Kanaal Een", "1");
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {{"20:00 - 20:25", "Journaal", "programma/1/journaal"}}, ""},
+                           {kTomorrow, Rows(2), ""}}));
+  EXPECT_EQ(Grab(0), (std::vector<std::string>{
+                         "<tv generator=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">",
+                         "  <display-name>Kanaal Een</display-name>", "</channel>",
+                         "<programme start=\"20080314200000\" stop=\"20080314202500\" channel=\"1\">",
+                         "  <title>Journaal</title>", "</programme>", "</tv>"}));
+  EXPECT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.clients.size(), 1u);
+  EXPECT_EQ(http.liveClients, 0);
+  // 2000 before the listing, 250 after the split, 1000 twice at the end.
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250, 1000, 1000}));
+  EXPECT_TRUE(log.messages.empty());
+  ASSERT_FALSE(tips.texts.empty());
+  EXPECT_EQ(tips.texts.back(), "Downloading Channel: Kanaal Een (1), dag: 0");
+}
+
+TEST_F(GrabLoopTest, RefusedSiteMakesFourRequestsPerPassAndEightPerChannelDay) {
+  AddChannel("Nederland 1", "1");
+  const std::vector<std::string> lines = Grab(2);
+  EXPECT_EQ(http.requests.size(), 8u);
+  EXPECT_EQ(http.CountRequests("next_page"), 0);
+  EXPECT_EQ(pauser.Count(7000), 6);
+  EXPECT_EQ(pauser.Count(2000), 2);
+  const std::string fail = "Connectiefout, Kanaal = 1, (Nederland 1) Dag = 2";
+  const std::string retry = "Connectiefout, RetryNR ";
+  const std::string tail = " van : Kanaal = 1, (Nederland 1) Dag = 2";
+  const std::vector<std::string> pass = {fail, retry + "1" + tail, retry + "2" + tail, retry + "3" + tail};
+  std::vector<std::string> want = pass;
+  want.push_back("Lege dag, Kanaal = 1, (Nederland 1) Dag = 2,  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)");
+  want.insert(want.end(), pass.begin(), pass.end());
+  want.push_back("Lege dag, Kanaal = 1, (Nederland 1) Dag = 2,  Pagina wordt niet overnieuw geprobeerd (retry empty page nr:2)");
+  EXPECT_EQ(log.messages, want);
+  EXPECT_EQ(Programmes(lines), 0);
+  EXPECT_EQ(lines.back(), "</tv>");
+}
+
+TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {
+  struct Case { int retries; int emptyRetries; size_t requests; } cases[] = {
+      {0, 0, 1}, {-2, 0, 1}, {0, 1, 2}, {2, 0, 3}, {3, 2, 12},
+  };
+  for (const auto& c : cases) {
+    KavrelState fresh;
+    state = std::move(fresh);
+    state.BaseURL = kBase;
+    state.StartDir = "/nonexistent-start-dir";
+    AddChannel("A", "a");
+    state.Instellingen.RetriesOnFailedConnection = c.retries;
+    state.Instellingen.RetriesOnEmptyPage = c.emptyRetries;
+    http.requests.clear();
+    Grab(0);
+    EXPECT_EQ(http.requests.size(), c.requests) << c.retries << "/" << c.emptyRetries;
+  }
+}
+
+TEST_F(GrabLoopTest, FirstPagesAreCachedForLaterDaysAndRequestedUntilOneSucceeds) {
+  AddChannel("A", "a");
+  AddChannel("B", "b");
+  state.Instellingen.RetriesOnFailedConnection = 0;
+  const std::string pageA = ListingPage({{kToday, Rows(3), ""}, {kTomorrow, Rows(4), ""}, {kDayAfter, {}, ""}});
+  http.Answer(ListingAddress(state, 1, 0), pageA);
+  // B refuses on the first day; A is served.
+  const auto day0 = Grab(0);
+  EXPECT_EQ(Programmes(day0), 3);
+  EXPECT_EQ(http.CountRequests("station=a&"), 1);
+  EXPECT_EQ(http.CountRequests("station=b&"), 2);  // one pass and its empty-page repeat
+  EXPECT_TRUE(state.StationLijst[1].EerstePaginaGeladen);
+  EXPECT_FALSE(state.StationLijst[2].EerstePaginaGeladen);
+
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kTomorrow, Rows(5), ""}}));
+  const auto day1 = Grab(1);
+  EXPECT_EQ(Programmes(day1), 9);
+  EXPECT_EQ(http.CountRequests("station=a&"), 1);  // from the cache
+  EXPECT_EQ(http.CountRequests("station=b&"), 3);
+  EXPECT_EQ(http.clients.size(), 5u);  // one client per page pass, cached or not
+}
+
+TEST_F(GrabLoopTest, NextPageLinksAnnounceOnePageMoreAtATime) {
+  AddChannel("A", "a");
+  const std::string link3 = "<a href=\"/zoeken/?station=a&amp;next_page=3\">3</a>\n";
+  const std::string link2 = "<a href=\"/zoeken/?station=a&amp;next_page=2\">2</a>\n";
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(2, "Een"), link3 + link3}, {kTomorrow, {}, ""}}));
+  http.Answer(ListingAddress(state, 1, 3), ListingPage({{kToday, Rows(1, "Drie"), link2}, {kTomorrow, {}, ""}}));
+  const auto lines = Grab(0);
+  // Page 1 names page 3 twice: P goes 1 -> 2 -> 3, so next_page=3 is requested; page 3 links
+  // only back to 2, which announces nothing.
+  EXPECT_EQ(http.requests, (std::vector<std::string>{ListingAddress(state, 1, 0), ListingAddress(state, 1, 3)}));
+  EXPECT_EQ(Programmes(lines), 3);
+}
+
+TEST_F(GrabLoopTest, NextPageLinkWithANonNumberClearsAnEarlierAnnouncement) {
+  AddChannel("A", "a");
+  const std::string pages = "<a href=\"?next_page=2\">2</a>\n<a href=\"?next_page=x\">x</a>\n";
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(2), pages}, {kTomorrow, {}, ""}}));
+  Grab(0);
+  EXPECT_EQ(http.requests.size(), 1u);
+}
+
+TEST_F(GrabLoopTest, SecondPageIsFetchedWithItsNumberAndItsRowsFollow) {
+  AddChannel("A", "a");
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, Rows(2, "Een"), "<a href=\"?next_page=2\">2</a>\n"}, {kTomorrow, {}, ""}}));
+  http.Answer(ListingAddress(state, 1, 2), ListingPage({{kToday, Rows(3, "Twee"), ""}, {kTomorrow, {}, ""}}));
+  const auto lines = Grab(0);
+  EXPECT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(Programmes(lines), 5);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  <title>Twee 3</title>"), lines.end());
+  // Only the first page goes into the cache.
+  EXPECT_NE(state.StationLijst[1].EerstePagina.find("Een 1"), std::string::npos);
+}
+
+TEST_F(GrabLoopTest, AnEmptyFirstPageFollowedByRowsOnPageTwoEndsTheChannel) {
+  AddChannel("A", "a");
+  AddChannel("B", "b");
+  // Page 1 of A has no rows for the day but announces page 2, which has rows. The channel
+  // must not be grabbed over and over again.
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {}, "<a href=\"?next_page=2\">2</a>\n"}, {kTomorrow, {}, ""}}));
+  http.Answer(ListingAddress(state, 1, 2), ListingPage({{kToday, Rows(4), ""}, {kTomorrow, {}, ""}}));
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, Rows(1), ""}, {kTomorrow, {}, ""}}));
+  const auto lines = Grab(0);
+  EXPECT_EQ(http.requests, (std::vector<std::string>{ListingAddress(state, 1, 0), ListingAddress(state, 1, 2),
+                                                     ListingAddress(state, 2, 0)}));
+  EXPECT_EQ(Programmes(lines), 5);
+  EXPECT_EQ(log.messages,
+            (std::vector<std::string>{
+                "Lege dag, Kanaal = 1, (A) Dag = 0,  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)"}));
+}
+
+TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {
+  AddChannel("A", "a");
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {}, "<a href=\"?next_page=2\">2</a>\n"}, {kTomorrow, {}, ""}}));
+  http.Answer(ListingAddress(state, 1, 2), ListingPage({{kToday, {}, ""}, {kTomorrow, {}, ""}}));
+  state.Instellingen.RetriesOnEmptyPage = 3;
+  Grab(0);
+  // Each pass reads page 1 (cache after the first) and page 2; counts 1,2 then 3,4.
+  EXPECT_EQ(http.CountRequests("next_page=2"), 2);
+  EXPECT_EQ(log.messages.size(), 4u);
+  EXPECT_NE(log.messages[2].find("wordt overnieuw geprobeerd (retry empty page nr:3)"), std::string::npos);
+  EXPECT_NE(log.messages[3].find("niet overnieuw geprobeerd (retry empty page nr:4)"), std::string::npos);
+}
+
+TEST_F(GrabLoopTest, IgnoreIncorrectTimedProgrammesDropsEqualStartAndStop) {
+  AddChannel("A", "a");
+  state.Instellingen.LogConnect = true;
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {{"20:00", "Eentijd", "p/1"}, {"21:00 - 22:00", "Goed", "p/2"}}, ""},
+                           {kTomorrow, {}, ""}}));
+  auto lines = Grab(0);
+  EXPECT_EQ(Programmes(lines), 1);
+  EXPECT_NE(std::find(log.messages.begin(), log.messages.end(),
+                      "Ignoring Programme: Eentijd begintijd: 20080314200000 eindtijd: 20080314200000"),
+            log.messages.end());
+  EXPECT_EQ(log.messages.front(), "Binnenhalen tv programmas dag: 0 is gestart");
+  EXPECT_EQ(log.messages[1], "Begonnen met binnenhalen tv data van het kanaal met ID: a,(A) van dag : 0");
+  EXPECT_EQ(log.messages.back(), "Binnenhalen tv programmas dag: 0 is gestopt");
+
+  state.Instellingen.IgnoreIncorrectTimedPrograms = false;
+  lines = Grab(0);
+  EXPECT_EQ(Programmes(lines), 2);
+}
+
+TEST_F(GrabLoopTest, UserStoppedBeforeTheCallProducesNothing) {
+  AddChannel("A", "a");
+  state.UserStopped = true;
+  const auto lines = Grab(0);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_EQ(log.messages, (std::vector<std::string>{"Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker"}));
+}
+
+TEST_F(GrabLoopTest, AStopRequestDuringTheGrabEndsItAndEmptiesTheDay) {
+  AddChannel("A", "a");
+  AddChannel("B", "b");
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, {}, ""}}));
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, {}, ""}}));
+  StopAfter stopAfterFirst(http, 1);
+  stop = &stopAfterFirst;
+  const auto lines = Grab(0);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(http.requests.size(), 1u);
+  EXPECT_TRUE(state.UserStopped);
+}
+
+TEST_F(GrabLoopTest, DetailModeReadsTheDetailPageOfEveryLinkedRow) {
+  AddChannel("A", "a");
+  state.Instellingen.FastMode = false;
+  state.Instellingen.Description = state.Instellingen.Category = true;
+  state.Instellingen.DetailsWanted = true;
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {{"20:00 - 20:30", "Film", "programma/7/film"}, {"21:00 - 22:00", "Geen link", ""}}, ""},
+                           {kTomorrow, {}, ""}}));
+  http.Answer(std::string(kBase) + "programma/7/film",
+              "<html>\n<p class=\"inleiding\">\nEen film\n<p class=\"meerLinks\">\n<th>Genre:</th>\n"
+              "<td><div>Avontuur</div></td>\n</html>\n");
+  const auto lines = Grab(0);
+  EXPECT_EQ(http.CountRequests("programma/7/film"), 1);
+  EXPECT_EQ(http.requests.size(), 2u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  <desc>Een film</desc>"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  <category>Avontuur</category>"), lines.end());
+  EXPECT_EQ(pauser.Count(250), 2);  // after the split and before the detail page
+  EXPECT_NE(std::find(tips.texts.begin(), tips.texts.end(), "Downloading Channel: A (a), dag: 0\rFilm"),
+            tips.texts.end());
+}
+
+TEST_F(GrabLoopTest, AFailedDetailPageIsRetriedAndTheRowKeepsItsListingData) {
+  AddChannel("A", "a");
+  state.Instellingen.FastMode = false;
+  state.Instellingen.Episode = true;
+  state.Instellingen.DetailsWanted = true;
+  state.Instellingen.RetriesOnFailedConnection = 2;
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {{"20:00 - 20:30", "Film", "programma/7/film"}}, ""}, {kTomorrow, {}, ""}}));
+  const auto lines = Grab(0);
+  EXPECT_EQ(http.CountRequests("programma/7/film"), 3);
+  EXPECT_EQ(Programmes(lines), 1);
+  EXPECT_EQ(log.messages,
+            (std::vector<std::string>{"Connectiefout, Kanaal = 1, (A) Dag = 0 Detail site = Film",
+                                      "Connectiefout, RetryNR 1 van : Kanaal = 1, (A) Dag = 0 Detail site = Film",
+                                      "Connectiefout, RetryNR 2 van : Kanaal = 1, (A) Dag = 0 Detail site = Film"}));
+  EXPECT_EQ(pauser.Count(300), 2);
+  EXPECT_EQ(pauser.Count(7000), 2);
+}
+
+TEST_F(GrabLoopTest, DetailsAreNotFetchedInFastModeOrWithOnlyCredits) {
+  AddChannel("A", "a");
+  http.Answer(ListingAddress(state, 1, 0),
+              ListingPage({{kToday, {{"20:00 - 20:30", "Film", "programma/7/film"}}, ""}, {kTomorrow, {}, ""}}));
+  state.Instellingen.Credits = true;
+  state.Instellingen.FastMode = false;
+  Grab(0);
+  state.Instellingen.FastMode = true;
+  state.Instellingen.DetailsWanted = true;
+  Grab(0);
+  EXPECT_EQ(http.CountRequests("programma/7"), 0);
+}
+
+TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
+  AddChannel("A", "a");
+  state.Instellingen.FastMode = false;
+  state.Instellingen.Kijkwijzer = true;
+  state.Instellingen.DetailsWanted = true;
+  std::vector<Row> rows;
+  std::string detailLines;
+  for (int i = 0; i < 131; ++i) {
+    rows.push_back({"20:00 - 20:30", "R", "d/" + std::to_string(i)});
+    http.Answer(std::string(kBase) + "d/" + std::to_string(i),
+                "<td>Kijkwijzer <img src=\"/k/" + std::to_string(i) + ".png\" alt=\"r" + std::to_string(i) + "\" /></td>\n</html>\n");
+  }
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, rows, ""}, {kTomorrow, {}, ""}}));
+  GrabContext ctx{state, clock, pauser, log, tips, http, &Options, nullptr};
+  std::vector<std::string> lines;
+  EXPECT_THROW(TvDataBinnenHalen(ctx, 0, lines), RangeError);
+  EXPECT_EQ(lines.size(), 4u);  // head line and channel element only
+  EXPECT_EQ(state.AantalKijkwijzer, 130);
+}
+
+TEST_F(GrabLoopTest, DownloadOkMarkerInTheStartFolderIsDeleted) {
+  const std::string dir = ::testing::TempDir() + "kavrel_grab_marker";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir + "/DownloadOK.txt") << "x"; }
+  state.StartDir = dir;
+  Grab(0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/DownloadOK.txt"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kavrel
