@@ -217,8 +217,6 @@ class TPvrReceiver {
   intptr_t DefaultHandler(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
 
  private:
-  struct Exchange;  // result of one command exchange
-  friend struct ReceiverProtocol;
 
   intptr_t MainWndProc(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
   intptr_t WMDeviceChange(uintptr_t WParam, intptr_t LParam);

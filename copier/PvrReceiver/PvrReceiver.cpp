@@ -1,0 +1,299 @@
+// The component's life cycle: hidden window, device detection and identification, turbo
+// mode and assist transfers.
+#include "copier/PvrReceiver/PvrReceiver.h"
+
+#include <cstring>
+
+#include "copier/PvrReceiver/protocol.h"
+#include "copier/cli/names.h"
+
+namespace pvr {
+
+int32_t MakeDeviceError(int32_t reason) { return reason == 0 ? 0 : kPvrDeviceErrorBase + reason; }
+
+int32_t DateTimeToFileDate(const platform::LocalDateTime& t) {
+  if (t.year < 1980 || t.year > 2099) return 0;
+  const uint32_t packed = (static_cast<uint32_t>(t.year - 1980) << 25) | (static_cast<uint32_t>(t.month) << 21) |
+                          (static_cast<uint32_t>(t.day) << 16) | (static_cast<uint32_t>(t.hour) << 11) |
+                          (static_cast<uint32_t>(t.minute) << 5) | (static_cast<uint32_t>(t.second) / 2);
+  return static_cast<int32_t>(packed);
+}
+
+namespace {
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+}  // namespace
+
+bool ValidDateTime(const platform::LocalDateTime& t) {
+  return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+         t.second >= 0 && t.second < 60;
+}
+
+bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
+  const auto u = static_cast<uint32_t>(packed);
+  platform::LocalDateTime r;
+  r.year = static_cast<int>(u >> 25) + 1980;
+  r.month = static_cast<int>((u >> 21) & 15);
+  r.day = static_cast<int>((u >> 16) & 31);
+  r.hour = static_cast<int>((u >> 11) & 31);
+  r.minute = static_cast<int>((u >> 5) & 63);
+  r.second = static_cast<int>(u & 31) * 2;
+  if (!ValidDateTime(r)) return false;
+  t = r;
+  return true;
+}
+
+TPvrReceiver::TPvrReceiver(const pvrusbex::TPvrUsb& usb, platform::MessageLoop* loop, const platform::Clock& clock)
+    : usb_(usb), clock_(clock), FDllLoaded(usb.PvrUsbLoaded()), receive_(69631) {
+  if (loop != nullptr) {
+    FWindow = loop->NewWindow([this](uint32_t msg, uintptr_t w, intptr_t l) { return MainWndProc(msg, w, l); });
+  }
+  if (FDllLoaded && usb_.InitDevice != nullptr) usb_.InitDevice();
+}
+
+TPvrReceiver::~TPvrReceiver() {
+  if (FTimerId != 0 && FWindow) FWindow->KillTimer(1);
+  FTimerId = 0;
+  // A transfer still running holds the locks; they must be free before they are destroyed.
+  if (FTaskRunning) {
+    FTaskRunning = false;
+    ReleaseTaskLocks();
+  }
+  FFileList.clear();
+  FWindow.reset();
+}
+
+void TPvrReceiver::SetApplicationExceptionHandler(std::function<void(const std::exception&)> handler) {
+  exceptionHandler_ = std::move(handler);
+}
+
+void TPvrReceiver::SetAttemptRetry(uint8_t value) {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  FAttemptRetry = value;
+}
+
+void* TPvrReceiver::WindowHandle() const { return FWindow ? FWindow->Handle() : nullptr; }
+
+void TPvrReceiver::SetTurboMode(bool value) {
+  if (FConnected) {
+    if (TurboExchange(value)) FTurboMode = value;
+  } else {
+    FTurboMode = value;
+  }
+}
+
+void TPvrReceiver::StartDeviceNotification() {
+  if (!FDllLoaded) throw EPvrError(kPvrDllNotFound, "PVRUSB.DLL not found.");
+  if (!FWindow) throw EPvrError(kPvrHandleNotAssigned, "Handle is not assigned.");
+  if (FNotifyStarted) throw EPvrError(kPvrNotifyAlreadyStarted, "Device notification is already started.");
+  Fire(OnBeforeNotifyDevice);
+  const bool present = usb_.StartPnpNotice != nullptr && usb_.StartPnpNotice(FWindow->Handle()) != 0;
+  FNotifyStarted = true;
+  if (present) {
+    FWindow->Send(platform::kWmCommand, kCmdDeviceReady, 0);
+  } else {
+    Fire(OnTryNotifyDevice);
+    StartPollTimer();
+  }
+}
+
+void TPvrReceiver::StartPollTimer() {
+  if (FTimerId != 0) return;
+  FTimerId = 1;
+  if (!FWindow || !FWindow->SetTimer(1, FPollInterval)) {
+    FTimerId = 0;
+    throw EOutOfResources("Not enough timers available");
+  }
+}
+
+void TPvrReceiver::StopPollTimer() {
+  if (FTimerId == 0) return;
+  if (FWindow) FWindow->KillTimer(1);
+  FTimerId = 0;
+}
+
+intptr_t TPvrReceiver::MainWndProc(uint32_t Msg, uintptr_t WParam, intptr_t LParam) {
+  try {
+    return WndProc(Msg, WParam, LParam);
+  } catch (const std::exception& e) {
+    if (!exceptionHandler_) throw;
+    exceptionHandler_(e);
+    return 0;
+  }
+}
+
+intptr_t TPvrReceiver::WndProc(uint32_t Msg, uintptr_t WParam, intptr_t LParam) {
+  switch (Msg) {
+    case platform::kWmDeviceChange:
+      return WMDeviceChange(WParam, LParam);
+    case platform::kWmCommand:
+      return WMCommand(WParam, LParam);
+    case platform::kWmTimer:
+      return WMTimer(WParam, LParam);
+    default:
+      return DefaultHandler(Msg, WParam, LParam);
+  }
+}
+
+intptr_t TPvrReceiver::DefaultHandler(uint32_t, uintptr_t, intptr_t) { return 0; }
+
+intptr_t TPvrReceiver::WMDeviceChange(uintptr_t WParam, intptr_t LParam) {
+  if (LParam == 0) return DefaultHandler(platform::kWmDeviceChange, WParam, LParam);
+  const auto* block = reinterpret_cast<const uint8_t*>(LParam);
+  uint32_t size = 0;
+  uint32_t type = 0;
+  std::memcpy(&size, block, 4);
+  std::memcpy(&type, block + 4, 4);
+  if (type != platform::kDbtDevTypDeviceInterface || size <= platform::kDbtDevicePathOffset) {
+    return DefaultHandler(platform::kWmDeviceChange, WParam, LParam);
+  }
+  const char* devicePath = reinterpret_cast<const char*>(block + platform::kDbtDevicePathOffset);
+  if (WParam == platform::kDbtDeviceArrival) {
+    if (usb_.DeviceArrival != nullptr && usb_.DeviceArrival(devicePath) != 0) {
+      FWindow->Send(platform::kWmCommand, kCmdDeviceReady, 0);
+    }
+    return 1;
+  }
+  if (WParam == platform::kDbtDeviceRemoveComplete) {
+    FWindow->Send(platform::kWmCommand, kCmdDeviceRemoved, 0);
+    if (usb_.DeviceRemoval != nullptr) usb_.DeviceRemoval(devicePath);
+    return 1;
+  }
+  return DefaultHandler(platform::kWmDeviceChange, WParam, LParam);
+}
+
+bool TPvrReceiver::Identify() {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  bool ok = false;
+  int attempts = FAttemptRetry;
+  while (FConnected && !ok && attempts >= 0) {
+    ok = usb_.GetDeviceVidPid != nullptr && usb_.GetDeviceVidPid(&FVendorId, &FProductId) != 0;
+    if (!ok) --attempts;
+  }
+  if (!ok) return false;
+  ok = false;
+  attempts = FAttemptRetry;
+  while (FConnected && !ok && attempts >= 0) {
+    ok = usb_.GetDeviceVersion != nullptr && usb_.GetDeviceVersion(&FVersion) != 0;
+    if (!ok) --attempts;
+  }
+  return ok;
+}
+
+void TPvrReceiver::ReleaseTaskLocks() {
+  FTaskLockA.unlock();
+  FFileListLock.unlock();
+  FCommandLock.unlock();
+  FTaskLockB.unlock();
+}
+
+intptr_t TPvrReceiver::WMCommand(uintptr_t WParam, intptr_t LParam) {
+  const uintptr_t command = WParam & 0xFFFF;
+  switch (command) {
+    case kCmdDeviceReady: {
+      FConnected = true;
+      StopPollTimer();
+      if (!Identify()) {
+        FVendorId = 0;
+        FProductId = 0;
+        FVersion = 0;
+        // An unidentified receiver is not used: stay disconnected and keep polling.
+        FConnected = false;
+        if (FTaskRunning) {
+          FTaskRunning = false;
+          ReleaseTaskLocks();
+          Fire(OnCopyFileFailed);
+        }
+        StartPollTimer();
+        throw EPvrError(kPvrNotConnected, "Can not connect to Receiver.");
+      }
+      SetTurboMode(FTurboMode);
+      Fire(OnAfterNotifyDevice);
+      return 1;
+    }
+    case kCmdDeviceRemoved: {
+      FConnected = false;
+      FVendorId = 0;
+      FProductId = 0;
+      FVersion = 0;
+      if (FTaskRunning) {
+        // The end message of the library may never come: end the transfer as failed.
+        FTaskRunning = false;
+        ReleaseTaskLocks();
+        Fire(OnCopyFileFailed);
+      }
+      Fire(OnDeviceRemoved);
+      StartPollTimer();
+      return 1;
+    }
+    case kCmdSendDone:
+    case kCmdReceiveDone: {
+      if (!FTaskRunning) return DefaultHandler(platform::kWmCommand, WParam, LParam);
+      FTaskRunning = false;
+      ReleaseTaskLocks();
+      Fire(LParam == 1 ? OnAfterCopyFile : OnCopyFileFailed);
+      return 1;
+    }
+    default:
+      return DefaultHandler(platform::kWmCommand, WParam, LParam);
+  }
+}
+
+intptr_t TPvrReceiver::WMTimer(uintptr_t WParam, intptr_t LParam) {
+  if (FTimerId == 0 || WParam != FTimerId) return DefaultHandler(platform::kWmTimer, WParam, LParam);
+  if (usb_.TryDeviceOpen != nullptr && usb_.TryDeviceOpen() != 0 && usb_.DeviceArrival != nullptr &&
+      usb_.DeviceArrival(nullptr) != 0) {
+    FWindow->Send(platform::kWmCommand, kCmdDeviceReady, 0);
+  }
+  return 0;
+}
+
+bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::string& DestPath) {
+  if (!FConnected || FTaskRunning) return false;
+  const bool sourceOnReceiver = !SourcePath.empty() && SourcePath[0] == FDriveChar;
+  const bool destOnReceiver = !DestPath.empty() && DestPath[0] == FDriveChar;
+  if (sourceOnReceiver == destOnReceiver) return false;
+  FCommandLock.lock();
+  FFileListLock.lock();
+  FTaskLockA.lock();
+  FTaskLockB.lock();
+  FTaskRunning = true;
+  Fire(OnBeforeCopyFile);
+  int32_t started = 0;
+  void* window = FWindow ? FWindow->Handle() : nullptr;
+  if (sourceOnReceiver) {
+    const std::string receiverPath = ResolvePath(SourcePath);
+    if (usb_.UsbTaskFileReceive != nullptr) {
+      started = usb_.UsbTaskFileReceive(DestPath.c_str(), receiverPath.c_str(), window,
+                                        static_cast<int32_t>(kCmdReceiveDone));
+    }
+  } else {
+    const std::string receiverPath = ResolvePath(DestPath);
+    if (usb_.UsbTaskFileSend != nullptr) {
+      started = usb_.UsbTaskFileSend(receiverPath.c_str(), SourcePath.c_str(), window,
+                                     static_cast<int32_t>(kCmdSendDone));
+    }
+  }
+  if (started == 0) {
+    FTaskRunning = false;
+    FTaskLockB.unlock();
+    FTaskLockA.unlock();
+    FFileListLock.unlock();
+    FCommandLock.unlock();
+    return false;
+  }
+  return true;
+}
+
+std::string TPvrReceiver::ExtractFileName(const std::string& Path) { return copier::ExtractFileName(Path); }
+std::string TPvrReceiver::ExtractFilePath(const std::string& Path) { return copier::ExtractFilePath(Path); }
+std::string TPvrReceiver::ExtractFileExt(const std::string& Path) { return copier::ExtractFileExt(Path); }
+
+}  // namespace pvr

@@ -1,0 +1,257 @@
+// Receiver files behind handle numbers. The receiver knows no open files: the component
+// keeps position, size, mode and a read-ahead buffer per handle, and every read or write is
+// a whole transfer exchange.
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "copier/PvrReceiver/PvrReceiver.h"
+#include "copier/PvrReceiver/protocol.h"
+
+namespace pvr {
+
+namespace {
+
+constexpr uint32_t kCreateMode = 0xFFFF;
+
+// D (without its final "\" unless it is the root) and N of a resolved path.
+void SplitResolved(const std::string& p, std::string& d, std::string& n) {
+  d = TPvrReceiver::ExtractFilePath(p);
+  if (d.size() > 1 && d.back() == '\\') d.pop_back();
+  n = TPvrReceiver::ExtractFileName(p);
+}
+
+}  // namespace
+
+size_t TPvrReceiver::OpenFileCount() const { return FFileList.size(); }
+
+TFileListInfo* TPvrReceiver::FindHandle(int32_t Handle) {
+  for (auto& rec : FFileList) {
+    if (rec->Handle == Handle) return rec.get();
+  }
+  return nullptr;
+}
+
+int32_t TPvrReceiver::NegativeCode(int32_t code) const {
+  if (!FConnected) return -kPvrNotConnected;
+  if (code == 0) return -MakeDeviceError(kReasonNothingTransferred);
+  return -code;
+}
+
+int32_t TPvrReceiver::DeleteWithRetries(const std::string& P) {
+  int32_t code = kPvrNotConnected;
+  bool ok = false;
+  int attempts = FAttemptRetry;
+  while (FConnected && !ok && attempts >= 0) {
+    ok = DeleteExchange(P, code);
+    if (!ok) --attempts;
+  }
+  return ok ? 0 : NegativeCode(code);
+}
+
+int32_t TPvrReceiver::FileCreate(const std::string& Path) {
+  const std::string p = ResolvePath(Path);
+  std::string d, n;
+  SplitResolved(p, d, n);
+  if (d.empty() || n.empty() || !DirectoryExists(d)) return -123;
+  return OpenFile(p, kCreateMode);
+}
+
+int32_t TPvrReceiver::FileOpen(const std::string& Path, uint32_t Mode) {
+  const uint32_t access = Mode & 15;
+  if (access > 2) return -87;
+  uint32_t sharing = Mode & 240;
+  if (sharing == 0) sharing = fmShareExclusive;
+  if (sharing >= 80) return -87;
+  const std::string p = ResolvePath(Path);
+  std::string d, n;
+  SplitResolved(p, d, n);
+  if (d.empty() || n.empty()) return -123;
+  return OpenFile(p, access | sharing);
+}
+
+int32_t TPvrReceiver::OpenFile(const std::string& P, uint32_t Mode) {
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  if (FFiles >= 0 && static_cast<int64_t>(FFileList.size()) >= FFiles) return -4;
+
+  if (Mode == kCreateMode) {
+    for (const auto& rec : FFileList) {
+      if (rec->FileName == P) return -5;
+    }
+    TPvrFileInfo existing;
+    if (GetFileInfo(P, existing)) {
+      if ((existing.Attr & faReadOnly) != 0) return -5;
+      const int32_t r = DeleteWithRetries(P);
+      if (r != 0) return r;
+    }
+    TPvrFileInfo info;
+    info.Name = ExtractFileName(P);
+    info.Size = 0;
+    info.Attr = 0;
+    info.Time = DateTimeToFileDate(clock_.Now());
+    int32_t code = kPvrNotConnected;
+    bool ok = false;
+    int attempts = FAttemptRetry;
+    while (FConnected && !ok && attempts >= 0) {
+      ok = WriteExchange(P, info, nullptr, 0, 0, code);
+      if (!ok) {
+        --attempts;
+        TPvrFileInfo half;
+        int32_t ignored = 0;
+        if (GetFileInfo(P, half)) DeleteExchange(P, ignored);
+      }
+    }
+    if (!ok) return NegativeCode(code);
+    std::unique_ptr<TFileListInfo> rec;
+    try {
+      rec = std::make_unique<TFileListInfo>();
+    } catch (const std::bad_alloc&) {
+      TPvrFileInfo created;
+      int32_t ignored = 0;
+      if (GetFileInfo(P, created)) DeleteExchange(P, ignored);
+      return -14;
+    }
+    rec->Handle = ++FLastHandle;
+    rec->FileName = P;
+    rec->Time = info.Time;
+    rec->Mode = 18;
+    FFileList.push_back(std::move(rec));
+    return FLastHandle;
+  }
+
+  const uint32_t access = Mode & 15;
+  const uint32_t sharing = Mode & 240;
+  for (const auto& rec : FFileList) {
+    if (rec->FileName != P) continue;
+    const uint32_t held = rec->Mode & 240;
+    const bool conflict = (sharing & 16) != 0 || (held & 16) != 0 || (access == 2 && (held & 64) == 0) ||
+                          (access == 0 && held == 48) || (access == 1 && (held & 32) != 0);
+    if (conflict) return -5;
+  }
+  TPvrFileInfo info;
+  if (!GetFileInfo(P, info)) return -2;
+  if ((info.Attr & faReadOnly) != 0 && (access == 1 || access == 2)) return -5;
+  std::unique_ptr<TFileListInfo> rec;
+  try {
+    rec = std::make_unique<TFileListInfo>();
+  } catch (const std::bad_alloc&) {
+    return -14;
+  }
+  rec->Handle = ++FLastHandle;
+  rec->FileName = P;
+  rec->Size = info.Size;
+  rec->Attr = info.Attr;
+  rec->Time = info.Time;
+  rec->Mode = Mode;
+  FFileList.push_back(std::move(rec));
+  return FLastHandle;
+}
+
+void TPvrReceiver::FileClose(int32_t Handle) {
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  for (auto it = FFileList.begin(); it != FFileList.end(); ++it) {
+    if ((*it)->Handle == Handle) {
+      FFileList.erase(it);
+      return;
+    }
+  }
+}
+
+int64_t TPvrReceiver::FileSeek64(int32_t Handle, int64_t Offset, int Origin) {
+  if (!FConnected) return -132;
+  if (Origin < 0 || Origin > 2) return -87;
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  TFileListInfo* rec = FindHandle(Handle);
+  if (rec == nullptr) return -6;
+  const int64_t base = Origin == 0 ? 0 : Origin == 1 ? rec->Position : rec->Size;
+  if ((Offset > 0 && base > std::numeric_limits<int64_t>::max() - Offset)) return -87;
+  const int64_t position = base + Offset;
+  if (position < 0) return -131;
+  rec->Position = position;
+  return position;
+}
+
+int32_t TPvrReceiver::FileSeek(int32_t Handle, int32_t Offset, int Origin) {
+  const int64_t r = FileSeek64(Handle, Offset, Origin);
+  if (r < 0) return static_cast<int32_t>(r);
+  if (r > std::numeric_limits<int32_t>::max()) return -87;
+  return static_cast<int32_t>(r);
+}
+
+int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
+  if (!FConnected) return -kPvrNotConnected;
+  if (Count < 0) return -87;
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  TFileListInfo* rec = FindHandle(Handle);
+  if (rec == nullptr) return -6;
+  const uint32_t access = rec->Mode & 15;
+  if (access != 0 && access != 2) return -5;
+  TPvrFileInfo info;
+  if (!GetFileInfo(rec->FileName, info)) return -2;
+  if (rec->Position >= info.Size || Count == 0) return 0;
+
+  auto* dest = static_cast<uint8_t*>(Buffer);
+  const int64_t startPosition = rec->Position;
+  int32_t fromBuffer = 0;
+  if (rec->BufferLength > 0 && rec->Position >= rec->BufferPosition &&
+      rec->Position < rec->BufferPosition + rec->BufferLength) {
+    const int64_t left = rec->BufferPosition + rec->BufferLength - rec->Position;
+    fromBuffer = static_cast<int32_t>(std::min<int64_t>(Count, left));
+    std::memcpy(dest, rec->Buffer.data() + (rec->Position - rec->BufferPosition), static_cast<size_t>(fromBuffer));
+    rec->Position += fromBuffer;
+    if (fromBuffer == Count) return fromBuffer;
+  }
+
+  const int64_t before = rec->Position;
+  int32_t code = kPvrNotConnected;
+  int32_t got = 0;
+  bool ok = false;
+  int attempts = FAttemptRetry;
+  while (FConnected && !ok && attempts >= 0) {
+    rec->Position = before;
+    ok = ReadExchange(rec->FileName, *rec, dest + fromBuffer, Count - fromBuffer, got, code);
+    if (!ok) --attempts;
+  }
+  if (!ok) {
+    // Nothing of this call counts: the position stays where the caller left it.
+    rec->Position = startPosition;
+    rec->BufferLength = 0;
+    return NegativeCode(code);
+  }
+  return fromBuffer + got;
+}
+
+int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+  if (!FConnected) return -kPvrNotConnected;
+  if (Count < 0) return -87;
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  TFileListInfo* rec = FindHandle(Handle);
+  if (rec == nullptr) return -6;
+  const uint32_t access = rec->Mode & 15;
+  if (access != 1 && access != 2) return -5;
+  TPvrFileInfo info;
+  if (!GetFileInfo(rec->FileName, info)) return -2;
+  if (rec->Position >= info.Size) rec->Position = info.Size;
+
+  const auto* data = static_cast<const uint8_t*>(Buffer);
+  int32_t code = kPvrNotConnected;
+  bool ok = false;
+  int attempts = FAttemptRetry;
+  while (FConnected && !ok && attempts >= 0) {
+    ok = WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code);
+    if (!ok) --attempts;
+  }
+  if (!ok) return NegativeCode(code);
+  const int64_t end = rec->Position + Count;
+  const std::string name = rec->FileName;
+  for (auto& other : FFileList) {
+    if (other->FileName != name) continue;
+    other->Size = end;
+    // Read-ahead data of this file may be stale now.
+    other->BufferLength = 0;
+  }
+  rec->Position = end;
+  return Count;
+}
+
+}  // namespace pvr

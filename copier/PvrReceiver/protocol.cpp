@@ -1,0 +1,326 @@
+// The command exchanges with the receiver. Each runs under FCommandLock; callers retry.
+#include "copier/PvrReceiver/protocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "copier/PvrReceiver/PvrReceiver.h"
+
+namespace pvr {
+
+TReply ParseReply(const pvrusbex::TPvrUsbEntries& usb, const uint8_t* buffer, int32_t count) {
+  TReply r;
+  if (buffer == nullptr || count <= 0) {
+    r.reason = kReasonNothingTransferred;
+    return r;
+  }
+  if (count < 4 || usb.Get16bit == nullptr || usb.Get32bit == nullptr || usb.GetCrc16 == nullptr) {
+    r.reason = kReasonMalformed;
+    return r;
+  }
+  const int32_t length = usb.Get16bit(buffer);
+  if (length > count || length < 8) {
+    r.reason = kReasonMalformed;
+    return r;
+  }
+  if (usb.GetCrc16(buffer + 4, length - 4) != usb.Get16bit(buffer + 2)) {
+    r.reason = kReasonBadCheck;
+    return r;
+  }
+  r.ok = true;
+  r.code = usb.Get32bit(buffer + 4);
+  r.data = buffer + 8;
+  r.length = length - 8;
+  return r;
+}
+
+bool ProtocolEntriesPresent(const pvrusbex::TPvrUsbEntries& usb) {
+  return usb.UsbCommandSend != nullptr && usb.UsbRead != nullptr && usb.GetCrc16 != nullptr &&
+         usb.Get16bit != nullptr && usb.Get32bit != nullptr && usb.Put16bit != nullptr && usb.Put32bit != nullptr &&
+         usb.ExtractMjd != nullptr && usb.MakeMjd != nullptr;
+}
+
+int32_t TPvrReceiver::Fail(int32_t code) const { return FConnected ? code : kPvrNotConnected; }
+
+bool TPvrReceiver::SendCommand(int32_t command, const void* data, int32_t length) {
+  return usb_.UsbCommandSend != nullptr && usb_.UsbCommandSend(command, data, length) != 0;
+}
+
+int32_t TPvrReceiver::ReadReply(uint8_t* buffer, int32_t limit, bool clear) {
+  if (clear) std::fill(receive_.begin(), receive_.end(), uint8_t{0});
+  if (usb_.UsbRead == nullptr) return 0;
+  const int32_t n = usb_.UsbRead(buffer, limit);
+  // A library that claims more than it may place is not trusted beyond the limit.
+  return std::clamp(n, 0, limit);
+}
+
+namespace {
+
+std::vector<uint8_t> PathData(const std::string& path) {
+  std::vector<uint8_t> data(path.begin(), path.end());
+  data.push_back(0);
+  return data;
+}
+
+}  // namespace
+
+bool TPvrReceiver::TurboExchange(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  if (!ProtocolEntriesPresent(usb_)) return false;
+  const uint8_t data[4] = {0, 0, 0, static_cast<uint8_t>(on ? 1 : 0)};
+  if (!SendCommand(kCmdTurbo, data, 4)) return false;
+  const int32_t n = ReadReply(receive_.data(), kShortReplyLimit, true);
+  const TReply r = ParseReply(usb_, receive_.data(), n);
+  return r.ok && r.code == kCmdSuccess;
+}
+
+bool TPvrReceiver::ListingExchange(const std::string& dir, std::vector<TEntryBytes>& entries, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  code = kPvrNotConnected;
+  entries.clear();
+  if (!ProtocolEntriesPresent(usb_)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  const std::vector<uint8_t> request = PathData(dir);
+  if (!SendCommand(kCmdHddDir, request.data(), static_cast<int32_t>(request.size()))) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  for (;;) {
+    const int32_t n = ReadReply(receive_.data(), kReplyLimit, true);
+    const TReply r = ParseReply(usb_, receive_.data(), n);
+    if (!r.ok) {
+      code = Fail(MakeDeviceError(r.reason));
+      return false;
+    }
+    if (r.code == kCmdHddDirPart) {
+      for (int32_t at = 0; at + kEntrySize <= r.length; at += kEntrySize) {
+        TEntryBytes e;
+        std::memcpy(e.data(), r.data + at, kEntrySize);
+        entries.push_back(e);
+      }
+      if (!SendCommand(kCmdSuccess, nullptr, 0)) {
+        code = Fail(MakeDeviceError(kReasonNothingTransferred));
+        return false;
+      }
+    } else if (r.code == kCmdHddDirEnd) {
+      code = 0;
+      return true;
+    } else {
+      code = Fail(MakeDeviceError(kReasonUnexpectedReply));
+      return false;
+    }
+  }
+}
+
+bool TPvrReceiver::DeleteExchange(const std::string& path, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  if (!ProtocolEntriesPresent(usb_)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  const std::vector<uint8_t> request = PathData(path);
+  if (!SendCommand(kCmdHddDelete, request.data(), static_cast<int32_t>(request.size()))) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  const int32_t n = ReadReply(receive_.data(), kShortReplyLimit, true);
+  const TReply r = ParseReply(usb_, receive_.data(), n);
+  if (!r.ok) {
+    code = Fail(MakeDeviceError(r.reason));
+    return false;
+  }
+  if (r.code != kCmdSuccess) {
+    code = Fail(MakeDeviceError(kReasonUnexpectedReply));
+    return false;
+  }
+  code = 0;
+  return true;
+}
+
+namespace {
+
+// The transfer request: direction, path length + 1, path, 0, 64-bit offset.
+std::vector<uint8_t> TransferRequest(const pvrusbex::TPvrUsbEntries& usb, uint8_t direction, const std::string& path,
+                                     int64_t offset) {
+  const size_t n = path.size();
+  std::vector<uint8_t> data(n + 12, 0);
+  data[0] = direction;
+  usb.Put16bit(&data[1], static_cast<uint16_t>(n + 1));
+  std::memcpy(&data[3], path.data(), n);
+  data[n + 3] = 0;
+  usb.Put32bit(&data[n + 4], static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32));
+  usb.Put32bit(&data[n + 8], static_cast<uint32_t>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu));
+  return data;
+}
+
+}  // namespace
+
+bool TPvrReceiver::ReadExchange(const std::string& path, TFileListInfo& rec, uint8_t* dest, int32_t wanted,
+                                int32_t& got, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  got = 0;
+  if (!ProtocolEntriesPresent(usb_)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  const int64_t start = rec.Position;
+  const int64_t offset = start - start % 512;
+  int64_t skip = start - offset;
+
+  const std::vector<uint8_t> request = TransferRequest(usb_, 1, path, offset);
+  if (!SendCommand(kCmdHddFileSend, request.data(), static_cast<int32_t>(request.size()))) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  int32_t n = ReadReply(receive_.data(), kReplyLimit, false);
+  TReply r = ParseReply(usb_, receive_.data(), n);
+  if (!r.ok) {
+    code = Fail(MakeDeviceError(r.reason));
+    return false;
+  }
+  if (r.code != kCmdHddFileHeader) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  uint8_t five[4];
+  usb_.Put32bit(five, 5);
+  if (r.length != kEntrySize) {
+    SendCommand(kCmdFail, five, 4);
+    code = Fail(MakeDeviceError(kReasonMalformed));
+    return false;
+  }
+  if (!SendCommand(kCmdSuccess, nullptr, 0)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  for (;;) {
+    n = ReadReply(receive_.data(), kReplyLimit, false);
+    r = ParseReply(usb_, receive_.data(), n);
+    if (!r.ok) {
+      code = Fail(MakeDeviceError(r.reason));
+      return false;
+    }
+    if (r.code == kCmdHddFileData) {
+      if (r.length <= 8) {
+        SendCommand(kCmdFail, five, 4);
+        code = Fail(MakeDeviceError(kReasonMalformed));
+        return false;
+      }
+      const uint64_t high = usb_.Get32bit(r.data);
+      const uint64_t low = usb_.Get32bit(r.data + 4);
+      int64_t blockOffset = static_cast<int64_t>((high << 32) | low);
+      const uint8_t* bytes = r.data + 8;
+      int32_t length = r.length - 8;
+      if (skip > 0) {
+        // A block shorter than the part to skip passes the rest of the skip on.
+        const int32_t drop = static_cast<int32_t>(std::min<int64_t>(skip, length));
+        bytes += drop;
+        length -= drop;
+        blockOffset += drop;
+        skip -= drop;
+      }
+      if (length > TFileListInfo::kBufferSize) length = TFileListInfo::kBufferSize;
+      std::memcpy(rec.Buffer.data(), bytes, static_cast<size_t>(length));
+      rec.BufferLength = length;
+      rec.BufferPosition = blockOffset;
+      const int32_t take = std::min(length, wanted - got);
+      std::memcpy(dest + got, bytes, static_cast<size_t>(take));
+      got += take;
+      rec.Position += take;
+      if (got >= wanted) {
+        if (SendCommand(kCmdCancel, nullptr, 0)) ReadReply(receive_.data(), kReplyLimit, false);
+        code = 0;
+        return true;
+      }
+      if (!SendCommand(kCmdSuccess, nullptr, 0)) {
+        code = Fail(MakeDeviceError(kReasonNothingTransferred));
+        return false;
+      }
+    } else if (r.code == kCmdHddFileEnd) {
+      SendCommand(kCmdSuccess, nullptr, 0);
+      code = 0;
+      return true;
+    } else {
+      code = Fail(MakeDeviceError(kReasonNothingTransferred));
+      return false;
+    }
+  }
+}
+
+bool TPvrReceiver::WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data,
+                                 int32_t count, int64_t offset, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  if (!ProtocolEntriesPresent(usb_)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  const auto expect = [&](int32_t failReason, bool parseFailGivesReason) {
+    const int32_t n = ReadReply(receive_.data(), kReplyLimit, false);
+    const TReply r = ParseReply(usb_, receive_.data(), n);
+    if (!r.ok) {
+      code = Fail(MakeDeviceError(parseFailGivesReason ? r.reason : failReason));
+      return false;
+    }
+    if (r.code != kCmdSuccess) {
+      code = Fail(MakeDeviceError(failReason));
+      return false;
+    }
+    return true;
+  };
+  const std::vector<uint8_t> request = TransferRequest(usb_, 0, path, offset);
+  if (!SendCommand(kCmdHddFileSend, request.data(), static_cast<int32_t>(request.size()))) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  if (!expect(kReasonNothingTransferred, true)) return false;
+
+  // The header entry: date and time, type 2 (file), size, name, attribute.
+  TEntryBytes header{};
+  platform::LocalDateTime stamp;
+  if (!FileDateToDateTime(info.Time, stamp)) stamp = clock_.Now();
+  usb_.Put16bit(&header[0], static_cast<uint16_t>(usb_.MakeMjd(stamp.year, stamp.month, stamp.day) & 0xFFFF));
+  header[2] = static_cast<uint8_t>(stamp.hour);
+  header[3] = static_cast<uint8_t>(stamp.minute);
+  header[4] = static_cast<uint8_t>(stamp.second);
+  header[5] = 2;
+  usb_.Put32bit(&header[6], static_cast<uint32_t>(static_cast<uint64_t>(info.Size) >> 32));
+  usb_.Put32bit(&header[10], static_cast<uint32_t>(static_cast<uint64_t>(info.Size) & 0xFFFFFFFFu));
+  const size_t nameLength = std::min<size_t>(info.Name.size(), kEntryAttrOffset - kEntryNameOffset - 1);
+  std::memcpy(&header[kEntryNameOffset], info.Name.data(), nameLength);
+  // The attribute bits go where a listing carries them: the word's top 8 bits.
+  usb_.Put32bit(&header[kEntryAttrOffset], static_cast<uint32_t>(info.Attr & 0xFF) << 24);
+  if (!SendCommand(kCmdHddFileHeader, header.data(), kEntrySize)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  if (!expect(kReasonUnexpectedReply, true)) return false;
+
+  if (data != nullptr && count > 0) {
+    std::vector<uint8_t> block;
+    for (int32_t done = 0; done < count;) {
+      const int32_t length = std::min(count - done, kWriteBlockSize);
+      const auto blockOffset = static_cast<uint64_t>(offset + done);
+      block.assign(static_cast<size_t>(length) + 8, 0);
+      usb_.Put32bit(&block[0], static_cast<uint32_t>(blockOffset >> 32));
+      usb_.Put32bit(&block[4], static_cast<uint32_t>(blockOffset & 0xFFFFFFFFu));
+      std::memcpy(&block[8], data + done, static_cast<size_t>(length));
+      if (!SendCommand(kCmdHddFileData, block.data(), length + 8)) {
+        code = Fail(MakeDeviceError(kReasonNothingTransferred));
+        return false;
+      }
+      if (!expect(kReasonNothingTransferred, true)) return false;
+      done += length;
+    }
+  }
+  if (!SendCommand(kCmdHddFileEnd, nullptr, 0)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  if (!expect(kReasonUnexpectedReply, false)) return false;
+  code = 0;
+  return true;
+}
+
+}  // namespace pvr

@@ -1,0 +1,159 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/pc_file.h"
+
+// Sharing is mapped onto advisory whole-file locks, which also conflict between two opens
+// inside one process: exclusive and deny-read take an exclusive lock, deny-write a shared
+// one, deny-none none.
+
+namespace platform {
+namespace {
+
+thread_local int lastError = 0;
+
+int32_t Fail() {
+  lastError = errno;
+  return -1;
+}
+
+int LockFor(uint32_t sharing) {
+  switch (sharing) {
+    case 0:
+    case 16:
+    case 48:
+      return LOCK_EX;
+    case 32:
+      return LOCK_SH;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int32_t PcFileOpen(const std::string& path, uint32_t mode) {
+  const uint32_t access = mode & 15;
+  const uint32_t sharing = mode & 240;
+  int flags = 0;
+  switch (access) {
+    case 0: flags = O_RDONLY; break;
+    case 1: flags = O_WRONLY; break;
+    case 2: flags = O_RDWR; break;
+    default: errno = EINVAL; return Fail();
+  }
+  if (sharing > 64) {
+    errno = EINVAL;
+    return Fail();
+  }
+  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return Fail();
+  }
+  const int lock = LockFor(sharing);
+  if (lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
+    const int e = errno == EWOULDBLOCK ? EACCES : errno;
+    close(fd);
+    errno = e;
+    return Fail();
+  }
+  return fd;
+}
+
+int32_t PcFileCreate(const std::string& path) {
+  // Lock before emptying, so a file another handle holds is not cut.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail();
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    errno = EACCES;
+    return Fail();
+  }
+  if (ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return Fail();
+  }
+  return fd;
+}
+
+int32_t PcFileRead(int32_t handle, void* buffer, int32_t count) {
+  if (count < 0) {
+    errno = EINVAL;
+    return Fail();
+  }
+  int32_t total = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (total < count) {
+    const ssize_t n = read(handle, p + total, static_cast<size_t>(count - total));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (n == 0) break;
+    total += static_cast<int32_t>(n);
+  }
+  return total;
+}
+
+int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
+  if (count < 0) {
+    errno = EINVAL;
+    return Fail();
+  }
+  int32_t total = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (total < count) {
+    const ssize_t n = write(handle, p + total, static_cast<size_t>(count - total));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    total += static_cast<int32_t>(n);
+  }
+  return total;
+}
+
+int64_t PcFileSeek(int32_t handle, int64_t offset, int origin) {
+  int whence = SEEK_SET;
+  switch (origin) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: errno = EINVAL; return Fail();
+  }
+  const off_t r = lseek(handle, static_cast<off_t>(offset), whence);
+  if (r < 0) return Fail();
+  return static_cast<int64_t>(r);
+}
+
+bool PcSetEndOfFile(int32_t handle) {
+  const off_t pos = lseek(handle, 0, SEEK_CUR);
+  if (pos < 0 || ftruncate(handle, pos) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+void PcFileClose(int32_t handle) {
+  if (handle >= 0) close(handle);
+}
+
+std::string PcLastErrorText() {
+  char buf[256] = {0};
+  // GNU strerror_r may return a static text instead of filling the buffer.
+  const char* text = strerror_r(lastError, buf, sizeof buf);
+  return text != nullptr ? std::string(text) : std::string(buf);
+}
+
+}  // namespace platform
