@@ -1,0 +1,435 @@
+#include "copier/cli/copy_driver.h"
+
+#include <exception>
+#include <new>
+
+#include "copier/cli/names.h"
+
+namespace copier {
+namespace {
+
+constexpr std::string_view kReceiverSeparatorsAll = "\\/";
+constexpr int32_t kAllEntries = 63;
+constexpr uint32_t kDirectoryBit = 16;
+constexpr uint32_t kWaitSliceMs = 100;
+constexpr uint32_t kProgressEveryMs = 200;
+
+// The progress text on the open "Copy file" line while a terminal watches; erased with
+// backspaces so the line reads as before once the copy ends.
+class ProgressLine {
+ public:
+  ProgressLine(platform::Console& console, const platform::TickSource& ticks)
+      : console_(console), ticks_(ticks), enabled_(console.IsTerminal()) {}
+
+  void Update(int64_t done, int64_t total, uint32_t start_tick) {
+    if (!enabled_) return;
+    const uint32_t now = ticks_.Ticks();
+    if (shown_ > 0 && now - last_tick_ < kProgressEveryMs) return;
+    last_tick_ = now;
+    const uint32_t elapsed = now - start_tick;
+    std::string text = " " + std::to_string(done) + " Bytes";
+    if (total > 0) text += " " + std::to_string(done * 100 / total) + "%";
+    if (elapsed > 0) {
+      const int64_t kib_per_s = done * 1000 / 1024 / elapsed;
+      text += " " + std::to_string(kib_per_s) + " KiB/s";
+    }
+    Erase();
+    console_.Write(text);
+    shown_ = text.size();
+  }
+
+  void Erase() {
+    if (shown_ == 0) return;
+    console_.Write(std::string(shown_, '\b') + std::string(shown_, ' ') + std::string(shown_, '\b'));
+    shown_ = 0;
+  }
+
+ private:
+  platform::Console& console_;
+  const platform::TickSource& ticks_;
+  bool enabled_;
+  size_t shown_ = 0;
+  uint32_t last_tick_ = 0;
+};
+
+class CopyDriver {
+ public:
+  CopyDriver(RunSettings& settings, const CopyEnvironment& env)
+      : s_(settings), env_(env), console_(*env.console), ticks_(*env.ticks) {}
+
+  int Run() {
+    if (!s_.ParamsValid || s_.SourcePath.empty()) {
+      console_.Print("Syntax error.");
+      console_.Print("Invalid parameters.");
+      return kExitFailed;
+    }
+    if (!StartUp()) return kExitFailed;
+    if (!BuildFileList()) return kExitFailed;
+    const bool all_copied = CopyLoop();
+    return all_copied ? kExitOk : kExitFailed;
+  }
+
+ private:
+  bool StartUp() {
+    try {
+      handler_ = std::make_unique<TEventHandler>(console_);
+      receiver_ = env_.makeReceiver(*handler_);
+      if (!receiver_) throw std::runtime_error("no receiver");
+    } catch (const std::exception&) {
+      FreeObjects();
+      console_.Print("Initalization error.");
+      return false;
+    }
+    if (!receiver_->DllLoaded()) {
+      FreeObjects();
+      console_.Print("Can not find PVRUSB.DLL.");
+      return false;
+    }
+    if (s_.DestPath.empty()) {
+      std::string dir = env_.pcFiles->CurrentDirectory();
+      const char sep = platform::PcPathSeparator();
+      if (dir.empty() || dir.back() != sep) dir.push_back(sep);
+      s_.DestPath = dir + SplitPath(s_.SourcePath, platform::PcPathSeparators()).name;
+    }
+    try {
+      if (IsReceiverPath(s_.SourcePath) || IsReceiverPath(s_.DestPath)) {
+        device_mode_ = true;
+        if (s_.AssistMode) s_.SmartTurbo = false;
+        if (s_.SmartTurbo) s_.TurboRequested = true;
+        receiver_->StartDeviceNotification();
+        while (!receiver_->Connected()) {
+          receiver_->ProcessMessages();
+          if (!receiver_->Connected()) receiver_->WaitForMessage(kWaitSliceMs);
+        }
+      } else {
+        device_mode_ = false;
+        s_.TurboRequested = false;
+        s_.AssistMode = false;
+        s_.SmartTurbo = false;
+      }
+    } catch (const std::exception&) {
+      FreeObjects();
+      console_.Print("Internal error.");
+      return false;
+    }
+    return true;
+  }
+
+  bool BuildFileList() {
+    try {
+      platform::LocalDateTime threshold = platform::AddDays(platform::DateOnly(env_.clock->Now()), s_.DayOffset);
+      auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
+        if (attr & kDirectoryBit) return;
+        if (s_.DateFilter && platform::Compare(threshold, platform::UnpackFileTime(time)) > 0) return;
+        file_list_.push_back(name);
+      };
+      if (IsReceiverPath(s_.SourcePath)) {
+        for (const ListedEntry& e : receiver_->ListReceiver(s_.SourcePath, kAllEntries)) {
+          consider(e.Name, static_cast<uint32_t>(e.Attr), static_cast<uint32_t>(e.Time));
+        }
+      } else {
+        platform::PcSearchRec rec;
+        for (int r = env_.pcFiles->FindFirst(s_.SourcePath, kAllEntries, rec); r == platform::kFindOk;
+             r = env_.pcFiles->FindNext(rec)) {
+          consider(rec.Name, rec.Attr, rec.Time);
+        }
+        env_.pcFiles->FindClose(rec);
+      }
+    } catch (const std::exception&) {
+      file_list_.clear();
+      FreeObjects();
+      console_.Print("Internal error. Unable to create list.");
+      return false;
+    }
+    source_receiver_ = IsReceiverPath(s_.SourcePath);
+    dest_receiver_ = IsReceiverPath(s_.DestPath);
+    const SplitResult source = SplitPath(s_.SourcePath, platform::PcPathSeparators());
+    const SplitResult dest = SplitPath(s_.DestPath, platform::PcPathSeparators());
+    source_dir_ = source.dir;
+    dest_dir_ = dest.dir;
+    dest_mask_ = dest.name.empty() ? "*" : dest.name;
+    if (file_list_.empty()) {
+      FreeObjects();
+      console_.Print("File not found: \"" + ToOem(s_.SourcePath) + "\".");
+      console_.Print("0 files copied.");
+      return false;
+    }
+    return true;
+  }
+
+  // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
+  bool UnsafeName(const std::string& name, bool receiver_side) const {
+    if (name.empty() || name == "." || name == "..") return true;
+    const std::string_view seps = receiver_side ? kReceiverSeparatorsAll : platform::PcPathSeparators();
+    return name.find_first_of(seps) != std::string::npos;
+  }
+
+  bool SameFile(const std::string& source, const std::string& dest) const {
+    if (source_receiver_) {
+      if (source == dest) return true;
+      return dest_receiver_ && receiver_->ResolvePath(source) == receiver_->ResolvePath(dest);
+    }
+    if (AnsiUpper(source) == AnsiUpper(dest)) return true;
+    return !dest_receiver_ && env_.pcFiles->SameFile(source, dest);
+  }
+
+  void EndOpenLine() {
+    if (line_open_) console_.Print("");
+    line_open_ = false;
+  }
+
+  // Returns true when every listed file was copied.
+  bool CopyLoop() {
+    bool aborted = false;
+    bool skipped = false;
+    for (size_t index = 0; index < file_list_.size() && !aborted; ++index) {
+      const std::string& name = file_list_[index];
+      const std::string source_path = source_dir_ + name;
+      std::string dest_name = MakeDestName(name, dest_mask_);
+      if (s_.StripNames) dest_name = StripInvalidChars(dest_name);
+      if ((source_receiver_ && UnsafeName(name, true)) || UnsafeName(dest_name, dest_receiver_)) {
+        EndOpenLine();
+        console_.Print("Skipping unsafe name: \"" + ToOem(name) + "\"");
+        skipped = true;
+        continue;
+      }
+      const std::string dest_path = dest_dir_ + dest_name;
+      if (SameFile(source_path, dest_path)) {
+        EndOpenLine();
+        console_.Print("Can not copy file " + ToOem(source_path) + ".");
+        console_.Print("Source and destination must be different.");
+        break;
+      }
+      if (!CopyOneFile(source_path, dest_path, aborted)) break;
+      ++copied_;
+    }
+    if (device_mode_ && turbo_touched_) receiver_->SetTurboMode(false);
+    FreeObjects();
+    console_.Print("");
+    console_.Print(std::to_string(copied_) + " files copied.");
+    return !skipped && copied_ == file_list_.size();
+  }
+
+  // Steps of one file; false when the run must stop.
+  bool CopyOneFile(const std::string& source_path, const std::string& dest_path, bool& aborted) {
+    std::unique_ptr<CopyStream> source;
+    std::unique_ptr<CopyStream> dest;
+    try {
+      source = receiver_->OpenStream(source_path, kOpenReadExclusive);
+      if (!source) throw std::runtime_error("no stream");
+    } catch (const std::exception&) {
+      EndOpenLine();
+      console_.Print("Can not open file " + ToOem(source_path) + ".");
+      return false;
+    }
+    int64_t file_size = 0;
+    try {
+      file_size = source->GetSize64();
+    } catch (const std::exception&) {
+      EndOpenLine();
+      console_.Print("Can not open file " + ToOem(source_path) + ".");
+      return false;
+    }
+    if (s_.AssistMode) source.reset();
+    if (!s_.AssistMode) {
+      try {
+        dest = receiver_->OpenStream(dest_path, kOpenCreate);
+        if (!dest) throw std::runtime_error("no stream");
+      } catch (const std::exception&) {
+        EndOpenLine();
+        console_.Print("Can not create file " + ToOem(dest_path) + ".");
+        return false;
+      }
+    }
+    try {
+      if (!s_.AssistMode && buffer_.empty()) buffer_.resize(static_cast<size_t>(s_.BufferSize));
+    } catch (const std::exception&) {
+      aborted = true;
+      return false;
+    }
+    try {
+      ShowStatusOrEndLine();
+      console_.Write("Copy file: " + ToOem(ExtractFileName(source_path, SeparatorsOf(source_receiver_))) + " (" +
+                     std::to_string(file_size) + " Bytes)");
+      line_open_ = true;
+      const uint32_t start_tick = ticks_.Ticks();
+      const bool ok = s_.AssistMode ? AssistCopy(source_path, dest_path)
+                                    : StreamCopy(*source, *dest, file_size, start_tick);
+      const uint32_t end_tick = ticks_.Ticks();
+      if (!ok) {
+        console_.Print("");
+        console_.Print("Copy failed!");
+        line_open_ = false;
+        aborted = true;
+        return false;
+      }
+      console_.Print("");
+      console_.Write("Copy done: " + FormatElapsed(end_tick - start_tick));
+      line_open_ = true;
+    } catch (const std::exception&) {
+      console_.Print("");
+      console_.Print("Copy failed!");
+      line_open_ = false;
+      aborted = true;
+      return false;
+    }
+    return true;
+  }
+
+  std::string_view SeparatorsOf(bool receiver_side) const {
+    return receiver_side ? kReceiverSeparatorsAll : platform::PcPathSeparators();
+  }
+
+  void ShowStatusOrEndLine() {
+    if (status_shown_) {
+      EndOpenLine();
+      return;
+    }
+    status_shown_ = true;
+    if (device_mode_) {
+      turbo_touched_ = true;
+      try {
+        receiver_->SetTurboMode(s_.TurboRequested);
+      } catch (const std::exception&) {
+        s_.TurboRequested = receiver_->TurboMode();
+        throw;
+      }
+      s_.TurboRequested = receiver_->TurboMode();
+    }
+    console_.Write("Status: Turbo Mode = ");
+    console_.Write(s_.TurboRequested ? "[ON], Assist Mode = " : "[OFF], Assist Mode = ");
+    if (s_.AssistMode) {
+      console_.Print("[ON], Buffer Size = [NONE]");
+    } else {
+      console_.Print("[OFF], Buffer Size = [" + std::to_string(s_.BufferSize) + " Byte]");
+    }
+  }
+
+  bool StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_size, uint32_t start_tick) {
+    ProgressLine progress(console_, ticks_);
+    const int32_t block = s_.BufferSize;
+    int64_t total = 0;
+    int32_t n = 0;
+    do {
+      n = source.Read(buffer_.data(), block);
+      if (n < block && source.LastError() != 0) {
+        progress.Erase();
+        return false;
+      }
+      const int32_t written = dest.Write(buffer_.data(), n);
+      if (written != n) {
+        progress.Erase();
+        return false;
+      }
+      total += n;
+      progress.Update(total, file_size, start_tick);
+      if (s_.SmartTurbo) {
+        receiver_->SetTurboMode(false);
+        const uint32_t idle_start = ticks_.Ticks();
+        const uint32_t idle = static_cast<uint32_t>(s_.IdleTime < 0 ? 0 : s_.IdleTime);
+        while (ticks_.Ticks() - idle_start < idle) {
+          receiver_->ProcessMessages();
+          const uint32_t passed = ticks_.Ticks() - idle_start;
+          if (passed < idle) receiver_->WaitForMessage(std::min(idle - passed, kWaitSliceMs));
+        }
+        receiver_->SetTurboMode(true);
+      }
+    } while (n >= block);
+    progress.Erase();
+    // A source that ended early (or grew) was not copied whole.
+    return total == file_size;
+  }
+
+  bool AssistCopy(const std::string& source_path, const std::string& dest_path) {
+    handler_->TaskDone = false;
+    handler_->TaskFailed = false;
+    if (!receiver_->StartCopyTask(source_path, dest_path)) return false;
+    while (!handler_->TaskDone) {
+      receiver_->ProcessMessages();
+      if (!handler_->TaskDone) receiver_->WaitForMessage(kWaitSliceMs);
+    }
+    return !handler_->TaskFailed;
+  }
+
+  void FreeObjects() {
+    receiver_.reset();
+    handler_.reset();
+  }
+
+  RunSettings& s_;
+  const CopyEnvironment& env_;
+  platform::Console& console_;
+  const platform::TickSource& ticks_;
+  std::unique_ptr<TEventHandler> handler_;
+  std::unique_ptr<ReceiverPort> receiver_;
+  bool device_mode_ = false;
+  bool source_receiver_ = false;
+  bool dest_receiver_ = false;
+  bool status_shown_ = false;
+  bool turbo_touched_ = false;
+  bool line_open_ = false;
+  std::vector<std::string> file_list_;
+  std::string source_dir_, dest_dir_, dest_mask_;
+  std::vector<uint8_t> buffer_;
+  size_t copied_ = 0;
+};
+
+}  // namespace
+
+std::string FormatElapsed(uint32_t milliseconds) {
+  std::string text;
+  uint32_t rest = milliseconds;
+  const uint32_t hours = rest / 1000 / 60 / 60;
+  if (hours > 0) text += std::to_string(hours) + " hour ";
+  rest -= hours * 3600000;
+  const uint32_t minutes = rest / 60000;
+  if (minutes > 0) text += std::to_string(minutes) + " min ";
+  rest -= minutes * 60000;
+  const uint32_t seconds = rest / 1000;
+  if (seconds > 0) text += std::to_string(seconds) + " sec ";
+  rest -= seconds * 1000;
+  if (rest > 0) text += std::to_string(rest) + " msec ";
+  text += "(" + std::to_string(milliseconds) + " msec)";
+  return text;
+}
+
+SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
+  SplitResult result;
+  if (IsReceiverPath(path)) {
+    result.dir = ExtractFilePath(path, kReceiverSeparatorsAll);
+    result.name = ExtractFileName(path, kReceiverSeparatorsAll);
+    if (result.dir.empty() && path.size() >= 2 && path[1] == ':') {
+      result.dir = "#:";
+      result.name = path.substr(2);
+    }
+    return result;
+  }
+  result.dir = ExtractFilePath(path, pc_separators);
+  result.name = ExtractFileName(path, pc_separators);
+  return result;
+}
+
+std::string AnsiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+      c = static_cast<char>(b - 0x20);
+    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
+      c = static_cast<char>(b - 0x10);
+    } else if (b == 0xFF) {
+      c = static_cast<char>(0x9F);
+    }
+  }
+  return upper;
+}
+
+int RunCopy(RunSettings settings, const CopyEnvironment& env) { return CopyDriver(settings, env).Run(); }
+
+int BoxferryMain(const std::vector<std::string>& args, const SwitchRules& rules, const CopyEnvironment& env) {
+  RunSettings settings;
+  if (ParseCommandLine(args, rules, settings, *env.console) == ParseOutcome::kHelpShown) return kExitOk;
+  return RunCopy(settings, env);
+}
+
+}  // namespace copier

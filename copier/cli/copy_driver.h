@@ -1,0 +1,75 @@
+// The copier's main run after the arguments are parsed: it creates the receiver component,
+// waits for the receiver when a path lies on it, lists the matching files and copies them
+// one by one through two streams (or the receiver's assist transfer), reporting on the console.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "copier/cli/command_line.h"
+#include "copier/cli/receiver_port.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/pc_dir.h"
+
+namespace copier {
+
+// Exit statuses: every matched file copied (or help shown), or anything else.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+
+// "1 hour 2 min 3 sec 456 msec (3723456 msec)": the non-zero units, then the total.
+std::string FormatElapsed(uint32_t milliseconds);
+
+// The receiver events the driver listens to; the receiver port calls these methods.
+class TEventHandler {
+ public:
+  explicit TEventHandler(platform::Console& console) : console_(console) {}
+  void ShowTryDetect() { console_.Print("Try to detect PVR device..."); }
+  void ShowWaiting() { console_.Print("Waiting for PVR device..."); }
+  void ShowDeviceFound() { console_.Print("PVR device found. Ready to copy file."); }
+  void HandleTaskDone() { TaskDone = true; }
+  void HandleTaskFailed() {
+    TaskDone = true;
+    TaskFailed = true;
+  }
+
+  bool TaskDone = false;
+  bool TaskFailed = false;
+
+ private:
+  platform::Console& console_;
+};
+
+// Everything the driver reaches outside itself.
+struct CopyEnvironment {
+  platform::Console* console = nullptr;
+  platform::PcFileSystem* pcFiles = nullptr;
+  const platform::TickSource* ticks = nullptr;
+  const platform::Clock* clock = nullptr;
+  // Creates the receiver component with the handler's methods assigned to its events.
+  // May throw ("Initalization error.").
+  std::function<std::unique_ptr<ReceiverPort>(TEventHandler&)> makeReceiver;
+};
+
+// Runs one copy with settings that ParseCommandLine accepted or refused; returns the exit status.
+int RunCopy(RunSettings settings, const CopyEnvironment& env);
+
+// The whole program after start: parse the arguments, then RunCopy.
+int BoxferryMain(const std::vector<std::string>& args, const SwitchRules& rules, const CopyEnvironment& env);
+
+// Path splitting as the driver does it: a receiver path splits at "\" or "/", and a bare
+// "#:name" keeps "#:" as its folder; a PC path splits at the platform's separators.
+struct SplitResult {
+  std::string dir;   // ends with a separator (or is "#:") when not empty
+  std::string name;
+};
+SplitResult SplitPath(const std::string& path, std::string_view pc_separators);
+
+// The ANSI upper case of Windows-1252 text, as the PC compares file names.
+std::string AnsiUpper(std::string_view text);
+
+}  // namespace copier

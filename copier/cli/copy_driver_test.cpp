@@ -1,0 +1,465 @@
+#include "copier/cli/copy_driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "copier/cli/fake_receiver_port.h"
+#include "platform/fakes/console.h"
+#include "platform/fakes/pc_dir.h"
+
+namespace copier {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  platform::LocalDateTime t;
+  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
+  return t;
+}
+
+uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  return platform::PackFileTime(At(y, m, d, hh, mm, ss));
+}
+
+class CopyDriverTest : public ::testing::Test {
+ protected:
+  CopyDriverTest() {
+    clock.now = At(2026, 12, 15, 14, 30);
+    pc.SetCurrentDirectory("/cwd");
+    disk.ticks = &ticks;
+  }
+
+  // A PC file in the fake file system and on the fake disk.
+  void PcFile(const std::string& dir, const std::string& name, const std::string& data,
+              uint32_t time = Stamp(2026, 12, 1)) {
+    pc.Add(dir, name, 0, static_cast<int64_t>(data.size()), time);
+    disk.files[dir + "/" + name] = data;
+  }
+  void ReceiverFile(const std::string& search, const std::string& dir, const std::string& name,
+                    const std::string& data, int32_t time = static_cast<int32_t>(Stamp(2026, 12, 1))) {
+    config.listings[search].push_back({name, 0, time});
+    disk.files[dir + name] = data;
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    CopyEnvironment env;
+    env.console = &console;
+    env.pcFiles = &pc;
+    env.ticks = &ticks;
+    env.clock = &clock;
+    env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
+      if (factoryThrows) throw std::bad_alloc();
+      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
+    };
+    SwitchRules rules;
+    rules.slashAlwaysSwitch = false;
+    rules.dashIsSwitch = true;
+    return BoxferryMain(args, rules, env);
+  }
+
+  std::vector<std::string> Lines() const { return console.Lines(); }
+
+  platform::FakeConsole console;
+  platform::FakePcFileSystem pc;
+  FakeTicks ticks;
+  FixedClock clock;
+  FakeDisk disk;
+  FakeReceiverPort::Config config;
+  bool factoryThrows = false;
+};
+
+const char* kPcStatus = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]";
+
+TEST_F(CopyDriverTest, TwoPcFilesGiveTheFileLinesAndTheCount) {
+  PcFile("/in", "a.rec", "abc");
+  PcFile("/in", "b.rec", "hello");
+  pc.Add("/in", "sub", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
+  disk.ticksPerRead = 500;
+  EXPECT_EQ(Run({"/in/*.*", "/out/"}), kExitOk);
+  EXPECT_THAT(Lines(), ElementsAre(kPcStatus, "Copy file: a.rec (3 Bytes)",
+                                   "Copy done: 500 msec (500 msec)", "Copy file: b.rec (5 Bytes)",
+                                   "Copy done: 500 msec (500 msec)", "2 files copied."));
+  EXPECT_EQ(disk.files["/out/a.rec"], "abc");
+  EXPECT_EQ(disk.files["/out/b.rec"], "hello");
+  EXPECT_FALSE(config.notificationStarted);
+  EXPECT_TRUE(config.turboCalls.empty());
+  EXPECT_TRUE(config.destroyed);
+  EXPECT_EQ(pc.SearchesOpened(), pc.SearchesClosed());
+}
+
+TEST_F(CopyDriverTest, InvalidArgumentsStopBeforeTheReceiver) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"/T"}, {"a", "/X"}, {"a", "b", "c"}, {"a", "/B:0"}}) {
+    console.Clear();
+    EXPECT_EQ(Run(args), kExitFailed);
+    EXPECT_THAT(Lines(), ElementsAre("Syntax error.", "Invalid parameters."));
+  }
+  EXPECT_FALSE(config.destroyed);  // never created
+}
+
+TEST_F(CopyDriverTest, HelpEndsWithSuccess) {
+  EXPECT_EQ(Run({"a", "/X", "/?"}), kExitOk);
+  EXPECT_EQ(Lines(), HelpLines());
+}
+
+TEST_F(CopyDriverTest, StartUpFailures) {
+  factoryThrows = true;
+  EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Initalization error."));
+
+  factoryThrows = false;
+  config.dllLoaded = false;
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);  // checked for PC copies too
+  EXPECT_THAT(Lines(), ElementsAre("Can not find PVRUSB.DLL."));
+
+  config.dllLoaded = true;
+  config.startThrows = true;
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\a.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Internal error."));
+
+  config.startThrows = false;
+  config.listThrows = true;
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\a.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Internal error. Unable to create list."));
+}
+
+TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
+  config.pumpsUntilConnected = 3;
+  ReceiverFile("#:\\DataFiles\\*.rec", "#:\\DataFiles\\", "Journaal 20:00.rec", std::string(10, 'j'));
+  EXPECT_EQ(Run({"#:\\DataFiles\\*.rec", "/out/"}), kExitOk);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device...",
+                                   "PVR device found. Ready to copy file.", kPcStatus,
+                                   "Copy file: Journaal 20:00.rec (10 Bytes)", "Copy done: (0 msec)",
+                                   "1 files copied."));
+  EXPECT_GE(config.pumps, 3);
+  EXPECT_EQ(config.listedWithAttr, 63);
+  EXPECT_EQ(disk.files["/out/Journaal 2000.rec"], std::string(10, 'j'));  // ":" stripped
+  EXPECT_THAT(disk.opened, ElementsAre("R #:\\DataFiles\\Journaal 20:00.rec", "C /out/Journaal 2000.rec"));
+  EXPECT_THAT(config.turboCalls, ElementsAre(false, false));  // status, then off at the end
+}
+
+TEST_F(CopyDriverTest, NoStripKeepsTheName) {
+  ReceiverFile("#:/Data/*", "#:/Data/", "a:b.rec", "x");
+  EXPECT_EQ(Run({"#:/Data/*", "#:/Copy/", "/N"}), kExitOk);
+  EXPECT_EQ(disk.files["#:/Copy/a:b.rec"], "x");
+}
+
+TEST_F(CopyDriverTest, DestinationOmittedGoesToTheCurrentDirectory) {
+  PcFile("/in", "a.rec", "abc");
+  EXPECT_EQ(Run({"/in/a.rec"}), kExitOk);
+  EXPECT_EQ(disk.files["/cwd/a.rec"], "abc");
+  ReceiverFile("#:\\D\\x.rec", "#:\\D\\", "x.rec", "rx");
+  EXPECT_EQ(Run({"#:\\D\\x.rec"}), kExitOk);
+  EXPECT_EQ(disk.files["/cwd/x.rec"], "rx");
+}
+
+TEST_F(CopyDriverTest, DestinationMasksAndPlainNames) {
+  PcFile("/in", "a.rec", "1");
+  PcFile("/in", "b.rec", "22");
+  EXPECT_EQ(Run({"/in/*.rec", "/out/*.bak"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec.bak"], "1");
+  EXPECT_EQ(disk.files["/out/b.rec.bak"], "22");
+  // A destination naming one file takes every source file, each replacing the one before.
+  EXPECT_EQ(Run({"/in/*.rec", "/out/dir"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/dir"], "22");
+}
+
+TEST_F(CopyDriverTest, DateFilterKeepsFilesFromTheShiftedMidnightOn) {
+  PcFile("/in", "before.rec", "b", Stamp(2026, 12, 13, 23, 59, 58));
+  PcFile("/in", "midnight.rec", "m", Stamp(2026, 12, 14, 0, 0, 0));
+  PcFile("/in", "today.rec", "t", Stamp(2026, 12, 15, 8, 0, 0));
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:-1"}), kExitOk);
+  EXPECT_EQ(disk.files.count("/out/before.rec"), 0u);
+  EXPECT_EQ(disk.files.count("/out/midnight.rec"), 1u);
+  EXPECT_EQ(disk.files.count("/out/today.rec"), 1u);
+  EXPECT_EQ(Lines().back(), "2 files copied.");
+
+  disk.files.clear();
+  PcFile("/in2", "midnight.rec", "m", Stamp(2026, 12, 14, 0, 0, 0));
+  PcFile("/in2", "today.rec", "t", Stamp(2026, 12, 15, 0, 0, 0));
+  console.Clear();
+  EXPECT_EQ(Run({"/in2/*.rec", "/out/", "/D"}), kExitOk);
+  EXPECT_EQ(disk.files.count("/out/midnight.rec"), 0u);
+  EXPECT_EQ(disk.files.count("/out/today.rec"), 1u);
+
+  // Receiver entries are filtered the same way.
+  ReceiverFile("#:\\R\\*", "#:\\R\\", "old.rec", "o", static_cast<int32_t>(Stamp(2026, 12, 14, 23)));
+  ReceiverFile("#:\\R\\*", "#:\\R\\", "new.rec", "n", static_cast<int32_t>(Stamp(2026, 12, 15, 1)));
+  EXPECT_EQ(Run({"#:\\R\\*", "/out/", "/D:0"}), kExitOk);
+  EXPECT_EQ(disk.files.count("/out/old.rec"), 0u);
+  EXPECT_EQ(disk.files.count("/out/new.rec"), 1u);
+}
+
+TEST_F(CopyDriverTest, NothingFoundOrOnlyDirectories) {
+  pc.Add("/in", "sub", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
+  for (const char* source : {"/in/*.rec", "/in/sub", "/missing/*"}) {
+    console.Clear();
+    EXPECT_EQ(Run({source, "/out/"}), kExitFailed);
+    EXPECT_THAT(Lines(), ElementsAre(std::string("File not found: \"") + source + "\".", "0 files copied."));
+  }
+}
+
+TEST_F(CopyDriverTest, SameFileIsRefused) {
+  PcFile("/in", "a.rec", "abc");
+  EXPECT_EQ(Run({"/in/a.rec", "/IN/A.REC"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
+                                   "", "0 files copied."));
+  EXPECT_EQ(disk.files["/in/a.rec"], "abc");
+
+  // Another spelling of the same PC file, found by the file system.
+  pc.AddSameFile("/in/a.rec", "/in/./a.rec");
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/in/./a.rec"}), kExitFailed);
+  EXPECT_EQ(Lines()[1], "Source and destination must be different.");
+  EXPECT_EQ(disk.files["/in/a.rec"], "abc");
+
+  // Two spellings of one receiver file.
+  ReceiverFile("#:\\D\\t.rec", "#:\\D\\", "t.rec", "rec");
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\t.rec", "#:/D/t.rec"}), kExitFailed);
+  EXPECT_EQ(Lines()[3], "Source and destination must be different.");
+  EXPECT_EQ(disk.files["#:\\D\\t.rec"], "rec");
+}
+
+TEST_F(CopyDriverTest, ReceiverNamesDifferingInCaseAreCopied) {
+  ReceiverFile("#:\\D\\t.rec", "#:\\D\\", "t.rec", "rec");
+  EXPECT_EQ(Run({"#:\\D\\t.rec", "#:\\D\\T.rec"}), kExitOk);
+  EXPECT_EQ(disk.files["#:\\D\\T.rec"], "rec");
+}
+
+TEST_F(CopyDriverTest, OpenAndCreateFailuresReportTheFilesDoneSoFar) {
+  PcFile("/in", "a.rec", "1");
+  PcFile("/in", "b.rec", "2");
+  pc.Add("/in", "c.rec", 0, 1, Stamp(2026, 12, 1));  // listed but gone when opened
+  EXPECT_EQ(Run({"/in/*.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre(kPcStatus, "Copy file: a.rec (1 Bytes)", "Copy done: (0 msec)",
+                                   "Copy file: b.rec (1 Bytes)", "Copy done: (0 msec)", "Can not open file /in/c.rec.",
+                                   "", "2 files copied."));
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/denied/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Can not create file /denied/a.rec.", "", "0 files copied."));
+}
+
+TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
+  PcFile("/in", "a.rec", std::string(100, 'a'));
+  PcFile("/in", "b.rec", std::string(10, 'b'));
+  disk.readFailAfter["/in/a.rec"] = 40;
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
+                                   "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
+
+  disk.readFailAfter.clear();
+  disk.writeLimit["/out/a.rec"] = 50;
+  console.Clear();
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
+                                   "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
+  EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped
+}
+
+TEST_F(CopyDriverTest, ASourceEndingBeforeItsSizeIsACopyFailure) {
+  // Reads end early without an error: the bytes copied fall short of the size taken at opening.
+  PcFile("/in", "a.rec", std::string(20, 'a'));
+  disk.reportedSize["/in/a.rec"] = 30;
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [8 Byte]",
+                                   "Copy file: a.rec (30 Bytes)", "Copy failed!", "", "0 files copied."));
+  disk.reportedSize.clear();
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(20, 'a'));
+}
+
+TEST_F(CopyDriverTest, ExactMultipleOfTheBufferEndsWithAnEmptyReadAndWrite) {
+  PcFile("/in", "a.rec", std::string(32, 'a'));
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
+  EXPECT_THAT(disk.readCounts, ElementsAre(16, 16, 0));
+  EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 0));
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(32, 'a'));
+}
+
+TEST_F(CopyDriverTest, TurboStatusShowsWhatTheReceiverAccepted) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", "abc");
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/T"}), kExitOk);
+  EXPECT_EQ(Lines()[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [2097152 Byte]");
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
+
+  config.acceptTurbo = false;
+  config.turboCalls.clear();
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/T"}), kExitOk);
+  EXPECT_EQ(Lines()[2], kPcStatus);
+
+  // Turbo means nothing between two PC paths.
+  PcFile("/in", "a.rec", "abc");
+  config.turboCalls.clear();
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/T", "/S", "/A"}), kExitOk);
+  EXPECT_EQ(Lines()[0], kPcStatus);
+  EXPECT_TRUE(config.turboCalls.empty());
+}
+
+TEST_F(CopyDriverTest, SmartTurboSwitchesOffAndOnAroundEachIdlePause) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(40, 'a'));
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/S:0", "/B:16"}), kExitOk);
+  EXPECT_EQ(Lines()[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]");
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false, true, false, true, false, true, false));
+  EXPECT_EQ(Lines()[4], "Copy done: (0 msec)");  // no pause at all
+
+  config.turboCalls.clear();
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/S:300", "/B:16"}), kExitOk);
+  EXPECT_EQ(Lines()[4], "Copy done: 900 msec (900 msec)");  // three blocks, three pauses
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(40, 'a'));
+}
+
+TEST_F(CopyDriverTest, AssistModeOutcomes) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", "assist");
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A", "/S"}), kExitOk);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
+                                   "Copy file: a.rec (6 Bytes)", "Copy done: (0 msec)", "1 files copied."));
+  EXPECT_THAT(config.tasks, ElementsAre("#:\\D\\a.rec -> /out/a.rec"));
+  EXPECT_EQ(disk.files["/out/a.rec"], "assist");
+
+  config.taskSucceeds = false;
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
+                                   "Copy file: a.rec (6 Bytes)", "Copy failed!", "", "0 files copied."));
+
+  config.taskSucceeds = true;
+  config.startTaskResult = false;  // for instance both paths on the receiver
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "#:\\E\\", "/A"}), kExitFailed);
+  EXPECT_EQ(Lines()[4], "Copy failed!");
+}
+
+TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {
+  for (const char* bad : {"..", ".", "x/y.rec", "x\\y.rec"}) {
+    config.listings["#:\\D\\*"].push_back({bad, 0, static_cast<int32_t>(Stamp(2026, 12, 1))});
+  }
+  ReceiverFile("#:\\D\\*", "#:\\D\\", "good.rec", "g");
+  disk.files["#:\\D\\../x"] = "never";
+  EXPECT_EQ(Run({"#:\\D\\*", "/out/", "/N"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Skipping unsafe name: \"..\"", "Skipping unsafe name: \".\"",
+                                   "Skipping unsafe name: \"x/y.rec\"", "Skipping unsafe name: \"x\\y.rec\"",
+                                   kPcStatus, "Copy file: good.rec (1 Bytes)", "Copy done: (0 msec)",
+                                   "1 files copied."));
+  for (const auto& opened : disk.opened) EXPECT_EQ(opened.find(".."), std::string::npos) << opened;
+}
+
+TEST_F(CopyDriverTest, UnsafeLineAfterAnOpenDoneLineClosesItFirst) {
+  ReceiverFile("#:\\D\\*", "#:\\D\\", "a.rec", "a");
+  config.listings["#:\\D\\*"].push_back({"..", 0, static_cast<int32_t>(Stamp(2026, 12, 1))});
+  ReceiverFile("#:\\D\\*", "#:\\D\\", "b.rec", "b");
+  EXPECT_EQ(Run({"#:\\D\\*", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.", kPcStatus,
+                                   "Copy file: a.rec (1 Bytes)", "Copy done: (0 msec)", "Skipping unsafe name: \"..\"",
+                                   "Copy file: b.rec (1 Bytes)", "Copy done: (0 msec)", "2 files copied."));
+}
+
+// What a terminal shows: backspaces move back, later text overwrites.
+std::string Rendered(const std::string& output) {
+  std::string screen;
+  std::string line;
+  size_t cursor = 0;
+  for (char c : output) {
+    if (c == '\n') {
+      screen += line + "\n";
+      line.clear();
+      cursor = 0;
+    } else if (c == '\b') {
+      if (cursor > 0) --cursor;
+    } else {
+      if (cursor < line.size()) {
+        line[cursor] = c;
+      } else {
+        line.push_back(c);
+      }
+      ++cursor;
+    }
+  }
+  return screen + line;
+}
+
+std::string RightTrimmedLines(const std::string& text) {
+  std::string out, line;
+  for (char c : text + "\n") {
+    if (c == '\n') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line + "\n";
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  return out;
+}
+
+TEST_F(CopyDriverTest, ProgressShowsOnATerminalOnlyAndIsErased) {
+  PcFile("/in", "a.rec", std::string(64, 'a'));
+  disk.ticksPerRead = 250;
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
+  const std::string plain = console.Output();
+  EXPECT_EQ(plain.find('\b'), std::string::npos);
+
+  platform::FakeConsole terminal(true);
+  std::swap(console, terminal);
+  ticks.now = 1000;
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
+  const std::string shown = console.Output();
+  EXPECT_NE(shown.find("%"), std::string::npos);
+  EXPECT_NE(shown.find("KiB/s"), std::string::npos);
+  EXPECT_NE(shown.find('\b'), std::string::npos);
+  // "Copy done: ... " ends with a blank of its own, so compare without trailing blanks.
+  EXPECT_EQ(RightTrimmedLines(Rendered(shown)), RightTrimmedLines(plain));
+}
+
+TEST(FormatElapsed, Examples) {
+  struct Case { uint32_t ms; const char* want; } cases[] = {
+      {3723456, "1 hour 2 min 3 sec 456 msec (3723456 msec)"},
+      {1000, "1 sec (1000 msec)"},
+      {0, "(0 msec)"},
+      {59999, "59 sec 999 msec (59999 msec)"},
+      {3600000, "1 hour (3600000 msec)"},
+      {60001, "1 min 1 msec (60001 msec)"},
+      {4294967295u, "1193 hour 2 min 47 sec 295 msec (4294967295 msec)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.want) << c.ms;
+}
+
+TEST(SplitPath, ReceiverAndPcPaths) {
+  struct Case { const char* path; const char* dir; const char* name; } cases[] = {
+      {"#:\\DataFiles\\Test.rec", "#:\\DataFiles\\", "Test.rec"},
+      {"#:/DataFiles/Test.rec", "#:/DataFiles/", "Test.rec"},
+      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles/sub\\", "*.*"},
+      {"#:Test.rec", "#:", "Test.rec"},
+      {"#:", "#:", ""},
+      {"#:\\", "#:\\", ""},
+      {"/tmp/in/a.rec", "/tmp/in/", "a.rec"},
+      {"a.rec", "", "a.rec"},
+      {"/tmp/in\\a.rec", "/tmp/", "in\\a.rec"},  // "\" is a name character on Linux
+  };
+  for (const auto& c : cases) {
+    const SplitResult r = SplitPath(c.path, "/");
+    EXPECT_EQ(r.dir, c.dir) << c.path;
+    EXPECT_EQ(r.name, c.name) << c.path;
+  }
+}
+
+TEST(AnsiUpper, Windows1252Letters) {
+  EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
+  EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
+  EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
+}
+
+}  // namespace
+}  // namespace copier

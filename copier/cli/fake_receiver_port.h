@@ -1,0 +1,200 @@
+// Test doubles for the copy driver: a receiver port over in-memory files, and tick and clock
+// sources the tests set by hand.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "copier/cli/copy_driver.h"
+#include "copier/cli/receiver_port.h"
+#include "platform/clock.h"
+
+namespace copier {
+
+class FakeTicks : public platform::TickSource {
+ public:
+  uint32_t Ticks() const override { return now; }
+  uint32_t now = 1000;
+};
+
+class FixedClock : public platform::Clock {
+ public:
+  platform::LocalDateTime Now() const override { return now; }
+  platform::LocalDateTime now;
+};
+
+// All files, PC and receiver alike, keyed by the path the driver uses.
+struct FakeDisk {
+  std::map<std::string, std::string> files;
+  // Fault injection, by path: reads fail once this many bytes were read; writes store at most
+  // this many bytes in total.
+  std::map<std::string, int64_t> readFailAfter;
+  std::map<std::string, int64_t> writeLimit;
+  std::map<std::string, int64_t> reportedSize;  // GetSize64 answers this instead
+  std::vector<std::string> opened;  // "R path" / "C path" in order
+  std::vector<int32_t> readCounts;  // every Read's result, all streams
+  std::vector<int32_t> writeCounts;
+  FakeTicks* ticks = nullptr;       // advanced by ticksPerRead on each Read
+  uint32_t ticksPerRead = 0;
+};
+
+class FakeStream : public CopyStream {
+ public:
+  FakeStream(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  int32_t Read(void* buffer, int32_t count) override {
+    const std::string& data = disk_.files[path_];
+    int64_t available = static_cast<int64_t>(data.size()) - pos_;
+    auto fail = disk_.readFailAfter.find(path_);
+    last_error_ = 0;
+    if (fail != disk_.readFailAfter.end() && pos_ + count > fail->second) {
+      available = std::max<int64_t>(0, std::min<int64_t>(available, fail->second - pos_));
+      if (available < count) last_error_ = -983044;
+    }
+    const int32_t n = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(available, count)));
+    std::memcpy(buffer, data.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    if (last_error_ != 0) {
+      pos_ -= n;
+      disk_.readCounts.push_back(0);
+      return 0;
+    }
+    disk_.readCounts.push_back(n);
+    if (disk_.ticks) disk_.ticks->now += disk_.ticksPerRead;
+    return n;
+  }
+  int32_t Write(const void* buffer, int32_t count) override {
+    std::string& data = disk_.files[path_];
+    int32_t n = count;
+    auto limit = disk_.writeLimit.find(path_);
+    if (limit != disk_.writeLimit.end()) n = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(count, limit->second - pos_)));
+    data.resize(static_cast<size_t>(pos_));
+    data.append(static_cast<const char*>(buffer), static_cast<size_t>(n));
+    pos_ += n;
+    last_error_ = n < count ? -983044 : 0;
+    disk_.writeCounts.push_back(n);
+    return n;
+  }
+  int64_t LastError() const override { return last_error_; }
+  int64_t GetSize64() override {
+    auto reported = disk_.reportedSize.find(path_);
+    if (reported != disk_.reportedSize.end()) return reported->second;
+    return static_cast<int64_t>(disk_.files[path_].size());
+  }
+
+ private:
+  FakeDisk& disk_;
+  std::string path_;
+  int64_t pos_ = 0;
+  int64_t last_error_ = 0;
+};
+
+class FakeReceiverPort : public ReceiverPort {
+ public:
+  struct Config {
+    bool dllLoaded = true;
+    int pumpsUntilConnected = 0;  // 0: connected at once
+    bool startThrows = false;
+    bool acceptTurbo = true;      // false: the receiver keeps turbo off
+    bool startTaskResult = true;
+    bool taskSucceeds = true;
+    bool listThrows = false;
+    std::map<std::string, std::vector<ListedEntry>> listings;  // by the searched path
+
+    // What happened, kept here because the driver frees the port before it ends.
+    bool notificationStarted = false;
+    int pumps = 0;
+    int32_t listedWithAttr = 0;
+    std::vector<bool> turboCalls;
+    std::vector<std::string> tasks;
+    bool destroyed = false;
+  };
+
+  FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, FakeTicks& ticks)
+      : handler_(handler), config_(config), disk_(disk), ticks_(ticks) {}
+  ~FakeReceiverPort() override { config_.destroyed = true; }
+
+  bool DllLoaded() const override { return config_.dllLoaded; }
+  void StartDeviceNotification() override {
+    if (config_.startThrows) throw std::runtime_error("boom");
+    handler_.ShowTryDetect();
+    if (config_.pumpsUntilConnected == 0) {
+      connected_ = true;
+      handler_.ShowDeviceFound();
+    } else {
+      handler_.ShowWaiting();
+    }
+    config_.notificationStarted = true;
+  }
+  bool Connected() const override { return connected_; }
+  bool TurboMode() const override { return turbo_; }
+  void SetTurboMode(bool on) override {
+    config_.turboCalls.push_back(on);
+    if (config_.acceptTurbo || !on) turbo_ = on;
+  }
+  bool StartCopyTask(const std::string& source, const std::string& dest) override {
+    config_.tasks.push_back(source + " -> " + dest);
+    if (!config_.startTaskResult) return false;
+    pendingTask_ = true;
+    taskSource_ = source;
+    taskDest_ = dest;
+    return true;
+  }
+  std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
+    config_.listedWithAttr = attr;
+    if (config_.listThrows) throw std::runtime_error("date");
+    auto it = config_.listings.find(path);
+    return it == config_.listings.end() ? std::vector<ListedEntry>{} : it->second;
+  }
+  std::string ResolvePath(const std::string& path) const override {
+    std::string p = path.size() > 1 && path[1] == ':' ? path.substr(2) : path;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+  }
+  std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
+    if (mode == kOpenCreate) {
+      disk_.opened.push_back("C " + path);
+      if (path.find("denied") != std::string::npos || path.back() == '/' || path.back() == '\\') {
+        throw std::runtime_error("Cannot create file " + path);
+      }
+      disk_.files[path].clear();
+    } else {
+      disk_.opened.push_back("R " + path);
+      if (!disk_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
+    }
+    return std::make_unique<FakeStream>(disk_, path);
+  }
+  void ProcessMessages() override {
+    ++config_.pumps;
+    if (!connected_ && config_.notificationStarted && config_.pumps >= config_.pumpsUntilConnected) {
+      connected_ = true;
+      handler_.ShowDeviceFound();
+    }
+    if (pendingTask_) {
+      pendingTask_ = false;
+      if (config_.taskSucceeds) {
+        disk_.files[taskDest_] = disk_.files[taskSource_];
+        handler_.HandleTaskDone();
+      } else {
+        handler_.HandleTaskFailed();
+      }
+    }
+  }
+  void WaitForMessage(uint32_t timeout_ms) override { ticks_.now += timeout_ms; }
+
+ private:
+  TEventHandler& handler_;
+  Config& config_;
+  FakeDisk& disk_;
+  FakeTicks& ticks_;
+  bool connected_ = false;
+  bool turbo_ = false;
+  bool pendingTask_ = false;
+  std::string taskSource_, taskDest_;
+};
+
+}  // namespace copier

@@ -1,0 +1,62 @@
+// What the copy driver needs from the receiver component and the file streams. The program
+// wires these to TPvrReceiver and TPvrFileStream; the driver's tests use fakes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace copier {
+
+class TEventHandler;
+
+// An open file on the PC or the receiver.
+class CopyStream {
+ public:
+  virtual ~CopyStream() = default;
+  // Bytes transferred; 0 on failure or at the end of the file.
+  virtual int32_t Read(void* buffer, int32_t count) = 0;
+  virtual int32_t Write(const void* buffer, int32_t count) = 0;
+  // 0 after a successful Read or Write, the failure code after a failed one.
+  virtual int64_t LastError() const = 0;
+  virtual int64_t GetSize64() = 0;
+};
+
+// One entry of a receiver directory search.
+struct ListedEntry {
+  std::string Name;
+  int32_t Attr = 0;
+  int32_t Time = 0;  // packed date and time
+};
+
+// Open modes the driver uses.
+inline constexpr uint16_t kOpenReadExclusive = 16;
+inline constexpr uint16_t kOpenCreate = 0xFFFF;
+
+class ReceiverPort {
+ public:
+  virtual ~ReceiverPort() = default;
+  virtual bool DllLoaded() const = 0;
+  // Starts device detection; the events report its progress. Throws on failure.
+  virtual void StartDeviceNotification() = 0;
+  virtual bool Connected() const = 0;
+  virtual bool TurboMode() const = 0;
+  virtual void SetTurboMode(bool on) = 0;
+  // Starts an assist transfer; false when it could not be started.
+  virtual bool StartCopyTask(const std::string& source, const std::string& dest) = 0;
+  // Every entry of a receiver search (first/next/close) with the attribute mask. Throws when
+  // the search raises.
+  virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
+  // The receiver's absolute form of a receiver path, to tell two spellings of one file.
+  virtual std::string ResolvePath(const std::string& path) const = 0;
+  // A stream on a PC or receiver file (kOpenReadExclusive or kOpenCreate). Throws when the
+  // file cannot be opened or created.
+  virtual std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) = 0;
+  // The application's message pump: handles every pending message and returns.
+  virtual void ProcessMessages() = 0;
+  // Sleeps until a message may be there, at most the given time, so waits do not spin.
+  virtual void WaitForMessage(uint32_t timeout_ms) = 0;
+};
+
+}  // namespace copier
