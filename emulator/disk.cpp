@@ -1,0 +1,115 @@
+#include "emulator/disk.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "emulator/wire.h"
+
+namespace pvrsim {
+namespace {
+
+constexpr std::chrono::sys_days kMjdEpoch{std::chrono::year{1858} / std::chrono::November / 17};
+
+void FillTime(Entry& e, std::filesystem::file_time_type when) {
+  const auto sys = std::chrono::file_clock::to_sys(when);
+  const time_t seconds = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+  tm local{};
+  localtime_r(&seconds, &local);
+  int32_t mjd = MjdFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  if (mjd < 0) mjd = 0;
+  if (mjd > 0xFFFF) mjd = 0xFFFF;
+  Store16(&e[0], static_cast<uint16_t>(mjd));
+  e[2] = static_cast<uint8_t>(local.tm_hour);
+  e[3] = static_cast<uint8_t>(local.tm_min);
+  e[4] = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+}
+
+void FillName(Entry& e, const std::string& name) {
+  const size_t n = name.size() < 94 ? name.size() : 94;
+  std::memcpy(&e[14], name.data(), n);
+}
+
+}  // namespace
+
+int32_t MjdFromDate(int year, int month, int day) {
+  using namespace std::chrono;
+  const sys_days d{std::chrono::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
+  return static_cast<int32_t>((d - kMjdEpoch).count());
+}
+
+void DateFromMjd(int32_t mjd, int& year, int& month, int& day, int& weekday) {
+  using namespace std::chrono;
+  const sys_days d = kMjdEpoch + days{mjd};
+  const year_month_day ymd{d};
+  year = static_cast<int>(ymd.year());
+  month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  weekday = static_cast<int>(std::chrono::weekday{d}.c_encoding());  // 0 = Sunday
+}
+
+std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, const std::string& receiverPath) {
+  std::filesystem::path result = root;
+  size_t start = 0;
+  while (start <= receiverPath.size()) {
+    size_t end = receiverPath.find('\\', start);
+    if (end == std::string::npos) end = receiverPath.size();
+    const std::string part = receiverPath.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || part.find('/') != std::string::npos) return std::nullopt;
+    result /= part;
+  }
+  return result;
+}
+
+Entry MakeEntry(const std::filesystem::directory_entry& item) {
+  Entry e{};
+  std::error_code ec;
+  const bool folder = item.is_directory(ec);
+  const auto when = item.last_write_time(ec);
+  if (!ec) FillTime(e, when);
+  e[5] = folder ? 1 : 2;
+  uint64_t size = 0;
+  if (!folder) {
+    size = item.file_size(ec);
+    if (ec) size = 0;
+  }
+  Store64(&e[6], size);
+  FillName(e, item.path().filename().string());
+  const auto perms = item.status(ec).permissions();
+  const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+  Store32(&e[110], readOnly ? (1u << 24) : 0u);
+  return e;
+}
+
+Entry MakeParentEntry(const std::filesystem::path& folder) {
+  Entry e{};
+  std::error_code ec;
+  const auto when = std::filesystem::last_write_time(folder, ec);
+  if (!ec) FillTime(e, when);
+  e[5] = 1;
+  FillName(e, "..");
+  return e;
+}
+
+std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry) {
+  int year = 0, month = 0, day = 0, weekday = 0;
+  DateFromMjd(Load16(entry), year, month, day, weekday);
+  if (entry[2] > 23 || entry[3] > 59 || entry[4] > 59) return std::nullopt;
+  tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = entry[2];
+  local.tm_min = entry[3];
+  local.tm_sec = entry[4];
+  local.tm_isdst = -1;
+  const time_t seconds = mktime(&local);
+  if (seconds == static_cast<time_t>(-1)) return std::nullopt;
+  return std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(seconds));
+}
+
+}  // namespace pvrsim

@@ -1,0 +1,113 @@
+// The library's C entry points over the one emulated receiver of this process.
+#include "emulator/pvrusb.h"
+
+#include <cstring>
+#include <string>
+
+#include "emulator/disk.h"
+#include "emulator/receiver.h"
+#include "emulator/wire.h"
+
+namespace {
+
+pvrsim::Receiver& R() { return pvrsim::TheReceiver(); }
+
+PvrWindow* AsWindow(void* window) { return static_cast<PvrWindow*>(window); }
+
+std::string Text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+
+}  // namespace
+
+extern "C" {
+
+// Each call starts a fresh receiver session: settings are read from the environment again.
+int32_t PVRUSB_CALL InitDevice(void) {
+  R().Init();
+  return 1;
+}
+
+int32_t PVRUSB_CALL DeviceArrival(const char* devicePath) { return R().DeviceArrival(devicePath); }
+
+int32_t PVRUSB_CALL DeviceRemoval(const char*) {
+  R().DeviceRemoval();
+  return 1;
+}
+
+int32_t PVRUSB_CALL GetDeviceVidPid(uint32_t* vendorId, uint32_t* productId) {
+  return R().Identify(vendorId, productId);
+}
+
+int32_t PVRUSB_CALL StartPnpNotice(void* window) { return R().StartPnpNotice(AsWindow(window)); }
+
+int32_t PVRUSB_CALL TryDeviceOpen(void) { return R().TryDeviceOpen(); }
+
+int32_t PVRUSB_CALL GetDeviceVersion(uint16_t* version) { return R().Version(version); }
+
+// A whole packet written raw: its command is handled like UsbCommandSend.
+int32_t PVRUSB_CALL UsbWrite(const void* data, int32_t length) {
+  if (data == nullptr || length < 8) return 0;
+  const auto* p = static_cast<const uint8_t*>(data);
+  const int32_t declared = pvrsim::Load16(p);
+  if (declared < 8 || declared > length) return 0;
+  if (pvrsim::Crc16(p + 4, static_cast<size_t>(declared - 4)) != pvrsim::Load16(p + 2)) return 0;
+  return R().CommandSend(pvrsim::Load32(p + 4), p + 8, declared - 8) != 0 ? declared : 0;
+}
+
+int32_t PVRUSB_CALL UsbRead(void* buffer, int32_t limit) { return R().Read(static_cast<uint8_t*>(buffer), limit); }
+
+int32_t PVRUSB_CALL UsbCommandSend(int32_t command, const void* data, int32_t length) {
+  return R().CommandSend(static_cast<uint32_t>(command), static_cast<const uint8_t*>(data), length);
+}
+
+uint16_t PVRUSB_CALL GetCrc16(const void* data, int32_t count) {
+  if (data == nullptr || count <= 0) return pvrsim::Crc16(nullptr, 0);
+  return pvrsim::Crc16(static_cast<const uint8_t*>(data), static_cast<size_t>(count));
+}
+
+uint16_t PVRUSB_CALL Get16bit(const void* p) { return pvrsim::Load16(static_cast<const uint8_t*>(p)); }
+void PVRUSB_CALL Put16bit(void* p, uint16_t value) { pvrsim::Store16(static_cast<uint8_t*>(p), value); }
+uint32_t PVRUSB_CALL Get24bit(const void* p) { return pvrsim::Load24(static_cast<const uint8_t*>(p)); }
+void PVRUSB_CALL Put24bit(void* p, uint32_t value) { pvrsim::Store24(static_cast<uint8_t*>(p), value); }
+uint32_t PVRUSB_CALL Get32bit(const void* p) { return pvrsim::Load32(static_cast<const uint8_t*>(p)); }
+void PVRUSB_CALL Put32bit(void* p, uint32_t value) { pvrsim::Store32(static_cast<uint8_t*>(p), value); }
+
+int32_t PVRUSB_CALL ExtractMjd(int32_t mjd, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* weekday) {
+  int y = 0, m = 0, d = 0, w = 0;
+  pvrsim::DateFromMjd(mjd, y, m, d, w);
+  if (year != nullptr) *year = static_cast<uint16_t>(y);
+  if (month != nullptr) *month = static_cast<uint8_t>(m);
+  if (day != nullptr) *day = static_cast<uint8_t>(d);
+  if (weekday != nullptr) *weekday = static_cast<uint8_t>(w);
+  return 1;
+}
+
+int32_t PVRUSB_CALL MakeMjd(int32_t year, int32_t month, int32_t day) {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  return pvrsim::MjdFromDate(year, month, day);
+}
+
+int32_t PVRUSB_CALL UsbTaskFileSend(const char* receiverPath, const char* pcPath, void* window, int32_t message) {
+  return R().StartTask(true, Text(receiverPath), Text(pcPath), AsWindow(window), message, 0);
+}
+
+int32_t PVRUSB_CALL UsbTaskFileSendPosi(const char* receiverPath, const char* pcPath, void* window, int32_t message,
+                                        uint32_t offsetHigh, uint32_t offsetLow) {
+  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
+  return R().StartTask(true, Text(receiverPath), Text(pcPath), AsWindow(window), message, offset);
+}
+
+int32_t PVRUSB_CALL UsbTaskGetPercent(void) { return R().TaskPercent(); }
+
+int32_t PVRUSB_CALL UsbTaskCancel(void) { return R().CancelTask(); }
+
+int32_t PVRUSB_CALL UsbTaskFileReceive(const char* pcPath, const char* receiverPath, void* window, int32_t message) {
+  return R().StartTask(false, Text(receiverPath), Text(pcPath), AsWindow(window), message, 0);
+}
+
+int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* receiverPath, void* window,
+                                           int32_t message, uint32_t offsetHigh, uint32_t offsetLow) {
+  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
+  return R().StartTask(false, Text(receiverPath), Text(pcPath), AsWindow(window), message, offset);
+}
+
+}  // extern "C"

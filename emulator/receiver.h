@@ -1,0 +1,92 @@
+// The emulated receiver behind the library's entry points: settings from the environment,
+// the command and reply packets, faults, trace, and the background transfer tasks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator/disk.h"
+#include "platform/pvr_window_abi.h"
+
+namespace pvrsim {
+
+struct Settings {
+  std::filesystem::path disk;  // PVRSIM_DISK; empty: never attached
+  uint64_t crcEvery = 0;       // every Nth reply carries a wrong check value
+  uint64_t dropEvery = 0;      // every Nth reply is lost
+  std::optional<uint64_t> unplugAfter;  // file-data bytes until the receiver is removed
+  size_t listPartEntries = 574;          // entries per listing part (PVRSIM_LIST_PART)
+  std::string trace;                     // PVRSIM_TRACE
+};
+
+Settings ReadSettings();
+
+class Receiver {
+ public:
+  ~Receiver();
+
+  void Init();  // fresh state from the environment
+  int32_t StartPnpNotice(PvrWindow* window);
+  int32_t TryDeviceOpen();
+  int32_t DeviceArrival(const char* path);
+  void DeviceRemoval();
+  int32_t Identify(uint32_t* vendor, uint32_t* product);
+  int32_t Version(uint16_t* version);
+  int32_t CommandSend(uint32_t command, const uint8_t* data, int32_t length);
+  int32_t Read(uint8_t* buffer, int32_t limit);
+  int32_t StartTask(bool toReceiver, const std::string& receiverPath, const std::string& pcPath, PvrWindow* window,
+                    int32_t message, uint64_t offset);
+  int32_t TaskPercent() const { return taskPercent_.load(); }
+  int32_t CancelTask();
+
+ private:
+  enum class State { Idle, Listing, ReadHeader, ReadData, ReadEnd, WriteHeader, WriteData };
+
+  bool Attached() const;
+  void Reply(uint32_t command, const uint8_t* data = nullptr, size_t length = 0);
+  void ReplyFail();
+  void Trace(const char* direction, uint32_t command, size_t length);
+  void CountData(uint64_t bytes);  // may remove the receiver
+  void Unplug();
+  void JoinTasks();
+  void SendNextBlock();
+  void HandleTransferRequest(const uint8_t* data, int32_t length);
+  void RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, PvrWindow* window,
+               int32_t message, uint64_t offset);
+
+  mutable std::mutex mutex_;
+  Settings settings_;
+  std::ofstream trace_;
+  bool open_ = false;
+  bool unplugged_ = false;
+  PvrWindow* pnpWindow_ = nullptr;
+  uint64_t replies_ = 0;
+  uint64_t dataBytes_ = 0;
+  std::deque<std::vector<uint8_t>> pending_;  // an empty packet stands for a lost reply
+  bool turbo_ = false;
+
+  State state_ = State::Idle;
+  std::vector<std::vector<uint8_t>> listParts_;
+  size_t nextPart_ = 0;
+  std::filesystem::path filePath_;
+  std::fstream file_;
+  uint64_t fileOffset_ = 0;
+  uint64_t writeEnd_ = 0;
+  std::optional<std::filesystem::file_time_type> writeTime_;
+
+  std::vector<std::thread> tasks_;
+  std::atomic<int32_t> taskPercent_{0};
+  std::atomic<bool> cancelTask_{false};
+};
+
+Receiver& TheReceiver();
+
+}  // namespace pvrsim

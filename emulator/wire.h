@@ -1,0 +1,62 @@
+// Packet byte order and check value of the emulated receiver: big-endian fields and
+// CRC-16/CCITT (polynomial 0x1021, start value 0xFFFF) over the bytes after the check field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pvrsim {
+
+inline uint16_t Crc16(const uint8_t* data, size_t count) {
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < count; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (static_cast<uint16_t>(data[i]) << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) != 0 ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    }
+  }
+  return crc;
+}
+
+inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t Load24(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+}
+inline uint32_t Load32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+inline uint64_t Load64(const uint8_t* p) { return (static_cast<uint64_t>(Load32(p)) << 32) | Load32(p + 4); }
+
+inline void Store16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+inline void Store24(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 16);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v);
+}
+inline void Store32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+inline void Store64(uint8_t* p, uint64_t v) {
+  Store32(p, static_cast<uint32_t>(v >> 32));
+  Store32(p + 4, static_cast<uint32_t>(v));
+}
+
+// A whole packet: length, check value, command code, data.
+inline std::vector<uint8_t> MakePacket(uint32_t command, const uint8_t* data, size_t length) {
+  std::vector<uint8_t> packet(8 + length);
+  Store16(&packet[0], static_cast<uint16_t>(packet.size()));
+  Store32(&packet[4], command);
+  for (size_t i = 0; i < length; ++i) packet[8 + i] = data[i];
+  Store16(&packet[2], Crc16(&packet[4], packet.size() - 4));
+  return packet;
+}
+
+}  // namespace pvrsim
