@@ -1,0 +1,41 @@
+// boxferry: copies files between PC folders and the disk of a PVR receiver.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "copier/cli/command_line.h"
+#include "copier/cli/copy_driver.h"
+#include "copier/cli/pvr_port.h"
+#include "copier/pvrusbex/pvrusbex.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/message_window.h"
+#include "platform/pc_dir.h"
+
+int main(int argc, char** argv) {
+  auto console = platform::MakeStdoutConsole();
+  try {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto ticks = platform::MakeSystemTicks();
+    auto clock = platform::MakeSystemClock();
+    auto pc_files = platform::MakePcFileSystem();
+    // The vendor library is loaded once, before any receiver component exists; a missing
+    // library is reported by the driver.
+    pvrusbex::TPvrUsb usb;
+    usb.LoadDefault();
+    auto loop = platform::MakeMessageLoop(*ticks);
+
+    copier::CopyEnvironment env;
+    env.console = console.get();
+    env.pcFiles = pc_files.get();
+    env.ticks = ticks.get();
+    env.clock = clock.get();
+    env.makeReceiver = [&](copier::TEventHandler& handler) {
+      return copier::MakePvrReceiverPort(usb, *loop, *clock, *console, handler);
+    };
+    return copier::BoxferryMain(args, copier::PlatformSwitchRules(), env);
+  } catch (const std::exception& e) {
+    console->Print(std::string("Internal error. ") + e.what());
+    return copier::kExitFailed;
+  }
+}

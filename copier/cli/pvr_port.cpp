@@ -1,0 +1,80 @@
+#include "copier/cli/pvr_port.h"
+
+#include "copier/PvrReceiver/PvrFileStream.h"
+#include "copier/PvrReceiver/PvrReceiver.h"
+
+namespace copier {
+namespace {
+
+class PvrStream : public CopyStream {
+ public:
+  PvrStream(pvr::TPvrReceiver* receiver, uint16_t mode, const std::string& path) : stream_(receiver, mode, path) {}
+  int32_t Read(void* buffer, int32_t count) override { return stream_.Read(buffer, count); }
+  int32_t Write(const void* buffer, int32_t count) override { return stream_.Write(buffer, count); }
+  int64_t LastError() const override { return stream_.LastError(); }
+  int64_t GetSize64() override { return stream_.GetSize64(); }
+
+ private:
+  pvr::TPvrFileStream stream_;
+};
+
+class PvrReceiverPort : public ReceiverPort {
+ public:
+  PvrReceiverPort(const pvrusbex::TPvrUsb& usb, platform::MessageLoop& loop, const platform::Clock& clock,
+                  platform::Console& console, TEventHandler& handler)
+      : loop_(loop), receiver_(std::make_unique<pvr::TPvrReceiver>(usb, &loop, clock)) {
+    receiver_->OnBeforeNotifyDevice = [&handler] { handler.ShowTryDetect(); };
+    receiver_->OnTryNotifyDevice = [&handler] { handler.ShowWaiting(); };
+    receiver_->OnAfterNotifyDevice = [&handler] { handler.ShowDeviceFound(); };
+    receiver_->OnAfterCopyFile = [&handler] { handler.HandleTaskDone(); };
+    receiver_->OnCopyFileFailed = [&handler] { handler.HandleTaskFailed(); };
+    receiver_->SetApplicationExceptionHandler([&console](const std::exception& e) { console.Print(e.what()); });
+  }
+
+  bool DllLoaded() const override { return receiver_->DllLoaded(); }
+  void StartDeviceNotification() override { receiver_->StartDeviceNotification(); }
+  bool Connected() const override { return receiver_->Connected(); }
+  bool TurboMode() const override { return receiver_->TurboMode(); }
+  void SetTurboMode(bool on) override { receiver_->SetTurboMode(on); }
+  bool StartCopyTask(const std::string& source, const std::string& dest) override {
+    return receiver_->StartCopyTask(source, dest);
+  }
+
+  std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
+    std::vector<ListedEntry> entries;
+    pvr::TPvrSearchRec rec;
+    try {
+      for (int32_t r = receiver_->FindFirst(path, attr, rec); r == 0; r = receiver_->FindNext(rec)) {
+        entries.push_back({rec.Name, rec.Attr, rec.Time});
+      }
+    } catch (...) {
+      receiver_->FindClose(rec);
+      throw;
+    }
+    receiver_->FindClose(rec);
+    return entries;
+  }
+
+  std::string ResolvePath(const std::string& path) const override { return receiver_->ResolvePath(path); }
+
+  std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
+    return std::make_unique<PvrStream>(receiver_.get(), mode, path);
+  }
+
+  void ProcessMessages() override { loop_.ProcessMessages(); }
+  void WaitForMessage(uint32_t timeout_ms) override { loop_.WaitForMessage(timeout_ms); }
+
+ private:
+  platform::MessageLoop& loop_;
+  std::unique_ptr<pvr::TPvrReceiver> receiver_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReceiverPort> MakePvrReceiverPort(const pvrusbex::TPvrUsb& usb, platform::MessageLoop& loop,
+                                                  const platform::Clock& clock, platform::Console& console,
+                                                  TEventHandler& handler) {
+  return std::make_unique<PvrReceiverPort>(usb, loop, clock, console, handler);
+}
+
+}  // namespace copier
