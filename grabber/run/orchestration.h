@@ -1,0 +1,69 @@
+// The one run of the grabber: every day of the range around today is taken from its day file
+// or fetched, fetched days are kept as day files, all usable days are joined into the total
+// document, and the total file is replaced when the document holds enough programmes.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grabber/grab/grab_loop.h"
+#include "grabber/kavrel_state.h"
+#include "grabber/run/update_epg_message.h"
+#include "grabber/run_log_sink.h"
+#include "platform/clock.h"
+
+namespace kavrel {
+
+using LineList = std::vector<std::string>;
+
+// Fetches one day into a line list (the grab loop in a real run).
+class DayGrabber {
+ public:
+  virtual ~DayGrabber() = default;
+  virtual void TvDataBinnenHalen(int dag, LineList& dagLijst) = 0;
+};
+
+// An error that ends the run at once: a ReDownload_Days entry that is not a whole number, a
+// day file or the temporary total file that cannot be written.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RunContext {
+  KavrelState& state;
+  const platform::Clock& clock;
+  platform::Pauser& pauser;
+  RunLogSink& log;
+  DayGrabber& grabber;
+  EpgNotifier& notifier;
+  const StopRequest* stop = nullptr;
+};
+
+struct RunResult {
+  bool installed = false;  // a new total file is in place
+  int total = 0;           // programme lines of the total document
+  int totalMinimum = 0;
+};
+
+// The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
+RunResult ZoekenNaarBestanden(RunContext& ctx);
+
+// A line that contains "<programme" (any case).
+bool IsProgrammeLine(const std::string& line);
+int CountProgrammeLines(const LineList& lines);
+
+// File contents as lines (CR, LF or CR LF end a line) and back (every line ends with CR LF).
+LineList LinesOfText(const std::string& text);
+// Throws RunError when the file cannot be read or written.
+LineList LoadLines(const std::string& path);
+void SaveLines(const LineList& lines, const std::string& path);
+
+// Puts the file source in place of target without ever leaving target half-written: the
+// content goes to a temporary file beside target, which is then renamed over it. With
+// keepUndeletable, a target without write permission (one that could not be deleted) is
+// left alone. Returns false when the target was not replaced; the old file then stays.
+bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable);
+
+}  // namespace kavrel
