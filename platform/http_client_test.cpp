@@ -1,0 +1,210 @@
+#include "platform/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/testing/guide_site.h"
+
+namespace platform {
+namespace {
+
+using platform::testing::GuideSite;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char kListingQuery[] =
+    "zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=NED1&periode=7&genre&order=0";
+
+std::string Get(const std::string& url, const HttpClientOptions& options = {}) {
+  return MakeSystemHttpClientFactory()->Make(options)->Get(url);
+}
+
+// The text of the HttpError a request throws; fails the test when it does not throw.
+std::string ErrorOf(const std::string& url, const HttpClientOptions& options = {}) {
+  try {
+    Get(url, options);
+  } catch (const HttpError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no HttpError for " << url;
+  return "";
+}
+
+TEST(HttpClient, BodyBytesArriveUnchanged) {
+  GuideSite site;
+  std::string want;
+  for (int b = 0; b < 256; ++b) want.push_back(static_cast<char>(b));
+  want += "Caf\xE9 \xD6lmann \x92s\r\n";
+  EXPECT_EQ(Get(site.BaseUrl() + "_bytes"), want);
+}
+
+TEST(HttpClient, GuidePageKeepsWindows1252Bytes) {
+  GuideSite site({"--today", "2008-01-05"});
+  const std::string page = Get(site.BaseUrl() + kListingQuery);
+  EXPECT_THAT(page, HasSubstr("<h4>zaterdag 05 januari 2008</h4>"));
+  EXPECT_EQ(page, Get(site.BaseUrl() + kListingQuery)) << "the site serves the same bytes twice";
+  // Titles hold accented letters as single bytes; nothing was turned into UTF-8 on the way.
+  EXPECT_NE(page.find_first_of("\xE9\xEB\xFC\xEF\xF3\xE0\xE7\x92"), std::string::npos);
+  EXPECT_EQ(page.find("\xC3"), std::string::npos);
+}
+
+TEST(HttpClient, EmptyBodyIsAnEmptyPage) {
+  GuideSite site;
+  EXPECT_EQ(Get(site.BaseUrl() + "_empty"), "");
+}
+
+TEST(HttpClient, StatusOutsideSuccessThrowsNamingTheStatus) {
+  GuideSite site;
+  for (const char* code : {"404", "500", "503", "301", "407"}) {
+    EXPECT_THAT(ErrorOf(site.BaseUrl() + "_status?code=" + code), HasSubstr(std::string("status ") + code))
+        << code;
+  }
+  EXPECT_THAT(ErrorOf(site.BaseUrl() + "no/such/page"), HasSubstr("status 404"));
+}
+
+TEST(HttpClient, RedirectIsNotFollowed) {
+  GuideSite site;
+  EXPECT_THAT(ErrorOf(site.BaseUrl() + "_redirect"), HasSubstr("status 302"));
+}
+
+TEST(HttpClient, RefusedConnectionThrows) {
+  GuideSite site;
+  const std::string url = site.BaseUrl() + "_echo";
+  site.Stop();
+  EXPECT_THAT(ErrorOf(url), HasSubstr(url));
+}
+
+TEST(HttpClient, TruncatedBodyThrows) {
+  GuideSite site;
+  EXPECT_FALSE(ErrorOf(site.BaseUrl() + "_truncate").empty());
+}
+
+TEST(HttpClient, SilenceLongerThanReadTimeoutThrowsInBoundedTime) {
+  GuideSite site;
+  HttpClientOptions options;
+  options.readTimeoutMs = 300;
+  for (const char* phase : {"nothing", "headers", "body"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THAT(ErrorOf(site.BaseUrl() + "_stall?phase=" + phase, options), HasSubstr("300 ms")) << phase;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(300)) << phase;
+    EXPECT_LT(took, std::chrono::seconds(5)) << phase;
+  }
+}
+
+TEST(HttpClient, RequestCarriesTheConfiguredHeaders) {
+  GuideSite site;
+  const std::string defaults = Get(site.BaseUrl() + "_echo");
+  EXPECT_THAT(defaults, HasSubstr("GET /_echo HTTP/1.1\n"));
+  EXPECT_THAT(defaults, HasSubstr("User-Agent: Mozilla/3.0 (compatible; Indy Library)\n"));
+  EXPECT_THAT(defaults, HasSubstr("Accept: text/html, */*\n"));
+  EXPECT_THAT(defaults, HasSubstr("Content-Type: text/html\n"));
+  EXPECT_THAT(defaults, Not(HasSubstr("Proxy-Authorization")));
+
+  HttpClientOptions options;
+  options.userAgent = "Test/1";
+  options.accept = "text/plain";
+  options.contentType = "text/xml";
+  const std::string custom = Get(site.BaseUrl() + "_echo", options);
+  EXPECT_THAT(custom, HasSubstr("User-Agent: Test/1\n"));
+  EXPECT_THAT(custom, HasSubstr("Accept: text/plain\n"));
+  EXPECT_THAT(custom, HasSubstr("Content-Type: text/xml\n"));
+}
+
+TEST(HttpClient, CookiesLiveWithTheClientOnly) {
+  GuideSite site;
+  auto factory = MakeSystemHttpClientFactory();
+  auto first = factory->Make({});
+  first->Get(site.BaseUrl() + "_cookie/set?sessie=abc123");
+  EXPECT_EQ(first->Get(site.BaseUrl() + "_cookie/get"), "sessie=abc123");
+  auto second = factory->Make({});
+  EXPECT_EQ(second->Get(site.BaseUrl() + "_cookie/get"), "");
+  first.reset();
+  EXPECT_EQ(factory->Make({})->Get(site.BaseUrl() + "_cookie/get"), "");
+}
+
+TEST(HttpClient, ServerPortAppliesOnlyWhenTheAddressNamesNone) {
+  GuideSite site;
+  HttpClientOptions options;
+  options.serverPort = site.Port();
+  EXPECT_THAT(Get("http://127.0.0.1/_echo", options), HasSubstr("GET /_echo HTTP/1.1"));
+  options.serverPort = 1;  // nothing listens there; the port in the address wins
+  EXPECT_THAT(Get(site.BaseUrl() + "_echo", options), HasSubstr("GET /_echo HTTP/1.1"));
+  EXPECT_FALSE(ErrorOf("http://127.0.0.1/_echo", options).empty());
+}
+
+TEST(HttpClient, ProxyFromTheEnvironmentIsIgnored) {
+  GuideSite site;
+  const char* old = getenv("http_proxy");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  std::string body;
+  EXPECT_NO_THROW(body = Get(site.BaseUrl() + "_echo"));
+  if (old != nullptr) setenv("http_proxy", saved.c_str(), 1); else unsetenv("http_proxy");
+  EXPECT_THAT(body, HasSubstr("GET /_echo"));
+}
+
+class ProxyTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kPassword = "Ge#heim!42";
+  GuideSite proxy_{{"--proxy-auth", std::string("kavrel:") + kPassword}};
+  // The host name exists only for the proxy: a client that bypassed it would fail.
+  std::string url_ = std::string("http://gids.kavrel.invalid/") + kListingQuery;
+
+  HttpClientOptions Options(bool auth, const std::string& password) const {
+    HttpClientOptions options;
+    options.proxyHost = "127.0.0.1";
+    options.proxyPort = proxy_.Port();
+    options.proxyBasicAuth = auth;
+    options.proxyUsername = "kavrel";
+    options.proxyPassword = password;
+    return options;
+  }
+};
+
+TEST_F(ProxyTest, RightCredentialsFetchThePage) {
+  EXPECT_THAT(Get(url_, Options(true, kPassword)), HasSubstr("Programma:"));
+}
+
+TEST_F(ProxyTest, MissingOrWrongCredentialsThrowWithoutThePassword) {
+  const std::string withoutAuth = ErrorOf(url_, Options(false, kPassword));
+  EXPECT_THAT(withoutAuth, HasSubstr("status 407"));
+  EXPECT_THAT(withoutAuth, Not(HasSubstr(kPassword)));
+  const std::string wrong = std::string(kPassword) + "x";
+  const std::string withWrong = ErrorOf(url_, Options(true, wrong));
+  EXPECT_THAT(withWrong, HasSubstr("status 407"));
+  EXPECT_THAT(withWrong, Not(HasSubstr(wrong)));
+}
+
+TEST_F(ProxyTest, UnreachableProxyErrorLacksThePassword) {
+  HttpClientOptions options = Options(true, kPassword);
+  proxy_.Stop();
+  const std::string error = ErrorOf(url_, options);
+  EXPECT_FALSE(error.empty());
+  EXPECT_THAT(error, Not(HasSubstr(kPassword)));
+}
+
+TEST(GuideSiteModes, StatusAndFailFirstAnswerGuidePages) {
+  GuideSite failing({"--status", "503"});
+  EXPECT_THAT(ErrorOf(failing.BaseUrl() + kListingQuery), HasSubstr("status 503"));
+  GuideSite flaky({"--fail-first", "1"});
+  EXPECT_THAT(ErrorOf(flaky.BaseUrl() + kListingQuery), HasSubstr("status 500"));
+  EXPECT_THAT(Get(flaky.BaseUrl() + kListingQuery), HasSubstr("Zender:"));
+  EXPECT_THAT(flaky.Fetch("/_stats"), HasSubstr("\"listing\": 2"));
+}
+
+TEST(GuideSiteModes, StalledAndTruncatedGuidePagesThrow) {
+  HttpClientOptions options;
+  options.readTimeoutMs = 200;
+  GuideSite stalled({"--stall"});
+  EXPECT_THAT(ErrorOf(stalled.BaseUrl() + kListingQuery, options), HasSubstr("200 ms"));
+  GuideSite truncated({"--truncate"});
+  EXPECT_FALSE(ErrorOf(truncated.BaseUrl() + kListingQuery).empty());
+}
+
+}  // namespace
+}  // namespace platform
