@@ -1,0 +1,375 @@
+"""End-to-end tests of boxferry: the real program as a process, with the emulated receiver
+library (libpvrusb.so beside the program) on a temporary disk folder."""
+
+import os
+import pty
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from datetime import datetime, timedelta
+
+BIN = os.environ.get("BOXFERRY_BIN", "")
+
+STATUS_PLAIN = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]"
+DETECTED = ["Try to detect PVR device...", "PVR device found. Ready to copy file."]
+DONE = re.compile(r"^Copy done: (\d+ hour )?(\d+ min )?(\d+ sec )?(\d+ msec )?\(\d+ msec\)$")
+
+
+def payload(size, seed):
+    """Deterministic bytes that differ from file to file."""
+    block = bytes((i * 131 + seed * 17 + (i >> 8)) & 0xFF for i in range(4096))
+    return (block * (size // len(block) + 1))[:size]
+
+
+class BoxferryCase(unittest.TestCase):
+    def setUp(self):
+        if not BIN or not os.path.exists(BIN):
+            self.fail("BOXFERRY_BIN must name the built boxferry program")
+        self.tmp = tempfile.mkdtemp(prefix="boxferry_e2e_")
+        self.pc_in = self.mk("in")
+        self.pc_out = self.mk("out")
+        self.disk = os.path.join(self.tmp, "disk")
+        self.data = os.path.join(self.disk, "DataFiles")
+        os.makedirs(self.data)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def mk(self, name):
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def put(self, folder, name, content, mtime=None):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        if mtime is not None:
+            stamp = mtime.timestamp()
+            os.utime(path, (stamp, stamp))
+        return path
+
+    def read(self, folder, name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
+    def env(self, disk=True, faults=None):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("PVRSIM_")}
+        if disk:
+            env["PVRSIM_DISK"] = self.disk if disk is True else disk
+        if faults:
+            env["PVRSIM_FAULTS"] = faults
+        return env
+
+    def run_boxferry(self, *args, faults=None, disk=True, cwd=None, binary=None, timeout=120):
+        proc = subprocess.run([binary or BIN, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=self.env(disk, faults), cwd=cwd or self.tmp, timeout=timeout)
+        return proc.returncode, proc.stdout.decode("latin-1").split("\n")[:-1]
+
+    def assert_file_lines(self, lines, files, status=STATUS_PLAIN):
+        """Status line, then a Copy file / Copy done pair per (name, size), then the count."""
+        self.assertEqual(lines[0], status)
+        for i, (name, size) in enumerate(files):
+            self.assertEqual(lines[1 + 2 * i], "Copy file: %s (%d Bytes)" % (name, size))
+            self.assertRegex(lines[2 + 2 * i], DONE)
+        self.assertEqual(lines[1 + 2 * len(files):], ["%d files copied." % len(files)])
+
+
+class Directions(BoxferryCase):
+    def test_pc_to_pc_with_wildcards(self):
+        a = self.put(self.pc_in, "a.rec", payload(3_000_000, 1))
+        self.put(self.pc_in, "b.rec", payload(17, 2))
+        self.put(self.pc_in, "c.txt", b"not matched")
+        os.makedirs(os.path.join(self.pc_in, "sub.rec"))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines, [("a.rec", 3_000_000), ("b.rec", 17)])
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.rec"])
+        self.assertEqual(self.read(self.pc_out, "a.rec"), self.read(self.pc_in, "a.rec"))
+        self.assertEqual(self.read(self.pc_out, "b.rec"), payload(17, 2))
+        self.assertTrue(os.path.exists(a))
+
+    def test_pc_to_receiver_and_back_and_across(self):
+        sizes = {"Journaal 20:00.rec": 2_500_000, "Nieuws.rec": 4096 * 3, "leeg.rec": 0}
+        for i, (name, size) in enumerate(sizes.items()):
+            self.put(self.pc_in, name, payload(size, i))
+        # /N keeps the colon, which the receiver's names may hold.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), "#:\\DataFiles\\", "/N")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[:2], DETECTED)
+        self.assertEqual(lines[-1], "3 files copied.")
+        for name in sizes:
+            self.assertEqual(self.read(self.data, name), self.read(self.pc_in, name), name)
+
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/*.*")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-1], "3 files copied.")
+        # The colon cannot stand in a PC file name and is stripped.
+        self.assertEqual(self.read(self.pc_out, "Journaal 2000.rec"), self.read(self.pc_in, "Journaal 20:00.rec"))
+        self.assertEqual(self.read(self.pc_out, "Nieuws.rec"), self.read(self.pc_in, "Nieuws.rec"))
+        self.assertEqual(self.read(self.pc_out, "leeg.rec"), b"")
+
+        os.makedirs(os.path.join(self.disk, "Backup"))
+        rc, lines = self.run_boxferry("#:/DataFiles/Nieuws.rec", "#:/Backup/Copy.rec")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines[2:], [("Nieuws.rec", 4096 * 3)])
+        self.assertEqual(self.read(os.path.join(self.disk, "Backup"), "Copy.rec"), self.read(self.pc_in, "Nieuws.rec"))
+
+    def test_receiver_names_differing_in_case_are_two_files(self):
+        self.put(self.data, "t.rec", payload(1000, 3))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\t.rec", "#:\\DataFiles\\T.rec")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.data, "T.rec"), payload(1000, 3))
+
+    def test_destination_masks(self):
+        self.put(self.pc_in, "Test.rec", payload(100, 4))
+        self.put(self.pc_in, "Other.rec", payload(50, 5))
+        cases = [("*.bak", ["Other.rec.bak", "Test.rec.bak"]), ("??.*", ["Ot.rec", "Te.rec"]),
+                 ("new.*", ["new.rec"])]
+        for mask, expected in cases:
+            out = self.mk("out_" + mask.replace("*", "s").replace("?", "q"))
+            rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), out + "/" + mask)
+            self.assertEqual(rc, 0, (mask, lines))
+            self.assertEqual(sorted(os.listdir(out)), expected, mask)
+        # Both sources went to new.rec, the second replacing the first (sorted order: Other, Test).
+        self.assertEqual(self.read(self.tmp + "/out_new.s", "new.rec"), payload(100, 4))
+
+    def test_destination_omitted_uses_the_current_directory(self):
+        self.put(self.data, "x.rec", payload(777, 6))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\x.rec", cwd=self.pc_out)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "x.rec"), payload(777, 6))
+
+    def test_unsafe_receiver_name_is_skipped(self):
+        self.put(self.data, "ok.rec", b"ok")
+        self.put(self.data, "up\\evil.rec", b"evil")  # "\" separates on the receiver
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*", self.pc_out + "/")
+        self.assertNotEqual(rc, 0)
+        self.assertIn('Skipping unsafe name: "up\\evil.rec"', lines)
+        self.assertEqual(os.listdir(self.pc_out), ["ok.rec"])
+        self.assertEqual(lines[-1], "1 files copied.")
+
+
+class Filters(BoxferryCase):
+    def test_date_filter(self):
+        now = datetime.now()
+        midnight = now.replace(hour=0, minute=0, second=0, microsecond=0)
+        self.put(self.pc_in, "old.rec", b"o", midnight - timedelta(days=2))
+        self.put(self.pc_in, "yesterday.rec", b"y", midnight - timedelta(days=1))  # exactly 00:00
+        self.put(self.pc_in, "today.rec", b"t", midnight + timedelta(minutes=1))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), self.pc_out + "/", "/D:-1")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["today.rec", "yesterday.rec"])
+        shutil.rmtree(self.pc_out)
+        os.makedirs(self.pc_out)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), self.pc_out + "/", "-d")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(os.listdir(self.pc_out), ["today.rec"])
+
+    def test_date_filter_on_receiver_files(self):
+        midnight = datetime.now().replace(hour=0, minute=0, second=0, microsecond=0)
+        self.put(self.data, "old.rec", b"o", midnight - timedelta(days=3))
+        self.put(self.data, "new.rec", b"n", midnight + timedelta(minutes=5))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/", "/D")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(os.listdir(self.pc_out), ["new.rec"])
+
+
+class Failures(BoxferryCase):
+    def test_same_file_is_refused(self):
+        self.put(self.pc_in, "a.rec", b"keep me")
+        for dest in (os.path.join(self.pc_in, "A.REC"), os.path.join(self.pc_in, ".", "a.rec")):
+            rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), dest)
+            self.assertNotEqual(rc, 0)
+            self.assertEqual(lines, ["Can not copy file %s." % os.path.join(self.pc_in, "a.rec"),
+                                     "Source and destination must be different.", "", "0 files copied."])
+        self.assertEqual(self.read(self.pc_in, "a.rec"), b"keep me")
+        self.put(self.data, "r.rec", b"receiver")
+        rc, lines = self.run_boxferry("#:\\DataFiles\\r.rec", "#:/DataFiles/r.rec")
+        self.assertNotEqual(rc, 0)
+        self.assertEqual(lines[2:], ["Can not copy file #:\\DataFiles\\r.rec.",
+                                     "Source and destination must be different.", "", "0 files copied."])
+        self.assertEqual(self.read(self.data, "r.rec"), b"receiver")
+
+    def test_missing_source(self):
+        src = os.path.join(self.pc_in, "nothing*.rec")
+        rc, lines = self.run_boxferry(src, self.pc_out + "/")
+        self.assertNotEqual(rc, 0)
+        self.assertEqual(lines, ['File not found: "%s".' % src, "0 files copied."])
+        rc, lines = self.run_boxferry("#:\\DataFiles\\none.rec", self.pc_out + "/")
+        self.assertNotEqual(rc, 0)
+        self.assertEqual(lines, DETECTED + ['File not found: "#:\\DataFiles\\none.rec".', "0 files copied."])
+
+    def test_destination_cannot_be_created(self):
+        self.put(self.pc_in, "a.rec", b"x")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\NoSuchDir\\a.rec")
+        self.assertNotEqual(rc, 0)
+        self.assertEqual(lines[2:], ["Can not create file #:\\NoSuchDir\\a.rec.", "", "0 files copied."])
+
+    def test_syntax_errors_and_help(self):
+        for args in ([], ["/X", "a"], ["a", "b", "c"], ["a", "/B:0"], ["a", "/S:abc"]):
+            rc, lines = self.run_boxferry(*args)
+            self.assertNotEqual(rc, 0, args)
+            self.assertEqual(lines, ["Syntax error.", "Invalid parameters."], args)
+        for args in (["/?"], ["-?"], ["/X", "/?"]):
+            rc, lines = self.run_boxferry(*args)
+            self.assertEqual(rc, 0)
+            self.assertEqual(len(lines), 101)
+            self.assertEqual(lines[0], "BOXFERRY Source Destination [/A] [B | B:Size] [/D | /D:Days] [/N]")
+
+    def test_library_missing(self):
+        alone = self.mk("alone")
+        binary = shutil.copy(BIN, os.path.join(alone, "boxferry"))
+        self.put(self.pc_in, "a.rec", b"x")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
+        self.assertNotEqual(rc, 0)
+        self.assertEqual(lines, ["Can not find PVRUSB.DLL."])
+        self.assertEqual(os.listdir(self.pc_out), [])
+
+
+class Modes(BoxferryCase):
+    def test_turbo(self):
+        self.put(self.data, "t.rec", payload(600_000, 7))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\t.rec", self.pc_out + "/", "/T")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines[2:], [("t.rec", 600_000)],
+                               "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [2097152 Byte]")
+        self.assertEqual(self.read(self.pc_out, "t.rec"), payload(600_000, 7))
+
+    def test_turbo_between_pc_paths_is_off(self):
+        self.put(self.pc_in, "t.rec", b"abc")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "t.rec"), self.pc_out + "/", "/T", "/A")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[0], STATUS_PLAIN)
+
+    def test_smart_turbo(self):
+        self.put(self.pc_in, "s.rec", payload(300_000, 8))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "s.rec"), "#:\\DataFiles\\", "/S:0", "/B:65536")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [65536 Byte]")
+        self.assertEqual(self.read(self.data, "s.rec"), payload(300_000, 8))
+
+    def test_assist_both_ways(self):
+        self.put(self.pc_in, "up.rec", payload(1_200_000, 9))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "up.rec"), "#:\\DataFiles\\", "/A")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines[2:], [("up.rec", 1_200_000)],
+                               "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]")
+        self.assertEqual(self.read(self.data, "up.rec"), payload(1_200_000, 9))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\up.rec", self.pc_out + "/down.rec", "/A")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "down.rec"), payload(1_200_000, 9))
+
+    def test_assist_between_receiver_paths_fails(self):
+        self.put(self.data, "r.rec", b"r")
+        rc, lines = self.run_boxferry("#:\\DataFiles\\r.rec", "#:\\DataFiles\\s.rec", "/A")
+        self.assertNotEqual(rc, 0)
+        self.assertEqual(lines[-4:], ["Copy file: r.rec (1 Bytes)", "Copy failed!", "", "0 files copied."])
+
+    def test_receiver_attached_late(self):
+        late = os.path.join(self.tmp, "late_disk")
+        self.put(self.pc_in, "l.rec", payload(5000, 10))
+        proc = subprocess.Popen([BIN, os.path.join(self.pc_in, "l.rec"), "#:\\l.rec"], stdout=subprocess.PIPE,
+                                env=self.env(disk=late), cwd=self.tmp)
+        try:
+            first = [proc.stdout.readline().decode("latin-1").rstrip("\n") for _ in range(2)]
+            self.assertEqual(first, ["Try to detect PVR device...", "Waiting for PVR device..."])
+            time.sleep(0.3)
+            self.assertIsNone(proc.poll())  # still waiting
+            os.makedirs(late)
+            rest, _ = proc.communicate(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        lines = rest.decode("latin-1").split("\n")[:-1]
+        self.assertEqual(proc.returncode, 0, lines)
+        self.assertEqual(lines[0], "PVR device found. Ready to copy file.")
+        self.assertEqual(lines[-1], "1 files copied.")
+        self.assertEqual(self.read(late, "l.rec"), payload(5000, 10))
+
+
+class Faults(BoxferryCase):
+    def round_trip(self, faults, size, buffer):
+        original = payload(size, 11)
+        self.put(self.pc_in, "f.rec", original)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "f.rec"), "#:\\DataFiles\\", "/B:%d" % buffer,
+                                      faults=faults)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.data, "f.rec"), original)
+        rc, lines = self.run_boxferry("#:\\DataFiles\\f.rec", self.pc_out + "/", "/B:%d" % buffer, faults=faults)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "f.rec"), original)
+
+    def test_bad_check_values_are_retried(self):
+        self.round_trip("crc=7", 400_000, 8192)
+
+    def test_lost_replies_are_retried(self):
+        self.round_trip("drop=9", 400_000, 8192)
+
+    def test_unplug_during_copy_fails(self):
+        self.put(self.data, "u.rec", payload(3_000_000, 12))
+        for mode in ([], ["/A"]):
+            rc, lines = self.run_boxferry("#:\\DataFiles\\u.rec", self.pc_out + "/", *mode,
+                                          faults="unplug-after=1000000", timeout=60)
+            self.assertNotEqual(rc, 0, (mode, lines))
+            self.assertEqual(lines[-4:], ["Copy file: u.rec (3000000 Bytes)", "Copy failed!", "", "0 files copied."],
+                             mode)
+
+    def test_unplug_while_writing_fails(self):
+        self.put(self.pc_in, "w.rec", payload(3_000_000, 13))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "w.rec"), "#:\\DataFiles\\", "/B:65536",
+                                      faults="unplug-after=500000", timeout=60)
+        self.assertNotEqual(rc, 0, lines)
+        self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
+
+
+class Terminal(BoxferryCase):
+    def test_progress_on_a_terminal_is_erased(self):
+        self.put(self.pc_in, "p.rec", payload(2_000_000, 14))
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([BIN, os.path.join(self.pc_in, "p.rec"), "#:\\DataFiles\\", "/B:4096"],
+                                stdout=slave, stderr=subprocess.DEVNULL, env=self.env(), cwd=self.tmp)
+        os.close(slave)
+        raw = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            raw += chunk
+        proc.wait(timeout=30)
+        os.close(master)
+        self.assertEqual(proc.returncode, 0)
+        text = raw.decode("latin-1").replace("\r\n", "\n")
+        self.assertIn("%", text)
+        self.assertIn("\b", text)
+        # What the terminal ends up showing: the plain lines.
+        screen = []
+        for line in text.split("\n"):
+            cells, cursor = [], 0
+            for ch in line:
+                if ch == "\b":
+                    cursor = max(0, cursor - 1)
+                    continue
+                if cursor < len(cells):
+                    cells[cursor] = ch
+                else:
+                    cells.append(ch)
+                cursor += 1
+            screen.append("".join(cells).rstrip())
+        self.assertEqual(screen[3], "Copy file: p.rec (2000000 Bytes)")
+        self.assertRegex(screen[4], DONE)
+
+
+if __name__ == "__main__":
+    unittest.main()
