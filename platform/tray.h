@@ -1,0 +1,34 @@
+// The grabber's presence while it runs: a tip text that shows progress, removed at the end.
+// Windows shows it as the tip of a notification-area icon. Linux has no such area here, so the
+// tip is one status line on the error stream, rewritten in place, and only when that stream is
+// a terminal: a script that captures the output sees nothing of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The tip holds at most 63 characters (a 64-character buffer with its terminating zero).
+constexpr std::size_t kTrayTipMaxLength = 63;
+
+// The part of a text that a tip shows: its first 63 characters.
+inline std::string TrayTipText(const std::string& text) { return text.substr(0, kTrayTipMaxLength); }
+
+class Tray {
+ public:
+  virtual ~Tray() = default;
+  // Shows the first 63 characters of text as the tip.
+  virtual void SetTip(const std::string& text) = 0;
+  // Takes the presence away; later tips are not shown.
+  virtual void Remove() = 0;
+};
+
+// The status line on the standard error stream.
+std::unique_ptr<Tray> MakeConsoleTray();
+// The status line on the given stream (which must outlive the tray).
+std::unique_ptr<Tray> MakeConsoleTray(std::FILE* stream);
+
+}  // namespace platform
