@@ -1,0 +1,64 @@
+// A receiver component over the fake library and the real message loop with manual ticks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "copier/PvrReceiver/PvrReceiver.h"
+#include "copier/PvrReceiver/fake_usb.h"
+#include "platform/message_window.h"
+
+namespace pvr::testing {
+
+class ReceiverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(); }
+
+  void Make() {
+    receiver.reset();
+    receiver = std::make_unique<TPvrReceiver>(fake.usb, loop.get(), clock);
+    receiver->OnBeforeNotifyDevice = [this] { events.push_back("before"); };
+    receiver->OnTryNotifyDevice = [this] { events.push_back("try"); };
+    receiver->OnAfterNotifyDevice = [this] { events.push_back("after"); };
+    receiver->OnDeviceRemoved = [this] { events.push_back("removed"); };
+    receiver->OnBeforeCopyFile = [this] { events.push_back("before-copy"); };
+    receiver->OnAfterCopyFile = [this] { events.push_back("copied"); };
+    receiver->OnCopyFileFailed = [this] { events.push_back("copy-failed"); };
+  }
+
+  // Starts detection with the receiver present and forgets the packets of the start-up.
+  void Connect() {
+    receiver->StartDeviceNotification();
+    ASSERT_TRUE(receiver->Connected());
+    fake.sent.clear();
+    fake.readLimits.clear();
+    events.clear();
+  }
+
+  void Pump(uint32_t advanceMs = 0) {
+    ticks.now += advanceMs;
+    loop->ProcessMessages();
+  }
+
+  // A device-interface notification block with the device path at byte 28.
+  static std::vector<uint8_t> Notification(uint32_t type, const std::string& path) {
+    std::vector<uint8_t> block(28 + path.size() + 1, 0);
+    const auto size = static_cast<uint32_t>(block.size());
+    std::memcpy(&block[0], &size, 4);
+    std::memcpy(&block[4], &type, 4);
+    std::memcpy(&block[28], path.c_str(), path.size() + 1);
+    return block;
+  }
+
+  FakeUsb fake;
+  ManualTicks ticks;
+  FixedClock clock;
+  std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);
+  std::unique_ptr<TPvrReceiver> receiver;
+  std::vector<std::string> events;
+};
+
+}  // namespace pvr::testing
