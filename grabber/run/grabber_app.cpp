@@ -1,0 +1,146 @@
+#include "grabber/run/grabber_app.h"
+
+#include <filesystem>
+
+#include "grabber/grab/xmltv_writer.h"
+#include "grabber/run/orchestration.h"
+#include "grabber/run/run_log.h"
+#include "grabber/run/settings.h"
+
+namespace kavrel {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStartDelay = 5000;
+constexpr int kStartDelaySlice = 100;
+
+// The guide's domain for channel ids: the host of BaseURL without a leading "www.".
+std::string GuideDomainSuffix(const std::string& baseUrl) {
+  std::string suffix = DomainSuffixOf(baseUrl);
+  if (suffix.rfind(".www.", 0) == 0) suffix.erase(0, 4);
+  return suffix;
+}
+
+class GrabLoopDayGrabber : public DayGrabber {
+ public:
+  explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
+  void TvDataBinnenHalen(int dag, LineList& dagLijst) override { kavrel::TvDataBinnenHalen(ctx_, dag, dagLijst); }
+
+ private:
+  GrabContext& ctx_;
+};
+
+bool StopRequested(const ProgramServices& services) {
+  return services.stop != nullptr && services.stop->Requested();
+}
+
+}  // namespace
+
+void StopAwarePauser::Pause(int milliseconds) {
+  constexpr int kSlice = 100;
+  for (int left = milliseconds; left > 0 && !stop_.Requested(); left -= kSlice) {
+    inner_.Pause(left < kSlice ? left : kSlice);
+  }
+}
+
+std::optional<double> PauseScale(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return 1.0;
+  try {
+    size_t used = 0;
+    const double value = std::stod(*text, &used);
+    if (used != text->size() || !(value >= 0) || value > 1e6) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption) {
+  ProgramFiles files;
+  const fs::path program(programPath);
+  fs::path folder = program.parent_path();
+  fs::path log = program;
+  log.replace_extension(".log");
+  if (!iniOption.empty()) {
+    const fs::path ini = fs::absolute(fs::path(iniOption));
+    files.iniPath = ini.string();
+    folder = ini.parent_path();
+    log = folder / program.filename();
+    log.replace_extension(".log");
+  } else {
+    fs::path ini = program;
+    ini.replace_extension(".INI");
+    fs::path lower = program;
+    lower.replace_extension(".ini");
+    files.iniPath = (!fs::exists(ini) && fs::exists(lower) ? lower : ini).string();
+  }
+  files.logPath = log.string();
+  files.programDir = folder.string();
+  if (files.programDir.empty() || files.programDir.back() != '/') files.programDir += "/";
+  files.startDir = currentDir;
+  while (files.startDir.size() > 1 && files.startDir.back() == '/') files.startDir.pop_back();
+  return files;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, std::string& iniOption, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--ini" || a == "-c") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option " + a + " needs the path of a settings file";
+        return false;
+      }
+      iniOption = args[++i];
+    } else if (a.rfind("--ini=", 0) == 0 && a.size() > 6) {
+      iniOption = a.substr(6);
+    } else {
+      error = "unknown argument '" + a + "' (usage: kavreltoxml [--ini PATH])";
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services) {
+  state.UserStopped = false;
+  state.StartDir = files.startDir;
+  services.tray.UpdateIconText("Kavrel Grabber,  Downloading Kavrel Data");
+  state.BaseURL = kDefaultBaseURL;
+  state.ProgramDir = files.programDir;
+  try {
+    LeesIni(state, ProfileFile::Load(files.iniPath));
+    state.DomainSuffix = GuideDomainSuffix(state.BaseURL);
+  } catch (const std::exception& e) {
+    services.tray.Remove();
+    services.errors << "kavreltoxml: settings file " << files.iniPath << ": " << e.what() << "\n";
+    return kExitFailed;
+  }
+
+  // The start delay, in slices so that a stop request is seen at once; a stop sets
+  // UserStopped and the run then ends as a stopped run.
+  for (int waited = 0; waited < kStartDelay && !StopRequested(services); waited += kStartDelaySlice) {
+    services.pauser.Pause(kStartDelaySlice);
+  }
+
+  RunLog log(files.logPath, services.clock, services.pauser);
+  GrabContext grab{state, services.clock, services.pauser, log, services.tray, services.http, &LoadIdhttp,
+                   services.stop};
+  GrabLoopDayGrabber grabber(grab);
+  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop};
+  RunResult result;
+  try {
+    result = ZoekenNaarBestanden(run);
+  } catch (const std::exception& e) {
+    services.tray.Remove();
+    services.errors << "kavreltoxml: the run ended with an error: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  try {
+    services.tray.Remove();
+  } catch (const std::exception&) {
+  }
+  return result.installed ? kExitInstalled : kExitNotInstalled;
+}
+
+}  // namespace kavrel

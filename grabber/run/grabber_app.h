@@ -1,0 +1,81 @@
+// The grabber as a program: where its files are, the start (settings, five-second wait),
+// the one run and the exit status. The real program wires the system's clock, pauser,
+// HTTP client, status line, stop signal and window messages; tests hand in fakes.
+//
+// Exit status: 0 when the run installed a new total file; 1 when the run ended without one
+// (too few programmes, stopped, the copy failed); 2 when the settings could not be used, an
+// error ended the run, or the command line was wrong. Errors go to the error stream.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "grabber/grab/grab_loop.h"
+#include "grabber/kavrel_state.h"
+#include "grabber/run/update_epg_message.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
+
+namespace kavrel {
+
+constexpr int kExitInstalled = 0;
+constexpr int kExitNotInstalled = 1;
+constexpr int kExitFailed = 2;
+
+// The file names of one process.
+struct ProgramFiles {
+  std::string iniPath;     // the settings file
+  std::string logPath;     // the run log
+  std::string programDir;  // ProgramDir: with trailing "/"
+  std::string startDir;    // StartDir: no trailing "/"
+};
+
+// From the program path, the working directory and an optional --ini path: the settings
+// file is the program path with ".INI" (or ".ini" when only that exists), the log the
+// program path with ".log". With --ini, the folder of that file takes the place of the
+// program folder for the log and ProgramDir.
+ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir,
+                         const std::string& iniOption);
+
+// Parses the command line (without the program name): --ini PATH, -c PATH, --ini=PATH.
+// Returns false with a message for anything else.
+bool ParseCommandLine(const std::vector<std::string>& args, std::string& iniOption, std::string& error);
+
+// The tray of the grabber: the status text, and its removal at the end.
+class Tray : public IconText {
+ public:
+  virtual void Remove() = 0;
+};
+
+struct ProgramServices {
+  const platform::Clock& clock;
+  platform::Pauser& pauser;
+  platform::HttpClientFactory& http;
+  Tray& tray;
+  EpgNotifier& notifier;
+  const StopRequest* stop;
+  std::ostream& errors;
+};
+
+// Pauses through another pauser in slices of at most 100 ms and stops pausing as soon as a
+// stop is requested, so a stop signal ends a run without waiting out its pauses.
+class StopAwarePauser : public platform::Pauser {
+ public:
+  StopAwarePauser(platform::Pauser& inner, const StopRequest& stop) : inner_(inner), stop_(stop) {}
+  void Pause(int milliseconds) override;
+
+ private:
+  platform::Pauser& inner_;
+  const StopRequest& stop_;
+};
+
+// The factor of KAVREL_PAUSE_SCALE: a non-negative number, 1 when unset; nothing when the
+// text is not such a number.
+std::optional<double> PauseScale(const std::optional<std::string>& text);
+
+// Start, wait, run, end; returns the exit status.
+int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services);
+
+}  // namespace kavrel

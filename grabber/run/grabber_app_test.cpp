@@ -1,0 +1,206 @@
+#include "grabber/run/grabber_app.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "grabber/parse/test_fakes.h"
+#include "grabber/run/fakes.h"
+#include "platform/fakes/scripted_http.h"
+
+namespace kavrel {
+namespace {
+
+using testing::FixedClock;
+using testing::RecordingPauser;
+using testing::TempDir;
+
+class FakeTray : public Tray {
+ public:
+  void UpdateIconText(const std::string& text) override { texts.push_back(text); }
+  void Remove() override { ++removed; }
+  std::vector<std::string> texts;
+  int removed = 0;
+};
+
+class FakeNotifier : public EpgNotifier {
+ public:
+  bool SendUpdateEpg(const std::string&) override { return false; }
+};
+
+class Flag : public StopRequest {
+ public:
+  bool Requested() const override { return set; }
+  bool set = false;
+};
+
+// Stops once the pauser has been asked for a given number of pauses.
+class StopAfterPauses : public StopRequest {
+ public:
+  StopAfterPauses(const RecordingPauser& p, size_t n) : pauser_(p), n_(n) {}
+  bool Requested() const override { return pauser_.pauses.size() >= n_; }
+
+ private:
+  const RecordingPauser& pauser_;
+  size_t n_;
+};
+
+TEST(LocateFiles, SettingsAndLogBesideTheProgramStartDirWithoutSeparator) {
+  const ProgramFiles f = LocateFiles("/opt/kavrel/kavreltoxml", "/home/user/", "");
+  EXPECT_EQ(f.iniPath, "/opt/kavrel/kavreltoxml.INI");
+  EXPECT_EQ(f.logPath, "/opt/kavrel/kavreltoxml.log");
+  EXPECT_EQ(f.programDir, "/opt/kavrel/");
+  EXPECT_EQ(f.startDir, "/home/user");
+  EXPECT_EQ(LocateFiles("/opt/kavrel/kavreltoxml.exe", "/", "").iniPath, "/opt/kavrel/kavreltoxml.INI");
+  EXPECT_EQ(LocateFiles("/opt/kavrel/kavreltoxml", "/", "").startDir, "/");
+}
+
+TEST(LocateFiles, LowerCaseIniIsTakenWhenOnlyItExists) {
+  TempDir dir;
+  dir.Write("kavreltoxml.ini", "");
+  EXPECT_EQ(LocateFiles(dir.File("kavreltoxml"), "/", "").iniPath, dir.File("kavreltoxml.ini"));
+  dir.Write("kavreltoxml.INI", "");
+  EXPECT_EQ(LocateFiles(dir.File("kavreltoxml"), "/", "").iniPath, dir.File("kavreltoxml.INI"));
+}
+
+TEST(LocateFiles, IniOptionMovesLogAndProgramDirToItsFolder) {
+  const ProgramFiles f = LocateFiles("/usr/bin/kavreltoxml", "/home/user", "/srv/tv/grab.ini");
+  EXPECT_EQ(f.iniPath, "/srv/tv/grab.ini");
+  EXPECT_EQ(f.logPath, "/srv/tv/kavreltoxml.log");
+  EXPECT_EQ(f.programDir, "/srv/tv/");
+}
+
+TEST(ParseCommandLine, AcceptsTheIniOptionInItsThreeForms) {
+  struct Case { std::vector<std::string> args; bool ok; const char* ini; } cases[] = {
+      {{}, true, ""},
+      {{"--ini", "a.ini"}, true, "a.ini"},
+      {{"-c", "b.ini"}, true, "b.ini"},
+      {{"--ini=c.ini"}, true, "c.ini"},
+      {{"--ini"}, false, ""},
+      {{"-c", ""}, false, ""},
+      {{"--verbose"}, false, ""},
+      {{"extra"}, false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string ini, error;
+    EXPECT_EQ(ParseCommandLine(c.args, ini, error), c.ok) << ::testing::PrintToString(c.args);
+    if (c.ok) {
+      EXPECT_EQ(ini, c.ini);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(PauseScale, NonNegativeNumbersOnly) {
+  EXPECT_EQ(PauseScale(std::nullopt), 1.0);
+  EXPECT_EQ(PauseScale(std::string("0")), 0.0);
+  EXPECT_EQ(PauseScale(std::string("0.25")), 0.25);
+  EXPECT_EQ(PauseScale(std::string("-1")), std::nullopt);
+  EXPECT_EQ(PauseScale(std::string("fast")), std::nullopt);
+  EXPECT_EQ(PauseScale(std::string("1x")), std::nullopt);
+  EXPECT_EQ(PauseScale(std::string("nan")), std::nullopt);
+}
+
+TEST(StopAwarePauser, PausesInSlicesAndEndsAtAStop) {
+  RecordingPauser inner;
+  Flag stop;
+  StopAwarePauser pauser(inner, stop);
+  pauser.Pause(250);
+  EXPECT_EQ(inner.pauses, (std::vector<int>{100, 100, 50}));
+  StopAfterPauses stopAfterTwo(inner, 5);
+  StopAwarePauser stopping(inner, stopAfterTwo);
+  stopping.Pause(7000);
+  EXPECT_EQ(inner.pauses.size(), 5u);
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : clock(2008, 3, 14, 12, 0) {
+    files.iniPath = dir.File("kavreltoxml.INI");
+    files.logPath = dir.File("kavreltoxml.log");
+    files.programDir = dir.Dir();
+    files.startDir = dir.Dir() + "start";
+    std::filesystem::create_directory(files.startDir);
+  }
+  int Run(const StopRequest* stop = nullptr) {
+    ProgramServices services{clock, pauser, http, tray, notifier, stop, errors};
+    return RunGrabberProgram(state, files, services);
+  }
+
+  TempDir dir;
+  KavrelState state;
+  ProgramFiles files;
+  FixedClock clock;
+  RecordingPauser pauser;
+  platform::ScriptedHttp http;
+  FakeTray tray;
+  FakeNotifier notifier;
+  std::ostringstream errors;
+};
+
+TEST_F(ProgramTest, ASettingsFailureIsReportedAndNoRunStarts) {
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nProxy=10.0.0.1\r\nProxyPassword=geheim\r\n");
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_NE(errors.str().find("settings file " + files.iniPath), std::string::npos);
+  EXPECT_EQ(errors.str().find("geheim"), std::string::npos);
+  EXPECT_TRUE(pauser.pauses.empty());
+  EXPECT_FALSE(dir.Exists("kavreltoxml.log"));
+  EXPECT_EQ(tray.removed, 1);
+}
+
+TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothingWithoutChannels) {
+  // No channels: every day document is empty, the total has 0 programmes = TotalMinimum 0.
+  EXPECT_EQ(Run(), kExitNotInstalled);
+  EXPECT_EQ(tray.texts.front(), "Kavrel Grabber,  Downloading Kavrel Data");
+  EXPECT_EQ(std::vector<int>(pauser.pauses.begin(), pauser.pauses.begin() + 50), std::vector<int>(50, 100));
+  EXPECT_EQ(pauser.pauses[50], 2000);  // the first log line
+  EXPECT_EQ(state.BaseURL, "http://www.tvgids.nl/");
+  EXPECT_EQ(state.DomainSuffix, ".tvgids.nl");
+  EXPECT_EQ(state.Instellingen.TotalEpgFileName, files.startDir + "/Kavrel.xml");
+  const std::string log = dir.Read("kavreltoxml.log");
+  EXPECT_NE(log.find(" Kavrel_to_xml is gestart, build 76\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 0=< 0\r\n"), std::string::npos);
+  EXPECT_TRUE(dir.Exists("Kavrel_temp.xml"));
+  EXPECT_TRUE(errors.str().empty());
+  EXPECT_EQ(tray.removed, 1);
+}
+
+TEST_F(ProgramTest, AFetchedRunInstallsTheTotalFileAndExitsZero) {
+  dir.Write("kavreltoxml.INI",
+            "[SETUP]\r\nBaseURL=http://gids.test/\r\nMinimumProgsPerChannelPerDay=1\r\nDownload_Comming_Number_of_days=0\r\n"
+            "Download_Previous_Number_of_days=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  // Range: today only; TotalMinimum 1 x 1 x 0 = 0, so one programme is enough.
+  http.Answer("http://gids.test/zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=1&periode=7&genre&order=0",
+              "<h4>vrijdag 14 maart 2008</h4>\n<x>\n<th>Programma:</th>\n<th>Zender:</th>\n"
+              "<tr class=\"progTip\">\n<td>1</td>\n<td>20:00 - 21:00</td>\n<td><a href=\"/p/1\">Nieuws</a></td>\n"
+              "<tr>\n</table>\n<h4>zaterdag 15 maart 2008</h4>\n</html>\n");
+  EXPECT_EQ(Run(), kExitInstalled);
+  EXPECT_EQ(dir.Read("start/Kavrel.xml"),
+            "<tv generator=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n  <display-name>Een</display-name>\r\n"
+            "</channel>\r\n<programme start=\"20080314200000 \" stop=\"20080314210000 \" channel=\"1\">\r\n"
+            "  <title>Nieuws</title>\r\n</programme>\r\n</tv>\r\n");
+  EXPECT_TRUE(dir.Exists("Kavrel_20080314.xml"));
+}
+
+TEST_F(ProgramTest, AStopBeforeTheRunSetsUserStoppedAndSavesNothing) {
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  Flag stop;
+  stop.set = true;
+  EXPECT_EQ(Run(&stop), kExitNotInstalled);
+  EXPECT_TRUE(state.UserStopped);
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_FALSE(dir.Exists("Kavrel_20080314.xml"));
+  EXPECT_FALSE(dir.Exists("start/Kavrel.xml"));
+  EXPECT_NE(dir.Read("kavreltoxml.log").find("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker"),
+            std::string::npos);
+}
+
+TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n");
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_NE(errors.str().find("'x' is not a valid integer value"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavrel
