@@ -1,5 +1,5 @@
 # End-to-end tests of boxferry: the real program against the emulated receiver library.
-# One CTest entry per test class of boxferry_test.py. Safe to include more than once.
+# One CTest entry per test class of boxferry_e2e.py. Safe to include more than once.
 get_property(boxferry_e2e_done GLOBAL PROPERTY BOXFERRY_E2E_REGISTERED)
 if(boxferry_e2e_done OR NOT KB_TESTS OR NOT TARGET boxferry OR NOT TARGET pvrusb)
   return()
@@ -9,7 +9,7 @@ set_property(GLOBAL PROPERTY BOXFERRY_E2E_REGISTERED TRUE)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 foreach(group Directions Filters Failures Modes Faults Terminal)
   add_test(NAME e2e.boxferry.${group}
-           COMMAND ${Python3_EXECUTABLE} -m unittest -v boxferry_test.${group}
+           COMMAND ${Python3_EXECUTABLE} -m unittest -v boxferry_e2e.${group}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(e2e.boxferry.${group} PROPERTIES
     ENVIRONMENT "BOXFERRY_BIN=$<TARGET_FILE:boxferry>"

@@ -12,7 +12,7 @@ import time
 import unittest
 from datetime import datetime, timedelta
 
-BIN = os.environ.get("BOXFERRY_BIN", "")
+BIN = os.environ.get("BOXFERRY_BIN") or os.path.join(os.environ.get("KB_BIN_DIR", ""), "boxferry")
 
 STATUS_PLAIN = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]"
 DETECTED = ["Try to detect PVR device...", "PVR device found. Ready to copy file."]
