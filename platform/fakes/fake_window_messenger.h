@@ -1,0 +1,32 @@
+// Window messages for tests: the titles of the windows that exist, and every message sent.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/update_epg.h"
+
+namespace platform {
+
+class FakeWindowMessenger : public WindowMessenger {
+ public:
+  struct Sent {
+    std::string title;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+
+  NotifyResult SendByTitle(const std::string& title, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) override {
+    if (title.empty() || windows.count(title) == 0) return NotifyResult::NotFound;
+    sent.push_back({title, message, wParam, lParam});
+    return NotifyResult::Sent;
+  }
+
+  std::set<std::string> windows;  // titles of the windows on the fake desktop
+  std::vector<Sent> sent;
+};
+
+}  // namespace platform
