@@ -1,0 +1,146 @@
+// Receiver paths and the directory search.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "copier/PvrReceiver/receiver_fixture.h"
+
+namespace pvr::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+struct PathCase {
+  const char* in;
+  const char* out;
+};
+
+class ResolvePathTable : public ReceiverTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ResolvePathTable, GivesTheAbsoluteNormalPath) {
+  EXPECT_EQ(receiver->ResolvePath(GetParam().in), GetParam().out) << GetParam().in;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ResolvePathTable,
+    ::testing::Values(PathCase{"#:\\DataFiles\\Test.rec", "\\DataFiles\\Test.rec"},
+                      PathCase{"\\DataFiles\\Test.rec", "\\DataFiles\\Test.rec"},
+                      PathCase{"DataFiles\\a\\..\\b.rec", "\\DataFiles\\b.rec"},
+                      PathCase{"..\\x.rec", "\\x.rec"}, PathCase{"\\..\\..\\x.rec", "\\x.rec"},
+                      PathCase{".\\x.rec", "\\x.rec"}, PathCase{"\\a\\.\\.\\b", "\\a\\b"},
+                      PathCase{"#:\\", "\\"}, PathCase{"\\", "\\"}, PathCase{"\\DataFiles\\", "\\DataFiles\\"},
+                      PathCase{"#:/DataFiles/Test.rec", "\\DataFiles\\Test.rec"},
+                      PathCase{"#:DataFiles/*.rec", "\\DataFiles\\*.rec"}, PathCase{"", ""},
+                      PathCase{"#:", ""}, PathCase{"\\a\\b\\..\\..\\..\\c", "\\c"}));
+
+class Search : public ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    fake.Add("\\V", "", true);
+    fake.Add("\\V\\..", "", true).attrBits = 1;
+    fake.Add("\\V\\Sub", "", true);
+    fake.Add("\\V\\Sub.old", "", true);
+    fake.Add("\\V\\film.rec", "0123456789");
+    fake.Add("\\V\\hidden.rec", "h").attrBits = 2;
+    fake.Add("\\V\\notes", "n");
+    Connect();
+  }
+
+  std::vector<std::string> All(const std::string& path, int32_t attr) {
+    std::vector<std::string> found;
+    TPvrSearchRec rec;
+    for (int32_t r = receiver->FindFirst(path, attr, rec); r == 0; r = receiver->FindNext(rec)) {
+      found.push_back(rec.Name + "/" + std::to_string(rec.Attr));
+    }
+    receiver->FindClose(rec);
+    EXPECT_EQ(rec.FindHandle, nullptr);
+    return found;
+  }
+};
+
+TEST_F(Search, StarDotStarFindsDirectoriesThroughTheDirectoryMask) {
+  EXPECT_THAT(All("#:\\V\\*.*", faAnyFile),
+              ElementsAre("../16", "Sub/16", "Sub.old/16", "film.rec/0", "hidden.rec/2", "notes/0"));
+}
+
+TEST_F(Search, AttributeMaskExcludesDirectoriesAndHiddenFiles) {
+  EXPECT_THAT(All("#:\\V\\*.*", 0), ElementsAre("film.rec/0", "notes/0"));
+  EXPECT_THAT(All("#:\\V\\*.*", faDirectory), ElementsAre("../16", "Sub/16", "Sub.old/16", "film.rec/0", "notes/0"));
+}
+
+TEST_F(Search, FileMaskWithExtensionKeepsOnlyMatchingEntries) {
+  EXPECT_THAT(All("\\V\\*.rec", faAnyFile), ElementsAre("film.rec/0", "hidden.rec/2"));
+  EXPECT_THAT(All("\\V\\F*.rec", faAnyFile), ElementsAre());  // case-sensitive
+}
+
+TEST_F(Search, PathWithoutNameReturnsTwoWithoutAsking) {
+  fake.sent.clear();
+  TPvrSearchRec rec;
+  EXPECT_EQ(receiver->FindFirst("#:\\V\\", faAnyFile, rec), 2);
+  EXPECT_EQ(receiver->FindNext(rec), 2);
+  EXPECT_TRUE(fake.sent.empty());
+  EXPECT_EQ(rec.ExcludeAttr, -1);
+}
+
+TEST_F(Search, RecordCarriesTimeWeekdayAndSize) {
+  FakeFile& f = fake.files["\\V\\film.rec"];
+  f.reportedSize = 5000000000LL;
+  TPvrSearchRec rec;
+  ASSERT_EQ(receiver->FindFirst("\\V\\film.rec", faAnyFile, rec), 0);
+  EXPECT_EQ(rec.Size, 5000000000LL);
+  // 2024-05-17 12:34:56, a Friday (receiver weekday 5).
+  EXPECT_EQ(static_cast<uint32_t>(rec.Time), (44u << 25) | (5u << 21) | (17u << 16) | (12u << 11) | (34u << 5) | 28u);
+  EXPECT_EQ(rec.DayOfWeek, 6);
+  EXPECT_EQ(rec.ExcludeAttr, 0);
+  receiver->FindClose(rec);
+}
+
+TEST_F(Search, ParentEntryHasTheDirectoryBitOnlyAndTodaysTime) {
+  TPvrSearchRec rec;
+  ASSERT_EQ(receiver->FindFirst("\\V\\*", faAnyFile, rec), 0);
+  ASSERT_EQ(rec.Name, "..");
+  EXPECT_EQ(rec.Attr, faDirectory) << "the read-only bit of the entry is not taken";
+  EXPECT_EQ(rec.DayOfWeek, 1);
+  EXPECT_EQ(rec.Size, 0);
+  EXPECT_EQ(rec.Time, DateTimeToFileDate(clock.now));
+  receiver->FindClose(rec);
+}
+
+TEST_F(Search, NamesWithSeparatorsAreReportedAsTheyAre) {
+  fake.Add("\\W", "", true);
+  fake.Add("\\W\\a/b", "1");
+  fake.Add("\\W\\.", "", true);
+  EXPECT_THAT(All("\\W\\*", faAnyFile), UnorderedElementsAre("a/b/0", "./16"));
+}
+
+TEST_F(Search, ImpossibleDateRaisesAConversionError) {
+  fake.files["\\V\\film.rec"].hour = 25;
+  TPvrSearchRec rec;
+  EXPECT_THROW(receiver->FindFirst("\\V\\film.rec", faAnyFile, rec), EConvertError);
+  EXPECT_EQ(rec.FindHandle, nullptr);
+}
+
+TEST_F(Search, FileInfoSkipsDirectories) {
+  TPvrFileInfo info;
+  EXPECT_TRUE(receiver->GetFileInfo("#:\\V\\film.rec", info));
+  EXPECT_EQ(info.Name, "film.rec");
+  EXPECT_EQ(info.Size, 10);
+  EXPECT_FALSE(receiver->GetFileInfo("#:\\V\\Sub", info));
+  EXPECT_FALSE(receiver->GetFileInfo("#:\\V\\Sub*", info)) << "only directories match";
+  EXPECT_TRUE(receiver->GetFileInfo("#:\\V\\*", info));
+  EXPECT_EQ(info.Name, "film.rec") << "the first entry that is no directory";
+}
+
+TEST_F(Search, DirectoryExists) {
+  fake.sent.clear();
+  EXPECT_TRUE(receiver->DirectoryExists("\\"));
+  EXPECT_TRUE(fake.sent.empty());
+  EXPECT_TRUE(receiver->DirectoryExists("#:\\V"));
+  EXPECT_TRUE(receiver->DirectoryExists("\\V\\Sub"));
+  EXPECT_FALSE(receiver->DirectoryExists("\\V\\film.rec"));
+  EXPECT_FALSE(receiver->DirectoryExists("\\V\\Nope"));
+}
+
+}  // namespace
+}  // namespace pvr::testing
