@@ -1,0 +1,196 @@
+// Receiver file handles: opening rules, sharing, limits, seeking, reading and writing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "copier/PvrReceiver/receiver_fixture.h"
+
+namespace pvr::testing {
+namespace {
+
+class Handles : public ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    fake.Add("\\D", "", true);
+    fake.Add("\\D\\f.rec", "0123456789abcdefghij");
+    fake.Add("\\D\\ro.rec", "read only").attrBits = faReadOnly;
+    Connect();
+  }
+};
+
+struct ShareCase {
+  uint32_t held;
+  uint32_t request;
+  bool allowed;
+};
+
+class Sharing : public Handles, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(Sharing, SecondOpenOfTheSameFileFollowsTheSharingRules) {
+  const ShareCase& c = GetParam();
+  ASSERT_GT(receiver->FileOpen("#:\\D\\f.rec", c.held), 0);
+  const int32_t second = receiver->FileOpen("\\D\\f.rec", c.request);
+  if (c.allowed) {
+    EXPECT_GT(second, 0) << "held " << c.held << " request " << c.request;
+  } else {
+    EXPECT_EQ(second, -5) << "held " << c.held << " request " << c.request;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Sharing,
+    ::testing::Values(ShareCase{0 | 16, 0 | 16, false},  // the copy driver's source mode, twice
+                      ShareCase{0, 0 | 64, false},       // mode 0 is exclusive
+                      ShareCase{0 | 64, 0 | 64, true}, ShareCase{0 | 64, 2 | 64, true},
+                      ShareCase{0 | 32, 0 | 64, true}, ShareCase{0 | 32, 1 | 64, false},
+                      ShareCase{0 | 32, 2 | 64, false}, ShareCase{0 | 48, 0 | 64, false},
+                      ShareCase{0 | 64, 0 | 48, false}, ShareCase{0 | 64, 0 | 32, true},
+                      ShareCase{2 | 64, 1 | 64, true}));
+
+TEST_F(Handles, HandlesAreNumberedAndNotReused) {
+  const int32_t a = receiver->FileOpen("\\D\\f.rec", 64);
+  EXPECT_EQ(a, 1);
+  receiver->FileClose(a);
+  EXPECT_EQ(receiver->FileOpen("\\D\\f.rec", 64), 2);
+  receiver->FileClose(99);  // unknown numbers are ignored
+  EXPECT_EQ(receiver->OpenFileCount(), 1u);
+}
+
+struct OpenCase {
+  const char* path;
+  uint32_t mode;
+  int32_t result;
+};
+
+class OpenErrors : public Handles, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenErrors, ReportNegativeErrorNumbers) {
+  EXPECT_EQ(receiver->FileOpen(GetParam().path, GetParam().mode), GetParam().result) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors,
+                         ::testing::Values(OpenCase{"\\D\\nope.rec", 0, -2}, OpenCase{"\\D\\f.rec", 3, -87},
+                                           OpenCase{"\\D\\f.rec", 80, -87}, OpenCase{"\\D\\", 0, -123},
+                                           OpenCase{"\\D\\ro.rec", 1, -5}, OpenCase{"\\D\\ro.rec", 2, -5},
+                                           OpenCase{"\\D", 0, -2}));
+
+TEST_F(Handles, ReadOnlyFileOpensForReading) { EXPECT_GT(receiver->FileOpen("\\D\\ro.rec", 0), 0); }
+
+TEST_F(Handles, FilesLimitsTheOpenHandles) {
+  receiver->SetFiles(1);
+  ASSERT_GT(receiver->FileOpen("\\D\\f.rec", 64), 0);
+  EXPECT_EQ(receiver->FileOpen("\\D\\ro.rec", 64), -4);
+  EXPECT_EQ(receiver->FileCreate("\\D\\new.rec"), -4);
+}
+
+TEST_F(Handles, SeekRules) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 0);
+  fake.sent.clear();
+  EXPECT_EQ(receiver->FileSeek64(h, 5, 0), 5);
+  EXPECT_EQ(receiver->FileSeek64(h, -1, 0), -131);
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 1), 5) << "a failed seek leaves the position";
+  EXPECT_EQ(receiver->FileSeek64(h, 3, 1), 8);
+  EXPECT_EQ(receiver->FileSeek64(h, -4, 2), 16);
+  EXPECT_EQ(receiver->FileSeek64(h, 100, 2), 120) << "beyond the end is allowed";
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 3), -87);
+  EXPECT_EQ(receiver->FileSeek64(h + 1, 0, 0), -6);
+  EXPECT_EQ(receiver->FileSeek(h, -1, 0), -131);
+  EXPECT_EQ(receiver->FileSeek64(h, 3000000000LL, 0), 3000000000LL);
+  EXPECT_EQ(receiver->FileSeek(h, 0, 1), -87) << "a position beyond 32 bits does not fit";
+  EXPECT_TRUE(fake.sent.empty()) << "seeking does not talk to the receiver";
+}
+
+TEST_F(Handles, ReadAtTheEndReturnsZeroWithoutATransfer) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 0);
+  receiver->FileSeek64(h, 0, 2);
+  char buffer[8];
+  EXPECT_EQ(receiver->FileRead(h, buffer, 8), 0);
+  EXPECT_EQ(receiver->FileRead(h, buffer, 0), 0);
+  EXPECT_EQ(fake.Count(0x1008), 0);
+}
+
+TEST_F(Handles, ReadAndWriteCheckHandleAccessAndCount) {
+  const int32_t w = receiver->FileOpen("\\D\\f.rec", 1 | 64);
+  const int32_t r = receiver->FileOpen("\\D\\f.rec", 0 | 64);
+  char buffer[4] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(receiver->FileRead(w, buffer, 4), -5);
+  EXPECT_EQ(receiver->FileWrite(r, buffer, 4), -5);
+  EXPECT_EQ(receiver->FileRead(r, buffer, -1), -87);
+  EXPECT_EQ(receiver->FileWrite(99, buffer, 4), -6);
+}
+
+TEST_F(Handles, OperationsWhileNotConnected) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 2 | 16);
+  Make();  // a fresh component: never connected, no handles
+  char buffer[4];
+  EXPECT_EQ(receiver->FileRead(h, buffer, 4), -16777215);
+  EXPECT_EQ(receiver->FileWrite(h, buffer, 4), -16777215);
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 0), -132);
+  EXPECT_EQ(receiver->FileOpen("\\D\\f.rec", 0), -2) << "the file cannot be looked up";
+}
+
+TEST_F(Handles, WriteOfZeroBytesSetsTheEndOfTheFile) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 2 | 16);
+  receiver->FileSeek64(h, 7, 0);
+  EXPECT_EQ(receiver->FileWrite(h, nullptr, 0), 0);
+  EXPECT_EQ(fake.files["\\D\\f.rec"].data, "0123456");
+  EXPECT_EQ(fake.Count(0x100A), 0);
+  EXPECT_EQ(fake.Count(0x100B), 1);
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 2), 7);
+}
+
+TEST_F(Handles, WritesNeverLeaveAGap) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 2 | 16);
+  receiver->FileSeek64(h, 100, 0);
+  EXPECT_EQ(receiver->FileWrite(h, "XY", 2), 2);
+  EXPECT_EQ(fake.files["\\D\\f.rec"].data, "0123456789abcdefghijXY");
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 1), 22);
+}
+
+TEST_F(Handles, WriteUpdatesOtherHandlesAndTheirReadAhead) {
+  const int32_t r = receiver->FileOpen("\\D\\f.rec", 0 | 64);
+  const int32_t w = receiver->FileOpen("\\D\\f.rec", 1 | 64);
+  char buffer[4];
+  ASSERT_EQ(receiver->FileRead(r, buffer, 2), 2);  // fills the read-ahead with the whole file
+  receiver->FileSeek64(w, 2, 0);
+  ASSERT_EQ(receiver->FileWrite(w, "ZZ", 2), 2);
+  EXPECT_EQ(receiver->FileSeek64(r, 0, 2), 4) << "the other handle learns the new size";
+  receiver->FileSeek64(r, 2, 0);
+  ASSERT_EQ(receiver->FileRead(r, buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "ZZ") << "no stale read-ahead data";
+}
+
+TEST_F(Handles, CreateMakesAnEmptyFileAndReplacesAnExistingOne) {
+  const int32_t h = receiver->FileCreate("#:\\D\\f.rec");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(fake.Count(0x1005), 1);
+  EXPECT_EQ(fake.files["\\D\\f.rec"].data, "");
+  // The header stamps the file with the current time.
+  EXPECT_EQ(pvrsim::Load16(&fake.lastHeader[0]), 60447);
+  EXPECT_EQ(fake.lastHeader[2], 20);
+  EXPECT_EQ(fake.lastHeader[3], 30);
+  EXPECT_EQ(fake.lastHeader[4], 10);
+  EXPECT_EQ(receiver->FileCreate("#:\\D\\f.rec"), -5) << "already open";
+  EXPECT_EQ(receiver->FileCreate("#:\\D\\ro.rec"), -5) << "read-only";
+  EXPECT_EQ(receiver->FileWrite(h, "abc", 3), 3);
+  EXPECT_EQ(fake.files["\\D\\f.rec"].data, "abc");
+}
+
+TEST_F(Handles, CreateInAMissingFolderIsAnInvalidName) {
+  EXPECT_EQ(receiver->FileCreate("#:\\Nope\\x.rec"), -123);
+  EXPECT_EQ(receiver->FileCreate("#:\\D\\f.rec\\x.rec"), -123);
+  EXPECT_GT(receiver->FileCreate("#:\\top.rec"), 0) << "the root always exists";
+}
+
+TEST_F(Handles, FailedReadReportsTheCodeAndKeepsThePosition) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 0);
+  receiver->FileSeek64(h, 3, 0);
+  fake.fault = [](uint64_t, uint32_t code) { return code == 0x1009 ? Fault::BadCheck : Fault::None; };
+  char buffer[4];
+  EXPECT_EQ(receiver->FileRead(h, buffer, 4), -983041);
+  EXPECT_EQ(fake.Count(0x1008), 4);
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 1), 3);
+}
+
+}  // namespace
+}  // namespace pvr::testing
