@@ -1,0 +1,152 @@
+// The file stream over receiver files (fake library) and PC files (a temporary folder).
+#include "copier/PvrReceiver/PvrFileStream.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "copier/PvrReceiver/receiver_fixture.h"
+
+namespace pvr::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Streams : public ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    fake.Add("\\DataFiles", "", true);
+    fake.Add("\\DataFiles\\Test.rec", "receiver bytes");
+    Connect();
+    dir = fs::path(::testing::TempDir()) / ("pvrstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Streams, NameDecidesWhereTheFileLies) {
+  TPvrFileStream r(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
+  EXPECT_TRUE(r.IsReceiver());
+  std::ofstream(dir / "Test.rec") << "pc bytes";
+  TPvrFileStream p(receiver.get(), fmOpenRead | fmShareExclusive, (dir / "Test.rec").string());
+  EXPECT_FALSE(p.IsReceiver());
+  char buffer[32];
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(r.Read(buffer, 32))), "receiver bytes");
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(p.Read(buffer, 32))), "pc bytes");
+}
+
+TEST_F(Streams, OpeningErrorsNameTheFile) {
+  try {
+    TPvrFileStream s(receiver.get(), fmOpenRead, "#:\\DataFiles\\nope.rec");
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file #:\\DataFiles\\nope.rec");
+  }
+  try {
+    TPvrFileStream s(receiver.get(), fmCreate, "#:\\Missing\\x.rec");
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file #:\\Missing\\x.rec");
+  }
+  const std::string pc = (dir / "missing" / "x").string();
+  EXPECT_THROW(TPvrFileStream(receiver.get(), fmOpenRead, pc), EFOpenError);
+  EXPECT_THROW(TPvrFileStream(receiver.get(), fmCreate, pc), EFCreateError);
+}
+
+TEST_F(Streams, ClosingReleasesTheReceiverHandle) {
+  {
+    TPvrFileStream s(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
+    EXPECT_EQ(receiver->OpenFileCount(), 1u);
+    EXPECT_THROW(TPvrFileStream(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec"), EFOpenError);
+  }
+  EXPECT_EQ(receiver->OpenFileCount(), 0u);
+}
+
+TEST_F(Streams, GetSizeLeavesThePosition) {
+  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  EXPECT_EQ(r.Seek64(3, 0), 3);
+  EXPECT_EQ(r.GetSize64(), 14);
+  EXPECT_EQ(r.Seek64(0, 1), 3);
+  std::ofstream(dir / "p") << "123456";
+  TPvrFileStream p(receiver.get(), 0, (dir / "p").string());
+  EXPECT_EQ(p.Seek(2, 0), 2);
+  EXPECT_EQ(p.GetSize64(), 6);
+  EXPECT_EQ(p.Seek(0, 1), 2);
+}
+
+TEST_F(Streams, SetSizeOnTheReceiverSendsNoData) {
+  TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  ASSERT_EQ(r.Write("abcdef", 6), 6);
+  fake.sent.clear();
+  r.SetSize64(6);
+  EXPECT_EQ(fake.Count(0x100A), 0);
+  r.SetSize64(2);
+  EXPECT_EQ(fake.files["\\DataFiles\\new.rec"].data, "ab");
+}
+
+TEST_F(Streams, SetSizeFailureRaises) {
+  TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  fake.fault = [](uint64_t, uint32_t code) { return code == 0x1004 ? Fault::BadCheck : Fault::None; };
+  try {
+    r.SetSize64(0);
+    FAIL();
+  } catch (const EPvrError& e) {
+    EXPECT_STREQ(e.what(), "Error on setting size.");
+    EXPECT_EQ(e.ErrorCode, 2) << "the file cannot be looked up";
+  }
+}
+
+TEST_F(Streams, FailedReadIsTellableFromTheEndOfTheFile) {
+  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  char buffer[64];
+  ASSERT_EQ(r.Read(buffer, 64), 14);
+  EXPECT_EQ(r.Read(buffer, 64), 0);
+  EXPECT_EQ(r.LastError(), 0) << "end of the file";
+  r.Seek64(0, 0);
+  fake.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
+  EXPECT_EQ(r.Read(buffer, 64), 0);
+  EXPECT_EQ(r.LastError(), -983044) << "a failure";
+}
+
+TEST_F(Streams, FailedWriteIsTellable) {
+  TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  // Every reply from the first end-of-data command on is damaged.
+  fake.fault = [this](uint64_t, uint32_t) { return fake.Count(0x100B) > 1 ? Fault::BadCheck : Fault::None; };
+  EXPECT_EQ(w.Write("abc", 3), 0);
+  EXPECT_NE(w.LastError(), 0);
+}
+
+TEST_F(Streams, PcFileCreateReplacesAndSetSizeCuts) {
+  const std::string path = (dir / "out.bin").string();
+  std::ofstream(path) << "old content that is long";
+  {
+    TPvrFileStream w(nullptr, fmCreate, path);
+    EXPECT_EQ(w.Write("hello world", 11), 11);
+    w.SetSize64(5);
+    EXPECT_EQ(w.GetSize64(), 5);
+  }
+  EXPECT_EQ(Slurp(path), "hello");
+}
+
+TEST_F(Streams, PcExclusiveOpenConflictsWithAnotherOpen) {
+  const std::string path = (dir / "shared.bin").string();
+  std::ofstream(path) << "x";
+  TPvrFileStream first(nullptr, fmOpenRead | fmShareExclusive, path);
+  EXPECT_THROW(TPvrFileStream(nullptr, fmOpenRead | fmShareExclusive, path), EFOpenError);
+  EXPECT_THROW(TPvrFileStream(nullptr, fmCreate, path), EFCreateError);
+  EXPECT_EQ(Slurp(path), "x") << "a refused create does not empty the file";
+}
+
+}  // namespace
+}  // namespace pvr::testing
