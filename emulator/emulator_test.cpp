@@ -1,0 +1,419 @@
+// The receiver component against the emulated receiver, loaded through real dynamic loading
+// from the bin folder, with its disk in a temporary folder.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "copier/PvrReceiver/PvrFileStream.h"
+#include "copier/PvrReceiver/PvrReceiver.h"
+#include "copier/PvrReceiver/fake_usb.h"
+#include "copier/PvrReceiver/protocol.h"
+#include "platform/message_window.h"
+
+namespace pvr::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+const char* const kLibrary = PVRSIM_LIBRARY_DIR "/libpvrusb.so";
+
+std::string Pattern(size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    s[i] = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spill(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
+
+tm LocalMtime(const fs::path& p) {
+  const auto sys = std::chrono::file_clock::to_sys(fs::last_write_time(p));
+  const time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(sys));
+  tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+void SetLocalMtime(const fs::path& p, int y, int mo, int d, int h, int mi, int s) {
+  tm local{};
+  local.tm_year = y - 1900;
+  local.tm_mon = mo - 1;
+  local.tm_mday = d;
+  local.tm_hour = h;
+  local.tm_min = mi;
+  local.tm_sec = s;
+  local.tm_isdst = -1;
+  fs::last_write_time(p, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(mktime(&local))));
+}
+
+class Emulated : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = fs::path(::testing::TempDir()) / ("pvrsim_" + name);
+    fs::remove_all(root);
+    disk = root / "disk";
+    pc = root / "pc";
+    fs::create_directories(disk / "DataFiles");
+    fs::create_directories(pc);
+    setenv("PVRSIM_DISK", disk.c_str(), 1);
+    unsetenv("PVRSIM_FAULTS");
+    unsetenv("PVRSIM_LIST_PART");
+    setenv("PVRSIM_TRACE", (root / "trace.txt").c_str(), 1);
+  }
+  void TearDown() override {
+    receiver.reset();
+    usb.Unload();
+    if (getenv("PVRSIM_KEEP") == nullptr) fs::remove_all(root);
+  }
+
+  // Loads the library and creates the component (which reads the settings) and starts it.
+  void Start(const std::string& faults = "") {
+    if (!faults.empty()) setenv("PVRSIM_FAULTS", faults.c_str(), 1);
+    ASSERT_TRUE(usb.Load(kLibrary)) << kLibrary;
+    receiver = std::make_unique<TPvrReceiver>(usb, loop.get(), clock);
+    receiver->OnTryNotifyDevice = [this] { events.push_back("try"); };
+    receiver->OnAfterNotifyDevice = [this] { events.push_back("after"); };
+    receiver->OnDeviceRemoved = [this] { events.push_back("removed"); };
+    receiver->OnAfterCopyFile = [this] { events.push_back("copied"); };
+    receiver->OnCopyFileFailed = [this] { events.push_back("copy-failed"); };
+    receiver->StartDeviceNotification();
+  }
+
+  // Pumps until the event arrived (real time: the library's transfers run on a thread).
+  bool PumpUntil(const std::string& event) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      loop->ProcessMessages();
+      if (std::find(events.begin(), events.end(), event) != events.end()) return true;
+      loop->WaitForMessage(20);
+    }
+    return false;
+  }
+
+  int TraceCount(const std::string& prefix) {
+    std::ifstream in(root / "trace.txt");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  std::string CopyOut(const std::string& receiverPath) {
+    TPvrFileStream in(receiver.get(), fmOpenRead | fmShareExclusive, receiverPath);
+    std::string out;
+    std::vector<char> buffer(100000);
+    for (;;) {
+      const int32_t n = in.Read(buffer.data(), static_cast<int32_t>(buffer.size()));
+      EXPECT_EQ(in.LastError(), 0);
+      out.append(buffer.data(), static_cast<size_t>(n));
+      if (n < static_cast<int32_t>(buffer.size())) break;
+    }
+    return out;
+  }
+
+  void CopyIn(const std::string& receiverPath, const std::string& data) {
+    TPvrFileStream out(receiver.get(), fmCreate, receiverPath);
+    for (size_t at = 0; at < data.size(); at += 150000) {
+      const auto n = static_cast<int32_t>(std::min<size_t>(150000, data.size() - at));
+      ASSERT_EQ(out.Write(data.data() + at, n), n);
+    }
+  }
+
+  fs::path root, disk, pc;
+  pvrusbex::TPvrUsb usb;
+  ManualTicks ticks;
+  FixedClock clock;
+  std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);
+  std::unique_ptr<TPvrReceiver> receiver;
+  std::vector<std::string> events;
+};
+
+TEST_F(Emulated, BindingResolvesAllEntryPoints) {
+  ASSERT_TRUE(usb.Load(kLibrary));
+  const pvrusbex::TPvrUsbEntries& e = usb;
+  const void* const pointers[] = {
+      reinterpret_cast<const void*>(e.InitDevice), reinterpret_cast<const void*>(e.DeviceArrival),
+      reinterpret_cast<const void*>(e.DeviceRemoval), reinterpret_cast<const void*>(e.GetDeviceVidPid),
+      reinterpret_cast<const void*>(e.StartPnpNotice), reinterpret_cast<const void*>(e.TryDeviceOpen),
+      reinterpret_cast<const void*>(e.GetDeviceVersion), reinterpret_cast<const void*>(e.UsbWrite),
+      reinterpret_cast<const void*>(e.UsbRead), reinterpret_cast<const void*>(e.UsbCommandSend),
+      reinterpret_cast<const void*>(e.GetCrc16), reinterpret_cast<const void*>(e.Get16bit),
+      reinterpret_cast<const void*>(e.Put16bit), reinterpret_cast<const void*>(e.Get24bit),
+      reinterpret_cast<const void*>(e.Put24bit), reinterpret_cast<const void*>(e.Get32bit),
+      reinterpret_cast<const void*>(e.Put32bit), reinterpret_cast<const void*>(e.ExtractMjd),
+      reinterpret_cast<const void*>(e.MakeMjd), reinterpret_cast<const void*>(e.UsbTaskFileSend),
+      reinterpret_cast<const void*>(e.UsbTaskFileSendPosi), reinterpret_cast<const void*>(e.UsbTaskGetPercent),
+      reinterpret_cast<const void*>(e.UsbTaskCancel), reinterpret_cast<const void*>(e.UsbTaskFileReceive),
+      reinterpret_cast<const void*>(e.UsbTaskFileReceivePosi)};
+  for (size_t i = 0; i < 25; ++i) EXPECT_NE(pointers[i], nullptr) << pvrusbex::kPvrUsbEntryNames[i];
+  usb.Unload();
+  EXPECT_FALSE(usb.PvrUsbLoaded());
+  EXPECT_EQ(usb.UsbRead, nullptr);
+}
+
+TEST_F(Emulated, CheckValueAndByteOrder) {
+  ASSERT_TRUE(usb.Load(kLibrary));
+  EXPECT_EQ(usb.GetCrc16("123456789", 9), 0x29B1);  // CRC-16/CCITT
+  uint8_t b[4] = {0, 0, 0, 0};
+  usb.Put32bit(b, 0x01020304);
+  EXPECT_EQ(b[0], 1);
+  EXPECT_EQ(b[3], 4);
+  EXPECT_EQ(usb.Get16bit(b + 2), 0x0304);
+  usb.Put24bit(b, 0xABCDEF);
+  EXPECT_EQ(usb.Get24bit(b), 0xABCDEFu);
+}
+
+struct MjdCase {
+  int year, month, day;
+  int32_t mjd;
+  int weekday;  // 0 = Sunday
+};
+
+class MjdTable : public Emulated, public ::testing::WithParamInterface<MjdCase> {};
+
+TEST_P(MjdTable, DatesAndDayNumbersConvertBothWays) {
+  ASSERT_TRUE(usb.Load(kLibrary));
+  const MjdCase& c = GetParam();
+  EXPECT_EQ(usb.MakeMjd(c.year, c.month, c.day), c.mjd);
+  uint16_t y = 0;
+  uint8_t m = 0, d = 0, w = 9;
+  usb.ExtractMjd(c.mjd, &y, &m, &d, &w);
+  EXPECT_EQ(y, c.year);
+  EXPECT_EQ(m, c.month);
+  EXPECT_EQ(d, c.day);
+  EXPECT_EQ(w, c.weekday);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, MjdTable,
+                         ::testing::Values(MjdCase{1858, 11, 17, 0, 3}, MjdCase{2000, 1, 1, 51544, 6},
+                                           MjdCase{2024, 2, 29, 60369, 4}, MjdCase{2024, 5, 17, 60447, 5},
+                                           MjdCase{2038, 4, 22, 65535, 4}));
+
+TEST_F(Emulated, ConnectsAtOnceWhenTheDiskExists) {
+  Start();
+  EXPECT_TRUE(receiver->Connected());
+  EXPECT_THAT(events, ElementsAre("after"));
+  EXPECT_NE(receiver->VendorId(), 0u);
+  EXPECT_NE(receiver->Version(), 0);
+}
+
+TEST_F(Emulated, LateAttachIsFoundByThePollTimer) {
+  const fs::path later = root / "later";
+  setenv("PVRSIM_DISK", later.c_str(), 1);
+  Start();
+  EXPECT_FALSE(receiver->Connected());
+  ticks.now += 1000;
+  loop->ProcessMessages();
+  EXPECT_FALSE(receiver->Connected());
+  fs::create_directories(later);
+  ticks.now += 1000;
+  loop->ProcessMessages();
+  EXPECT_TRUE(receiver->Connected());
+  EXPECT_THAT(events, ElementsAre("try", "after"));
+}
+
+TEST_F(Emulated, ListsFilesFoldersAndTheParentWithSizesAndLocalTimes) {
+  Spill(disk / "DataFiles" / "News.rec", std::string(1234, 'n'));
+  SetLocalMtime(disk / "DataFiles" / "News.rec", 2023, 12, 31, 23, 59, 58);
+  fs::create_directories(disk / "DataFiles" / "Series");
+  Spill(disk / "DataFiles" / "locked.rec", "x");
+  fs::permissions(disk / "DataFiles" / "locked.rec", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Start();
+  std::map<std::string, TPvrSearchRec> found;
+  TPvrSearchRec rec;
+  for (int32_t r = receiver->FindFirst("#:\\DataFiles\\*.*", faAnyFile, rec); r == 0; r = receiver->FindNext(rec)) {
+    found[rec.Name] = rec;
+  }
+  receiver->FindClose(rec);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[".."].Attr, faDirectory);
+  EXPECT_EQ(found["Series"].Attr & faDirectory, faDirectory);
+  EXPECT_EQ(found["News.rec"].Size, 1234);
+  EXPECT_EQ(found["News.rec"].Attr, 0);
+  EXPECT_EQ(static_cast<uint32_t>(found["News.rec"].Time),
+            (43u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u);
+  EXPECT_EQ(found["News.rec"].DayOfWeek, 1) << "2023-12-31 is a Sunday";
+  if (geteuid() != 0) {
+    EXPECT_EQ(found["locked.rec"].Attr, faReadOnly);
+    EXPECT_EQ(receiver->FileOpen("#:\\DataFiles\\locked.rec", fmOpenWrite), -5);
+  }
+  EXPECT_EQ(found["locked.rec"].Attr & faReadOnly, faReadOnly) << "the attribute follows the permission bits";
+}
+
+TEST_F(Emulated, BigFolderComesInSeveralListingParts) {
+  fs::create_directories(disk / "Many");
+  for (int i = 0; i < 1200; ++i) Spill(disk / "Many" / ("f" + std::to_string(i) + ".rec"), "");
+  Start();
+  int count = 0;
+  TPvrSearchRec rec;
+  for (int32_t r = receiver->FindFirst("#:\\Many\\*.rec", faAnyFile, rec); r == 0; r = receiver->FindNext(rec)) ++count;
+  receiver->FindClose(rec);
+  EXPECT_EQ(count, 1200);
+  EXPECT_EQ(TraceCount("send 0x1003"), 3) << "574 entries fit in one part";
+  EXPECT_EQ(TraceCount("send 0x1004"), 1);
+}
+
+TEST_F(Emulated, ReadsAndWritesBigFilesByteForByteAndKeepsTheTime) {
+  const std::string big = Pattern(700001, 1);
+  Spill(disk / "DataFiles" / "film.rec", big);
+  Start();
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\film.rec"), big);
+  EXPECT_GE(TraceCount("send 0x100a"), 11) << "blocks of at most 65024 bytes";
+
+  const std::string other = Pattern(300007, 2);
+  CopyIn("#:\\DataFiles\\copy.rec", other);
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "copy.rec"), other);
+  const tm t = LocalMtime(disk / "DataFiles" / "copy.rec");
+  EXPECT_EQ(t.tm_year + 1900, 2024);
+  EXPECT_EQ(t.tm_mon + 1, 5);
+  EXPECT_EQ(t.tm_mday, 17);
+  EXPECT_EQ(t.tm_hour, 20);
+  EXPECT_EQ(t.tm_min, 30);
+  EXPECT_EQ(t.tm_sec, 10);
+}
+
+TEST_F(Emulated, ReadFromAnUnalignedPositionAsksForTheBlockStart) {
+  const std::string data = Pattern(5000, 3);
+  Spill(disk / "f.rec", data);
+  Start();
+  TPvrFileStream in(receiver.get(), 0, "#:\\f.rec");
+  in.Seek64(1000, 0);
+  std::string got(300, '\0');
+  ASSERT_EQ(in.Read(got.data(), 300), 300);
+  EXPECT_EQ(got, data.substr(1000, 300));
+  EXPECT_EQ(TraceCount("recv 0x0003"), 1);
+}
+
+TEST_F(Emulated, SetSizeCutsAndDeleteRemoves) {
+  Spill(disk / "DataFiles" / "a.rec", "0123456789");
+  Start();
+  {
+    TPvrFileStream s(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\a.rec");
+    s.SetSize64(4);
+  }
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "a.rec"), "0123");
+  int32_t code = -1;
+  EXPECT_TRUE(receiver->DeleteFile(receiver->ResolvePath("#:\\DataFiles\\a.rec"), code));
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(fs::exists(disk / "DataFiles" / "a.rec"));
+  EXPECT_FALSE(receiver->DeleteFile("\\DataFiles\\a.rec", code));
+}
+
+TEST_F(Emulated, ParentEscapesAreRefused) {
+  Spill(root / "outside.txt", "secret");
+  Start();
+  const std::string path = "\\..\\outside.txt";
+  std::vector<uint8_t> request(path.size() + 12, 0);
+  request[0] = 1;
+  usb.Put16bit(&request[1], static_cast<uint16_t>(path.size() + 1));
+  std::memcpy(&request[3], path.data(), path.size());
+  ASSERT_NE(usb.UsbCommandSend(0x1008, request.data(), static_cast<int32_t>(request.size())), 0);
+  std::vector<uint8_t> reply(65535);
+  const int32_t n = usb.UsbRead(reply.data(), 65535);
+  const TReply r = ParseReply(usb, reply.data(), n);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.code, 0x0001u);
+}
+
+struct FaultCase {
+  const char* faults;
+};
+
+class Faults : public Emulated, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(Faults, RetriesRecoverIdenticalData) {
+  const std::string big = Pattern(400003, 4);
+  Spill(disk / "DataFiles" / "in.rec", big);
+  Start(GetParam().faults);
+  ASSERT_TRUE(receiver->Connected());
+  receiver->SetAttemptRetry(10);
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\in.rec"), big);
+  const std::string other = Pattern(200003, 5);
+  CopyIn("#:\\DataFiles\\out.rec", other);
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "out.rec"), other);
+  EXPECT_GT(TraceCount("recv 0x1008"), 3) << "some exchanges were repeated";
+}
+
+INSTANTIATE_TEST_SUITE_P(Injected, Faults,
+                         ::testing::Values(FaultCase{"crc=9"}, FaultCase{"drop=7"}, FaultCase{"crc=11,drop=13"}));
+
+TEST_F(Emulated, UnplugDuringAStreamCopyIsAFailureAndARemoval) {
+  const std::string big = Pattern(600000, 6);
+  Spill(disk / "in.rec", big);
+  Start("unplug-after=200000");
+  TPvrFileStream in(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\in.rec");
+  std::vector<char> buffer(100000);
+  int64_t total = 0;
+  int32_t n = 0;
+  do {
+    n = in.Read(buffer.data(), 100000);
+    total += n;
+  } while (n == 100000);
+  EXPECT_LT(total, 600000);
+  EXPECT_NE(in.LastError(), 0) << "the short read is a failure, not the end of the file";
+  loop->ProcessMessages();
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_THAT(events, ElementsAre("after", "removed"));
+  ticks.now += 1000;
+  loop->ProcessMessages();
+  EXPECT_FALSE(receiver->Connected()) << "the receiver stays away";
+}
+
+TEST_F(Emulated, AssistTransfersBothWaysEndWithTheCommandMessage) {
+  const std::string up = Pattern(300000, 7);
+  Spill(pc / "up.rec", up);
+  Start();
+  ASSERT_TRUE(receiver->StartCopyTask((pc / "up.rec").string(), "#:\\DataFiles\\up.rec"));
+  ASSERT_TRUE(PumpUntil("copied"));
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "up.rec"), up);
+
+  events.clear();
+  const std::string down = Pattern(250000, 8);
+  Spill(disk / "DataFiles" / "down.rec", down);
+  ASSERT_TRUE(receiver->StartCopyTask("#:\\DataFiles\\down.rec", (pc / "down.rec").string()));
+  ASSERT_TRUE(PumpUntil("copied"));
+  EXPECT_EQ(Slurp(pc / "down.rec"), down);
+  // The component is usable again after the transfer.
+  TPvrFileInfo info;
+  EXPECT_TRUE(receiver->GetFileInfo("#:\\DataFiles\\down.rec", info));
+  EXPECT_EQ(info.Size, 250000);
+}
+
+TEST_F(Emulated, AssistTransferOfAMissingFileDoesNotStart) {
+  Start();
+  EXPECT_FALSE(receiver->StartCopyTask("#:\\DataFiles\\none.rec", (pc / "x.rec").string()));
+  EXPECT_TRUE(receiver->Connected());
+  TPvrFileInfo info;
+  EXPECT_FALSE(receiver->GetFileInfo("#:\\DataFiles\\none.rec", info));
+}
+
+TEST_F(Emulated, UnplugDuringAnAssistTransferEndsItAsFailed) {
+  Spill(pc / "up.rec", Pattern(500000, 9));
+  Start("unplug-after=100000");
+  ASSERT_TRUE(receiver->StartCopyTask((pc / "up.rec").string(), "#:\\up.rec"));
+  ASSERT_TRUE(PumpUntil("copy-failed"));
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "copy-failed"), 1);
+}
+
+}  // namespace
+}  // namespace pvr::testing
