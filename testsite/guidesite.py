@@ -49,6 +49,7 @@ TITLES = [
     "Barend & Van Dorp", "Paul de Leeuw's Laat", "Jiskefet", "De Wereld Draait Door",
     "Dierenpraat", "Twee voor Twaalf", "Rondom Tien", "Het Weer", "Nova", "Kassa!",
     "Frasier", "Friends", "Baantjer", "Flikken Maastricht", "Zoop", "Man bijt Hond",
+    "Het Müziekfeest", "Voilà, de Chef",
 ]
 # Markup remains after the link, as the real guide writes them; the grabber's title cut stops
 # before them.
