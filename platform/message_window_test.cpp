@@ -1,0 +1,132 @@
+// The message queue, timers and the C handle the receiver library posts to.
+#include "platform/message_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pvr_window_abi.h"
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ManualTicks : public TickSource {
+ public:
+  uint32_t Ticks() const override { return now; }
+  uint32_t now = 0xFFFFFF00u;  // close to the wrap of the tick count
+};
+
+class MessageWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<MessageWindow> Window() {
+    return loop->NewWindow([this](uint32_t msg, uintptr_t w, intptr_t l) {
+      if (msg == kWmDeviceChange) {
+        got.push_back("dev " + std::to_string(w) + " " +
+                      std::string(reinterpret_cast<const char*>(l) + kDbtDevicePathOffset));
+      } else {
+        got.push_back(std::to_string(msg) + " " + std::to_string(w) + " " + std::to_string(l));
+      }
+      return 7;
+    });
+  }
+
+  ManualTicks ticks;
+  std::unique_ptr<MessageLoop> loop = MakeMessageLoop(ticks);
+  std::vector<std::string> got;
+};
+
+TEST_F(MessageWindowTest, PostedMessagesWaitForThePump) {
+  auto w = Window();
+  EXPECT_TRUE(w->Post(kWmCommand, 3000, 1));
+  EXPECT_THAT(got, IsEmpty());
+  loop->ProcessMessages();
+  EXPECT_THAT(got, ElementsAre("273 3000 1"));
+  loop->ProcessMessages();
+  EXPECT_THAT(got, ElementsAre("273 3000 1"));
+}
+
+TEST_F(MessageWindowTest, SendDispatchesAtOnceWithTheResult) {
+  auto w = Window();
+  EXPECT_EQ(w->Send(kWmCommand, 3001, 0), 7);
+  EXPECT_THAT(got, ElementsAre("273 3001 0"));
+}
+
+TEST_F(MessageWindowTest, TimerFiresOncePerPumpWhenDueAndStopsWhenKilled) {
+  auto w = Window();
+  ASSERT_TRUE(w->SetTimer(1, 1000));
+  ticks.now += 999;
+  loop->ProcessMessages();
+  EXPECT_THAT(got, IsEmpty());
+  ticks.now += 1;  // wraps past zero
+  loop->ProcessMessages();
+  EXPECT_THAT(got, ElementsAre("275 1 0"));
+  ticks.now += 5000;  // several periods missed: still one message
+  loop->ProcessMessages();
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_TRUE(w->KillTimer(1));
+  EXPECT_FALSE(w->KillTimer(1));
+  ticks.now += 5000;
+  loop->ProcessMessages();
+  EXPECT_EQ(got.size(), 2u);
+}
+
+TEST_F(MessageWindowTest, LibraryPostsFromAnotherThreadThroughTheHandle) {
+  auto w = Window();
+  auto* handle = static_cast<PvrWindow*>(w->Handle());
+  handle->retain(handle);
+  std::thread library([handle] {
+    std::vector<uint8_t> block(40, 0);
+    const uint32_t size = 40;
+    const uint32_t type = PVR_DBT_DEVTYP_DEVICEINTERFACE;
+    std::memcpy(&block[0], &size, 4);
+    std::memcpy(&block[4], &type, 4);
+    std::memcpy(&block[28], "usb#pvr", 8);
+    handle->post(handle, PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<intptr_t>(block.data()));
+    block.assign(block.size(), 0xEE);  // the queue holds its own copy
+    handle->post(handle, PVR_WM_COMMAND, 4000, 1);
+  });
+  library.join();
+  loop->WaitForMessage(1000);
+  loop->ProcessMessages();
+  EXPECT_THAT(got, ElementsAre("dev 32772 usb#pvr", "273 4000 1"));
+  handle->release(handle);
+}
+
+TEST_F(MessageWindowTest, PostAfterTheWindowIsGoneIsDropped) {
+  auto w = Window();
+  auto* handle = static_cast<PvrWindow*>(w->Handle());
+  handle->retain(handle);
+  w->Post(kWmCommand, 1, 1);
+  w.reset();
+  EXPECT_EQ(handle->post(handle, PVR_WM_COMMAND, 4001, 1), 0);
+  loop->ProcessMessages();
+  EXPECT_THAT(got, IsEmpty());
+  handle->release(handle);
+}
+
+TEST_F(MessageWindowTest, MessagesGoToTheirOwnWindow) {
+  std::vector<std::string> other;
+  auto a = Window();
+  auto b = loop->NewWindow([&](uint32_t msg, uintptr_t, intptr_t) {
+    other.push_back(std::to_string(msg));
+    return 0;
+  });
+  b->Post(kWmTimer, 9, 0);
+  a->Post(kWmCommand, 1, 0);
+  loop->ProcessMessages();
+  EXPECT_THAT(got, ElementsAre("273 1 0"));
+  EXPECT_THAT(other, IsEmpty()) << "a timer message without that timer is stale";
+  b->Post(kWmCommand, 2, 0);
+  loop->ProcessMessages();
+  EXPECT_THAT(other, ElementsAre("273"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,85 @@
+// PC low-level file functions: modes, sharing, seeking, end of file.
+#include "platform/pc_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PcFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / "pc_file_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path = (dir / "a.bin").string();
+    std::ofstream(path, std::ios::binary) << "0123456789";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+  std::string path;
+};
+
+TEST_F(PcFile, ReadSeekAndClose) {
+  const int32_t h = PcFileOpen(path, 0);
+  ASSERT_GE(h, 0);
+  char b[4];
+  EXPECT_EQ(PcFileSeek(h, 3, 0), 3);
+  EXPECT_EQ(PcFileRead(h, b, 4), 4);
+  EXPECT_EQ(std::string(b, 4), "3456");
+  EXPECT_EQ(PcFileSeek(h, -2, 2), 8);
+  EXPECT_EQ(PcFileRead(h, b, 4), 2);
+  EXPECT_EQ(PcFileRead(h, b, 4), 0);
+  EXPECT_EQ(PcFileSeek(h, -1, 0), -1);
+  EXPECT_EQ(PcFileWrite(h, "x", 1), -1) << "opened for reading";
+  PcFileClose(h);
+}
+
+TEST_F(PcFile, CreateEmptiesAndSetEndOfFileCuts) {
+  const int32_t h = PcFileCreate(path);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(PcFileSeek(h, 0, 2), 0);
+  EXPECT_EQ(PcFileWrite(h, "abcdef", 6), 6);
+  EXPECT_EQ(PcFileSeek(h, 2, 0), 2);
+  EXPECT_TRUE(PcSetEndOfFile(h));
+  PcFileClose(h);
+  EXPECT_EQ(fs::file_size(path), 2u);
+}
+
+struct ShareCase {
+  uint32_t first, second;
+  bool allowed;
+};
+
+class PcSharing : public PcFile, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(PcSharing, SecondOpenFollowsTheSharing) {
+  const int32_t a = PcFileOpen(path, GetParam().first);
+  ASSERT_GE(a, 0);
+  const int32_t b = PcFileOpen(path, GetParam().second);
+  EXPECT_EQ(b >= 0, GetParam().allowed);
+  PcFileClose(b);
+  PcFileClose(a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PcSharing,
+                         ::testing::Values(ShareCase{16, 16, false}, ShareCase{0, 64, true}, ShareCase{64, 64, true},
+                                           ShareCase{32, 32, true}, ShareCase{32, 16, false}, ShareCase{48, 64, true},
+                                           ShareCase{48, 32, false}));
+
+TEST_F(PcFile, BadModesAndMissingFilesFail) {
+  EXPECT_EQ(PcFileOpen(path, 3), -1);
+  EXPECT_EQ(PcFileOpen(path, 80), -1);
+  EXPECT_EQ(PcFileOpen((dir / "none").string(), 0), -1);
+  EXPECT_FALSE(PcLastErrorText().empty());
+  EXPECT_EQ(PcFileOpen(dir.string(), 0), -1) << "a folder is no file";
+  EXPECT_EQ(PcFileCreate((dir / "no" / "x").string()), -1);
+}
+
+}  // namespace
+}  // namespace platform
