@@ -55,7 +55,7 @@ class ProgressLine {
 class CopyDriver {
  public:
   CopyDriver(RunSettings& settings, const CopyEnvironment& env)
-      : s_(settings), env_(env), console_(*env.console), ticks_(*env.ticks) {}
+      : s_(settings), env_(env), console_(*env.console), ticks_(*env.ticks), progress_(console_, ticks_) {}
 
   int Run() {
     if (!s_.ParamsValid || s_.SourcePath.empty()) {
@@ -267,6 +267,7 @@ class CopyDriver {
       console_.Write("Copy done: " + FormatElapsed(end_tick - start_tick));
       line_open_ = true;
     } catch (const std::exception&) {
+      progress_.Erase();
       console_.Print("");
       console_.Print("Copy failed!");
       line_open_ = false;
@@ -306,7 +307,7 @@ class CopyDriver {
   }
 
   bool StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_size, uint32_t start_tick) {
-    ProgressLine progress(console_, ticks_);
+    ProgressLine& progress = progress_;
     const int32_t block = s_.BufferSize;
     int64_t total = 0;
     int32_t n = 0;
@@ -372,6 +373,7 @@ class CopyDriver {
   std::string source_dir_, dest_dir_, dest_mask_;
   std::vector<uint8_t> buffer_;
   size_t copied_ = 0;
+  ProgressLine progress_;
 };
 
 }  // namespace

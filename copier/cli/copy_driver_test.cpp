@@ -423,6 +423,21 @@ TEST_F(CopyDriverTest, ProgressShowsOnATerminalOnlyAndIsErased) {
   EXPECT_EQ(RightTrimmedLines(Rendered(shown)), RightTrimmedLines(plain));
 }
 
+TEST_F(CopyDriverTest, AnExceptionWhileCopyingIsACopyFailureAndClearsTheProgress) {
+  PcFile("/in", "a.rec", std::string(64, 'a'));
+  PcFile("/in", "b.rec", "b");
+  disk.throwOnRead["/in/a.rec"] = 3;
+  disk.ticksPerRead = 250;
+  platform::FakeConsole terminal(true);
+  std::swap(console, terminal);
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
+  EXPECT_NE(console.Output().find('\b'), std::string::npos);
+  EXPECT_EQ(RightTrimmedLines(Rendered(console.Output())),
+            RightTrimmedLines("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]\n"
+                              "Copy file: a.rec (64 Bytes)\nCopy failed!\n\n0 files copied.\n"));
+  EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);
+}
+
 TEST(FormatElapsed, Examples) {
   struct Case { uint32_t ms; const char* want; } cases[] = {
       {3723456, "1 hour 2 min 3 sec 456 msec (3723456 msec)"},

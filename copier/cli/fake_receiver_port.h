@@ -36,6 +36,7 @@ struct FakeDisk {
   std::map<std::string, int64_t> readFailAfter;
   std::map<std::string, int64_t> writeLimit;
   std::map<std::string, int64_t> reportedSize;  // GetSize64 answers this instead
+  std::map<std::string, int> throwOnRead;        // the read with this number (from 1) throws
   std::vector<std::string> opened;  // "R path" / "C path" in order
   std::vector<int32_t> readCounts;  // every Read's result, all streams
   std::vector<int32_t> writeCounts;
@@ -47,6 +48,8 @@ class FakeStream : public CopyStream {
  public:
   FakeStream(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
   int32_t Read(void* buffer, int32_t count) override {
+    auto thrower = disk_.throwOnRead.find(path_);
+    if (thrower != disk_.throwOnRead.end() && ++reads_ == thrower->second) throw std::runtime_error("read");
     const std::string& data = disk_.files[path_];
     int64_t available = static_cast<int64_t>(data.size()) - pos_;
     auto fail = disk_.readFailAfter.find(path_);
@@ -91,6 +94,7 @@ class FakeStream : public CopyStream {
   std::string path_;
   int64_t pos_ = 0;
   int64_t last_error_ = 0;
+  int reads_ = 0;
 };
 
 class FakeReceiverPort : public ReceiverPort {
