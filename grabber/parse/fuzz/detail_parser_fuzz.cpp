@@ -1,0 +1,41 @@
+// A detail page split into lines and read by the parser loop, as the grab loop does.
+#include "grabber/kavrel_state.h"
+#include "grabber/parse/detail_parser.h"
+#include "grabber/parse/fuzz/fuzz_support.h"
+#include "grabber/parse/page_lines.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static kavrel::KavrelState* state = new kavrel::KavrelState;  // reused: the tables are big
+  kavrel::fuzz::Input in(data, size);
+  const uint8_t switches = in.Byte();
+  kavrel::Instellingen& s = state->Instellingen;
+  s.Description = switches & 1;
+  s.Category = switches & 2;
+  s.Credits = switches & 4;
+  s.Kenmerken = switches & 8;
+  s.OnderTitel = switches & 16;
+  s.AspectRatio = switches & 32;
+  s.UseStrictCharacters = switches & 64;
+  s.KijkwijzerPath = (switches & 128) ? "C:/tv/icons" : "[URL]";
+  // Keep the rating table filling across inputs now and then, so the full table is reached.
+  if (in.Byte() % 8 == 0) state->AantalKijkwijzer = 0;
+  state->KeepDoubleSlash = false;
+  state->Programma_data[1] = kavrel::Programma_dataTp{};
+
+  kavrel::fuzz::DiscardLog log;
+  state->DetailRegels.Clear();
+  kavrel::ZetHtmlBodyOmInStringList(log, in.Rest(), state->DetailRegels,
+                                    state->AantalDetailRegels, kavrel::GeenDagFilter);
+  try {
+    state->DetailRegelNr = 0;
+    while (state->DetailRegelNr < state->AantalDetailRegels) {
+      ++state->DetailRegelNr;
+      kavrel::ProgrammaDetailsBinnenHalen_NewStyle(*state, 1);
+    }
+  } catch (const kavrel::RangeError&) {
+    // Reading past the table or a full rating table: the day would count as failed.
+    state->AantalKijkwijzer = 0;
+  }
+  if (state->KeepDoubleSlash) __builtin_trap();
+  return 0;
+}

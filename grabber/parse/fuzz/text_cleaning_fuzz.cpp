@@ -1,0 +1,38 @@
+// The two cleaning operations, strict mode on and off, with their promised results.
+#include <cstdlib>
+
+#include "grabber/kavrel_state.h"
+#include "grabber/parse/fuzz/fuzz_support.h"
+#include "grabber/parse/string_rules.h"
+#include "grabber/parse/text_cleaning.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static kavrel::KavrelState* state = new kavrel::KavrelState;
+  kavrel::fuzz::Input in(data, size);
+  const uint8_t flags = in.Byte();
+  const bool strict = flags & 1;
+  state->Instellingen.UseStrictCharacters = strict;
+  state->Instellingen.Alternative = (flags & 2) ? "&amp;" : "en";
+  std::string text = in.Rest();
+  const std::string original = text;
+
+  kavrel::VerwijderTekens(*state, text);
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x30 || first > 0x7A || text.back() == ' ') std::abort();
+  }
+  kavrel::VerwijderAlleSpecialeTekens(*state, text);
+  if (strict) {
+    // Apart from the inserted ampersand text, only the strict set is left.
+    const std::string bare = kavrel::ReplaceAll(text, state->Instellingen.Alternative, "", true);
+    for (char c : bare) {
+      if (!kavrel::IsStrictChar(static_cast<unsigned char>(c))) std::abort();
+    }
+  }
+
+  std::string untouched = original;
+  state->Instellingen.UseStrictCharacters = false;
+  kavrel::VerwijderAlleSpecialeTekens(*state, untouched);
+  if (untouched != original) std::abort();
+  return 0;
+}

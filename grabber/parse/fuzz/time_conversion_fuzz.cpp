@@ -1,0 +1,44 @@
+// Time conversion of a channel-day of rows; the stop stamp never lies before the start.
+#include <cstdlib>
+
+#include "grabber/kavrel_state.h"
+#include "grabber/parse/fuzz/fuzz_support.h"
+#include "grabber/parse/test_fakes.h"
+#include "grabber/parse/time_conversion.h"
+
+namespace {
+
+bool IsStamp(const std::string& s) {
+  if (s.size() != 14) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static kavrel::KavrelState* state = new kavrel::KavrelState;
+  kavrel::fuzz::Input in(data, size);
+  const uint8_t flags = in.Byte();
+  state->Instellingen.UseIntelligentTimeAnalyses = flags & 1;
+  state->Instellingen.LogFailConnect = flags & 2;
+  state->DagOffset = static_cast<int8_t>(in.Byte()) % 10;
+  state->EveningSeen = false;
+  state->KeepDoubleSlash = false;
+  kavrel::testing::FixedClock clock(2008, 12, 31, 23, 59, 59);
+  kavrel::fuzz::DiscardLog log;
+
+  const std::string rows = in.Rest();
+  size_t from = 0;
+  while (from <= rows.size()) {
+    size_t end = rows.find('\n', from);
+    if (end == std::string::npos) end = rows.size();
+    std::string start, stop;
+    kavrel::MaakDatumStringVan(*state, clock, log, rows.substr(from, end - from), start, stop);
+    if (!IsStamp(start) || !IsStamp(stop) || stop < start) std::abort();
+    from = end + 1;
+  }
+  return 0;
+}
