@@ -33,6 +33,16 @@ bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDa
 
 void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLineTable& table,
                                int32_t& count, const platform::LocalDateTime& day) {
+  const LineStore store = [&table](int32_t slot, std::string_view line) -> const std::string& {
+    std::string& text = table[slot];
+    text.assign(line);
+    return text;
+  };
+  SplitBodyIntoLines(log, body, store, count, day);
+}
+
+void SplitBodyIntoLines(RunLogSink& log, const std::string& body, const LineStore& store,
+                        int32_t& count, const platform::LocalDateTime& day) {
   count = 0;
   const platform::LocalDateTime nextDay = platform::AddDays(day, 1);
   bool inWindow = day == GeenDagFilter;
@@ -54,10 +64,10 @@ void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLin
         if (lastCharacter) {
           stop = true;  // a final line end counts its slot but stores nothing
         } else {
-          std::string& slot = table[count];
-          slot.assign(body, lineStart, lineEnd - lineStart);
+          const std::string& stored =
+              store(count, std::string_view(body).substr(lineStart, lineEnd - lineStart));
           // The next day's heading is the last line stored.
-          stop = BepaalOfRegelIsGewensteDag(slot, nextDay);
+          stop = BepaalOfRegelIsGewensteDag(stored, nextDay);
         }
       }
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,9 @@
 // listing page (the day window) or all lines for a detail page (GeenDagFilter).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
@@ -15,6 +17,13 @@ namespace kavrel {
 // and including the next day's heading. Slots above count are left as they were.
 void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLineTable& table,
                                int32_t& count, const platform::LocalDateTime& day);
+
+// The same split with the storing of each line left to store(slot, line), which returns
+// the stored text. A store that runs out of memory costs that line only: the failure is
+// logged and the scan goes on.
+using LineStore = std::function<const std::string&(int32_t slot, std::string_view line)>;
+void SplitBodyIntoLines(RunLogSink& log, const std::string& body, const LineStore& store,
+                        int32_t& count, const platform::LocalDateTime& day);
 
 // True when line is the day heading of day: it contains "<h4>", the day of the month as
 // two digits and a blank, the Dutch month name and the four-digit year (any case).

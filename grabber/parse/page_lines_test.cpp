@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 #include "grabber/parse/test_fakes.h"
 
 namespace kavrel {
@@ -99,6 +102,23 @@ TEST_F(SplitTest, StopsAtThousandLines) {
   EXPECT_EQ(table[1], kHeading5);
   EXPECT_EQ(table[1000], "line999");
   EXPECT_TRUE(log.messages.empty());
+}
+
+TEST(SplitBodyIntoLines, OutOfMemoryWhileStoringLogsTheLineAndGoesOn) {
+  CollectingLog log;
+  std::vector<std::string> stored(8);
+  const LineStore store = [&stored](int32_t slot, std::string_view line) -> const std::string& {
+    if (line == "boom") throw std::bad_alloc();
+    stored[static_cast<size_t>(slot)] = std::string(line);
+    return stored[static_cast<size_t>(slot)];
+  };
+  int32_t count = 0;
+  SplitBodyIntoLines(log, "a\nboom\nc\nd", store, count, GeenDagFilter);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(stored[1], "a");
+  EXPECT_EQ(stored[2], "");
+  EXPECT_EQ(stored[3], "c");
+  EXPECT_EQ(log.messages, std::vector<std::string>{"Fout in Omzetten HTMLBody, character:7,  regel:2"});
 }
 
 TEST(BepaalOfRegelIsGewensteDag, NeedsH4TwoDigitDayMonthNameAndYear) {
