@@ -17,25 +17,47 @@ std::string UpperAnsi(const std::string& text) {
   return upper;
 }
 
+namespace {
+
+// Position of the first occurrence of an upper-cased needle in text from position from,
+// comparing text characters through the upper-case mapping; npos when there is none.
+size_t FindUpper(const std::string& text, const std::string& upperNeedle, size_t from) {
+  const size_t n = upperNeedle.size();
+  if (n == 0) return from <= text.size() ? from : std::string::npos;
+  if (text.size() < n) return std::string::npos;
+  const char first = upperNeedle[0];
+  for (size_t at = from; at + n <= text.size(); ++at) {
+    if (UpperAnsiChar(text[at]) != first) continue;
+    size_t k = 1;
+    while (k < n && UpperAnsiChar(text[at + k]) == upperNeedle[k]) ++k;
+    if (k == n) return at;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 bool Contains(const std::string& text, const std::string& pattern) {
-  return UpperAnsi(text).find(UpperAnsi(pattern)) != std::string::npos;
+  return FindUpper(text, UpperAnsi(pattern), 0) != std::string::npos;
 }
 
 std::string ReplaceAll(const std::string& text, const std::string& pattern,
                        const std::string& replacement, bool exactly) {
-  if (pattern.empty()) return text;
-  // Search in an upper-cased copy (same length, same positions) unless exact.
-  const std::string haystack = exactly ? text : UpperAnsi(text);
+  if (pattern.empty() || text.size() < pattern.size()) return text;
   const std::string needle = exactly ? pattern : UpperAnsi(pattern);
+  auto find = [&](size_t from) {
+    return exactly ? text.find(needle, from) : FindUpper(text, needle, from);
+  };
+  size_t at = find(0);
+  if (at == std::string::npos) return text;
   std::string result;
   result.reserve(text.size());
   size_t from = 0;
-  for (;;) {
-    const size_t at = haystack.find(needle, from);
-    if (at == std::string::npos) break;
+  while (at != std::string::npos) {
     result.append(text, from, at - from);
     result += replacement;
     from = at + needle.size();
+    at = find(from);
   }
   result.append(text, from, std::string::npos);
   return result;
@@ -52,7 +74,7 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
   // another letter case, the first occurrence regardless of case is taken instead.
   const std::string source = text;  // before/after may alias text
   size_t at = source.find(separator);
-  if (at == std::string::npos) at = UpperAnsi(source).find(UpperAnsi(separator));
+  if (at == std::string::npos) at = FindUpper(source, UpperAnsi(separator), 0);
   std::string first = source.substr(0, at);
   std::string second = source.substr(at + separator.size());
   if (!state.KeepDoubleSlash) {
