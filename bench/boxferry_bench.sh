@@ -25,23 +25,32 @@ measure() {
   { time "$@" > /dev/null; } 2>&1
 }
 
-best_wall() {  # best of two runs of the command
-  local a b
-  a=$(measure "$@" | awk '{print $1}')
-  b=$(measure "$@" | awk '{print $1}')
-  awk -v a="$a" -v b="$b" 'BEGIN { print (a < b ? a : b) }'
+# Best wall time of three runs; the destination is removed and the disk synced before each,
+# because write-back of the previous run otherwise dominates the numbers.
+best_wall() {  # destination, command...
+  local dest=$1 best="" t
+  shift
+  for _ in 1 2 3; do
+    rm -f "$dest"
+    sync
+    t=$(measure "$@" | awk '{print $1}')
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a ? b : a) }')
+  done
+  echo "$best"
 }
 
-cp_wall=$(best_wall cp "$work/pc/big.rec" "$work/out/cp.rec")
-bf_wall=$(best_wall "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
+cp_wall=$(best_wall "$work/out/cp.rec" cp "$work/pc/big.rec" "$work/out/cp.rec")
+dd_wall=$(best_wall "$work/out/dd.rec" dd if="$work/pc/big.rec" of="$work/out/dd.rec" bs=2M status=none)
+bf_wall=$(best_wall "$work/out/bf.rec" "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
 cmp "$work/pc/big.rec" "$work/out/bf.rec"
 rm -f "$work/out/"*
-awk -v c="$cp_wall" -v b="$bf_wall" -v m="$mib" 'BEGIN {
-  printf "PC to PC:        cp %.3f s, boxferry %.3f s (%.0f MiB/s), boxferry/cp = %.2f (target <= 1.10)\n",
-         c, b, (b > 0 ? m / b : 0), (c > 0 ? b / c : 0) }'
+awk -v c="$cp_wall" -v d="$dd_wall" -v b="$bf_wall" -v m="$mib" 'BEGIN {
+  printf "PC to PC:        cp %.3f s, dd bs=2M %.3f s, boxferry %.3f s (%.0f MiB/s)\n", c, d, b, (b > 0 ? m / b : 0)
+  printf "                 boxferry/cp = %.2f (target <= 1.10), boxferry/dd = %.2f\n", (c > 0 ? b / c : 0), (d > 0 ? b / d : 0) }'
 
 through() {  # label, source, destination
   local t
+  sync
   t=$(measure "$bin" "$2" "$3")
   awk -v l="$1" -v t="$t" -v m="$mib" 'BEGIN { split(t, x, " "); cpu = (x[2] + x[3]) * 1000;
     printf "%-16s wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", l, x[1], cpu, cpu / m }'
