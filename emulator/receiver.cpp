@@ -192,6 +192,7 @@ int32_t Receiver::Read(uint8_t* buffer, int32_t limit) {
   if (!open_ || unplugged_ || buffer == nullptr || limit <= 0 || pending_.empty()) return 0;
   std::vector<uint8_t> packet = std::move(pending_.front());
   pending_.pop_front();
+  if (packet.empty()) return 0;  // a lost reply
   const size_t n = std::min(packet.size(), static_cast<size_t>(limit));
   std::memcpy(buffer, packet.data(), n);
   return static_cast<int32_t>(n);

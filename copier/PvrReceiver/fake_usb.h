@@ -208,6 +208,7 @@ class FakeUsb {
     if (pending.empty()) return 0;
     std::vector<uint8_t> p = std::move(pending.front());
     pending.pop_front();
+    if (p.empty()) return 0;  // a lost reply
     const size_t n = std::min(p.size(), static_cast<size_t>(limit));
     std::memcpy(buffer, p.data(), n);
     return static_cast<int32_t>(n);
