@@ -57,17 +57,19 @@ class BoxferryCase(unittest.TestCase):
         with open(os.path.join(folder, name), "rb") as f:
             return f.read()
 
-    def env(self, disk=True, faults=None):
+    def env(self, disk=True, faults=None, trace=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith("PVRSIM_")}
         if disk:
             env["PVRSIM_DISK"] = self.disk if disk is True else disk
         if faults:
             env["PVRSIM_FAULTS"] = faults
+        if trace:
+            env["PVRSIM_TRACE"] = trace
         return env
 
-    def run_boxferry(self, *args, faults=None, disk=True, cwd=None, binary=None, timeout=120):
+    def run_boxferry(self, *args, faults=None, disk=True, trace=None, cwd=None, binary=None, timeout=120):
         proc = subprocess.run([binary or BIN, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=self.env(disk, faults), cwd=cwd or self.tmp, timeout=timeout)
+                              env=self.env(disk, faults, trace), cwd=cwd or self.tmp, timeout=timeout)
         return proc.returncode, proc.stdout.decode("latin-1").split("\n")[:-1]
 
     def assert_file_lines(self, lines, files, status=STATUS_PLAIN):
@@ -248,10 +250,25 @@ class Modes(BoxferryCase):
 
     def test_smart_turbo(self):
         self.put(self.pc_in, "s.rec", payload(300_000, 8))
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "s.rec"), "#:\\DataFiles\\", "/S:0", "/B:65536")
+        trace = os.path.join(self.tmp, "trace.txt")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "s.rec"), "#:\\DataFiles\\", "/S:0", "/B:65536",
+                                      trace=trace)
         self.assertEqual(rc, 0, lines)
         self.assertEqual(lines[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [65536 Byte]")
         self.assertEqual(self.read(self.data, "s.rec"), payload(300_000, 8))
+        # Turbo commands: once on connecting, on for the status line, off and on again around
+        # each of the five blocks, and off at the end.
+        with open(trace) as f:
+            turbo = [line for line in f if line.split()[:2] == ["recv", "0x0102"]]
+        self.assertEqual(len(turbo), 1 + 1 + 2 * 5 + 1)
+
+    def test_smart_turbo_pauses_after_every_block(self):
+        self.put(self.data, "p.rec", payload(3 * 65536 - 1, 15))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\p.rec", self.pc_out + "/", "/S:150", "/B:65536")
+        self.assertEqual(rc, 0, lines)
+        elapsed = int(re.search(r"\((\d+) msec\)$", lines[4]).group(1))
+        self.assertGreaterEqual(elapsed, 3 * 150)
+        self.assertEqual(self.read(self.pc_out, "p.rec"), payload(3 * 65536 - 1, 15))
 
     def test_assist_both_ways(self):
         self.put(self.pc_in, "up.rec", payload(1_200_000, 9))
