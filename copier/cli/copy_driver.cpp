@@ -52,6 +52,13 @@ class ProgressLine {
   uint32_t last_tick_ = 0;
 };
 
+// A packed stamp that is no calendar date counts as older than any day.
+bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
+  const platform::LocalDateTime t = platform::UnpackFileTime(packed);
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+  return platform::DayNumber(t) >= first_day;
+}
+
 class CopyDriver {
  public:
   CopyDriver(RunSettings& settings, const CopyEnvironment& env)
@@ -117,10 +124,12 @@ class CopyDriver {
 
   bool BuildFileList() {
     try {
-      platform::LocalDateTime threshold = platform::AddDays(platform::DateOnly(env_.clock->Now()), s_.DayOffset);
+      // Kept are entries stamped at or after 00:00 of today moved by DayOffset days, that is on
+      // that day or later. Counting in day numbers keeps any offset in range.
+      const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
       auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
         if (attr & kDirectoryBit) return;
-        if (s_.DateFilter && platform::Compare(threshold, platform::UnpackFileTime(time)) > 0) return;
+        if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
         file_list_.push_back(name);
       };
       if (IsReceiverPath(s_.SourcePath)) {

@@ -195,6 +195,22 @@ TEST_F(CopyDriverTest, DateFilterKeepsFilesFromTheShiftedMidnightOn) {
   EXPECT_EQ(disk.files.count("/out/new.rec"), 1u);
 }
 
+TEST_F(CopyDriverTest, DateFilterWithExtremeOffsetsAndBadStamps) {
+  PcFile("/in", "a.rec", "a", Stamp(2107, 12, 31, 23, 59, 58));
+  PcFile("/in", "b.rec", "b", Stamp(1980, 1, 1));
+  pc.Add("/in", "bad.rec", 0, 1, 0);  // no calendar date
+  disk.files["/in/bad.rec"] = "x";
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:2147483647"}), kExitFailed);
+  EXPECT_EQ(Lines().back(), "0 files copied.");
+  console.Clear();
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:-2147483648"}), kExitOk);
+  EXPECT_EQ(Lines().back(), "2 files copied.");
+  EXPECT_EQ(disk.files.count("/out/bad.rec"), 0u);
+  console.Clear();
+  EXPECT_EQ(Run({"/in/*.rec", "/out/"}), kExitOk);  // without the filter the stamp does not matter
+  EXPECT_EQ(Lines().back(), "3 files copied.");
+}
+
 TEST_F(CopyDriverTest, NothingFoundOrOnlyDirectories) {
   pc.Add("/in", "sub", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
   for (const char* source : {"/in/*.rec", "/in/sub", "/missing/*"}) {
