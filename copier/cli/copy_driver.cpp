@@ -157,6 +157,12 @@ class CopyDriver {
     source_dir_ = source.dir;
     dest_dir_ = dest.dir;
     dest_mask_ = dest.name.empty() ? "*" : dest.name;
+    // "." and ".." can only mean folders ("boxferry file ."); as a name mask they would give
+    // every file an empty name.
+    if (dest.name == "." || dest.name == "..") {
+      dest_dir_ = dest.dir + dest.name + (dest_receiver_ ? '\\' : platform::PcPathSeparator());
+      dest_mask_ = "*";
+    }
     if (file_list_.empty()) {
       FreeObjects();
       console_.Print("File not found: \"" + ToOem(s_.SourcePath) + "\".");

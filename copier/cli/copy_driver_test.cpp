@@ -158,6 +158,16 @@ TEST_F(CopyDriverTest, DestinationOmittedGoesToTheCurrentDirectory) {
   EXPECT_EQ(disk.files["/cwd/x.rec"], "rx");
 }
 
+TEST_F(CopyDriverTest, DotDestinationsAreFolders) {
+  PcFile("/in", "a.rec", "abc");
+  EXPECT_EQ(Run({"/in/a.rec", "."}), kExitOk);
+  EXPECT_EQ(disk.files["./a.rec"], "abc");
+  EXPECT_EQ(Run({"/in/a.rec", "/out/sub/.."}), kExitOk);
+  EXPECT_EQ(disk.files["/out/sub/../a.rec"], "abc");
+  EXPECT_EQ(Run({"/in/a.rec", "#:\\DataFiles\\.."}), kExitOk);
+  EXPECT_EQ(disk.files["#:\\DataFiles\\..\\a.rec"], "abc");
+}
+
 TEST_F(CopyDriverTest, DestinationMasksAndPlainNames) {
   PcFile("/in", "a.rec", "1");
   PcFile("/in", "b.rec", "22");

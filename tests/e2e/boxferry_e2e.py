@@ -145,6 +145,14 @@ class Directions(BoxferryCase):
         rc, lines = self.run_boxferry("#:\\DataFiles\\x.rec", cwd=self.pc_out)
         self.assertEqual(rc, 0, lines)
         self.assertEqual(self.read(self.pc_out, "x.rec"), payload(777, 6))
+        # "." names the current folder.
+        os.remove(os.path.join(self.pc_out, "x.rec"))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\x.rec", ".", cwd=self.pc_out)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "x.rec"), payload(777, 6))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_out, "x.rec"), "#:\\DataFiles\\..")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.disk, "x.rec"), payload(777, 6))
 
     def test_unsafe_receiver_name_is_skipped(self):
         self.put(self.data, "ok.rec", b"ok")
