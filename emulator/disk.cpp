@@ -1,10 +1,9 @@
 #include "emulator/disk.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstring>
 
+#include "emulator/os.h"
 #include "emulator/wire.h"
 
 namespace pvrsim {
@@ -16,8 +15,8 @@ void FillTime(Entry& e, std::filesystem::file_time_type when) {
   const auto sys = std::chrono::file_clock::to_sys(when);
   const time_t seconds = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
-  tm local{};
-  localtime_r(&seconds, &local);
+  std::tm local{};
+  if (!ToLocalTime(seconds, local)) return;
   int32_t mjd = MjdFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   if (mjd < 0) mjd = 0;
   if (mjd > 0xFFFF) mjd = 0xFFFF;
@@ -99,7 +98,7 @@ std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry) 
   int year = 0, month = 0, day = 0, weekday = 0;
   DateFromMjd(Load16(entry), year, month, day, weekday);
   if (entry[2] > 23 || entry[3] > 59 || entry[4] > 59) return std::nullopt;
-  tm local{};
+  std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
   local.tm_mday = day;

@@ -12,8 +12,6 @@ namespace {
 
 pvrsim::Receiver& R() { return pvrsim::TheReceiver(); }
 
-PvrWindow* AsWindow(void* window) { return static_cast<PvrWindow*>(window); }
-
 std::string Text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
 }  // namespace
@@ -37,7 +35,7 @@ int32_t PVRUSB_CALL GetDeviceVidPid(uint32_t* vendorId, uint32_t* productId) {
   return R().Identify(vendorId, productId);
 }
 
-int32_t PVRUSB_CALL StartPnpNotice(void* window) { return R().StartPnpNotice(AsWindow(window)); }
+int32_t PVRUSB_CALL StartPnpNotice(void* window) { return R().StartPnpNotice(window); }
 
 int32_t PVRUSB_CALL TryDeviceOpen(void) { return R().TryDeviceOpen(); }
 
@@ -87,13 +85,13 @@ int32_t PVRUSB_CALL MakeMjd(int32_t year, int32_t month, int32_t day) {
 }
 
 int32_t PVRUSB_CALL UsbTaskFileSend(const char* receiverPath, const char* pcPath, void* window, int32_t message) {
-  return R().StartTask(true, Text(receiverPath), Text(pcPath), AsWindow(window), message, 0);
+  return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message, 0);
 }
 
 int32_t PVRUSB_CALL UsbTaskFileSendPosi(const char* receiverPath, const char* pcPath, void* window, int32_t message,
                                         uint32_t offsetHigh, uint32_t offsetLow) {
   const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
-  return R().StartTask(true, Text(receiverPath), Text(pcPath), AsWindow(window), message, offset);
+  return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message, offset);
 }
 
 int32_t PVRUSB_CALL UsbTaskGetPercent(void) { return R().TaskPercent(); }
@@ -101,13 +99,13 @@ int32_t PVRUSB_CALL UsbTaskGetPercent(void) { return R().TaskPercent(); }
 int32_t PVRUSB_CALL UsbTaskCancel(void) { return R().CancelTask(); }
 
 int32_t PVRUSB_CALL UsbTaskFileReceive(const char* pcPath, const char* receiverPath, void* window, int32_t message) {
-  return R().StartTask(false, Text(receiverPath), Text(pcPath), AsWindow(window), message, 0);
+  return R().StartTask(false, Text(receiverPath), Text(pcPath), window, message, 0);
 }
 
 int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* receiverPath, void* window,
                                            int32_t message, uint32_t offsetHigh, uint32_t offsetLow) {
   const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
-  return R().StartTask(false, Text(receiverPath), Text(pcPath), AsWindow(window), message, offset);
+  return R().StartTask(false, Text(receiverPath), Text(pcPath), window, message, offset);
 }
 
 }  // extern "C"

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "emulator/os.h"
 #include "emulator/wire.h"
+#include "platform/pvr_window_abi.h"
 
 namespace pvrsim {
 namespace {
@@ -59,7 +61,7 @@ Receiver& TheReceiver() {
 
 Receiver::~Receiver() {
   JoinTasks();
-  if (pnpWindow_ != nullptr) pnpWindow_->release(pnpWindow_);
+  ReleaseWindow(pnpWindow_);
 }
 
 void Receiver::JoinTasks() {
@@ -74,7 +76,7 @@ void Receiver::JoinTasks() {
 void Receiver::Init() {
   JoinTasks();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (pnpWindow_ != nullptr) pnpWindow_->release(pnpWindow_);
+  ReleaseWindow(pnpWindow_);
   pnpWindow_ = nullptr;
   settings_ = ReadSettings();
   trace_ = std::ofstream();
@@ -96,10 +98,10 @@ bool Receiver::Attached() const {
   return !unplugged_ && !settings_.disk.empty() && std::filesystem::is_directory(settings_.disk, ec);
 }
 
-int32_t Receiver::StartPnpNotice(PvrWindow* window) {
+int32_t Receiver::StartPnpNotice(void* window) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (window != nullptr) window->retain(window);
-  if (pnpWindow_ != nullptr) pnpWindow_->release(pnpWindow_);
+  RetainWindow(window);
+  ReleaseWindow(pnpWindow_);
   pnpWindow_ = window;
   open_ = Attached();
   return open_ ? 1 : 0;
@@ -172,14 +174,13 @@ void Receiver::Unplug() {
   if (pnpWindow_ == nullptr) return;
   // A device-interface removal notification; the window copies it.
   const char name[] = "\\\\?\\usb#vid_11db&pid_1000#pvrsim";
-  std::vector<uint8_t> block(28 + sizeof name, 0);
-  const uint32_t size = static_cast<uint32_t>(block.size());
+  removal_.assign(28 + sizeof name, 0);
+  const uint32_t size = static_cast<uint32_t>(removal_.size());
   const uint32_t type = PVR_DBT_DEVTYP_DEVICEINTERFACE;
-  std::memcpy(&block[0], &size, 4);
-  std::memcpy(&block[4], &type, 4);
-  std::memcpy(&block[28], name, sizeof name);
-  pnpWindow_->post(pnpWindow_, PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE,
-                   reinterpret_cast<intptr_t>(block.data()));
+  std::memcpy(&removal_[0], &size, 4);
+  std::memcpy(&removal_[4], &type, 4);
+  std::memcpy(&removal_[28], name, sizeof name);
+  PostToWindow(pnpWindow_, PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<intptr_t>(removal_.data()));
 }
 
 void Receiver::CountData(uint64_t bytes) {
@@ -392,7 +393,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
 }
 
 int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, const std::string& pcPath,
-                            PvrWindow* window, int32_t message, uint64_t offset) {
+                            void* window, int32_t message, uint64_t offset) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_ || unplugged_ || window == nullptr) return 0;
   const auto device = MapPath(settings_.disk, receiverPath);
@@ -403,7 +404,7 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   if (!std::filesystem::is_regular_file(source, ec) || !std::filesystem::is_directory(dest.parent_path().empty() ? "." : dest.parent_path(), ec)) {
     return 0;
   }
-  window->retain(window);
+  RetainWindow(window);
   taskPercent_ = 0;
   tasks_.emplace_back(&Receiver::RunTask, this, toReceiver, *device, std::filesystem::path(pcPath), window, message,
                       offset);
@@ -415,7 +416,7 @@ int32_t Receiver::CancelTask() {
   return 1;
 }
 
-void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, PvrWindow* window,
+void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, void* window,
                        int32_t message, uint64_t offset) {
   const std::filesystem::path& source = toReceiver ? pc : device;
   const std::filesystem::path& dest = toReceiver ? device : pc;
@@ -463,8 +464,8 @@ void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::files
       if (!ec) std::filesystem::last_write_time(dest, when, ec);
     }
   }
-  window->post(window, PVR_WM_COMMAND, static_cast<uintptr_t>(message), ok ? 1 : 0);
-  window->release(window);
+  PostToWindow(window, PVR_WM_COMMAND, static_cast<uintptr_t>(message), ok ? 1 : 0);
+  ReleaseWindow(window);
 }
 
 }  // namespace pvrsim

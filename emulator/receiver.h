@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "emulator/disk.h"
-#include "platform/pvr_window_abi.h"
 
 namespace pvrsim {
 
@@ -34,7 +33,7 @@ class Receiver {
   ~Receiver();
 
   void Init();  // fresh state from the environment
-  int32_t StartPnpNotice(PvrWindow* window);
+  int32_t StartPnpNotice(void* window);
   int32_t TryDeviceOpen();
   int32_t DeviceArrival(const char* path);
   void DeviceRemoval();
@@ -42,7 +41,7 @@ class Receiver {
   int32_t Version(uint16_t* version);
   int32_t CommandSend(uint32_t command, const uint8_t* data, int32_t length);
   int32_t Read(uint8_t* buffer, int32_t limit);
-  int32_t StartTask(bool toReceiver, const std::string& receiverPath, const std::string& pcPath, PvrWindow* window,
+  int32_t StartTask(bool toReceiver, const std::string& receiverPath, const std::string& pcPath, void* window,
                     int32_t message, uint64_t offset);
   int32_t TaskPercent() const { return taskPercent_.load(); }
   int32_t CancelTask();
@@ -59,7 +58,7 @@ class Receiver {
   void JoinTasks();
   void SendNextBlock();
   void HandleTransferRequest(const uint8_t* data, int32_t length);
-  void RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, PvrWindow* window,
+  void RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, void* window,
                int32_t message, uint64_t offset);
 
   mutable std::mutex mutex_;
@@ -67,7 +66,7 @@ class Receiver {
   std::ofstream trace_;
   bool open_ = false;
   bool unplugged_ = false;
-  PvrWindow* pnpWindow_ = nullptr;
+  void* pnpWindow_ = nullptr;
   uint64_t replies_ = 0;
   uint64_t dataBytes_ = 0;
   std::deque<std::vector<uint8_t>> pending_;  // an empty packet stands for a lost reply
@@ -85,6 +84,7 @@ class Receiver {
   std::vector<std::thread> tasks_;
   std::atomic<int32_t> taskPercent_{0};
   std::atomic<bool> cancelTask_{false};
+  std::vector<uint8_t> removal_;  // the removal notification, valid until the next Init
 };
 
 Receiver& TheReceiver();

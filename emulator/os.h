@@ -1,0 +1,19 @@
+// The few things the emulated library needs from the system: the copier's window handle
+// (posting, keeping it alive) and local time.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace pvrsim {
+
+// Posts a message to the window the copier gave. For a device-change message lparam points
+// to the notification block, which must stay valid until the copier handled it.
+bool PostToWindow(void* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// Keeps the window handle usable while the library may post to it.
+void RetainWindow(void* window);
+void ReleaseWindow(void* window);
+
+bool ToLocalTime(std::time_t t, std::tm& local);
+
+}  // namespace pvrsim
