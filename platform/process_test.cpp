@@ -8,10 +8,16 @@
 namespace platform {
 namespace {
 
+#ifdef _WIN32
+// The C runtime of Windows spells these differently; an empty value removes the variable.
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 TEST(ProgramPath, NamesThisTestBinary) {
   const std::string path = ProgramPath();
   ASSERT_FALSE(path.empty());
-  EXPECT_EQ(std::filesystem::path(path).filename().string(), "platform_test");
+  EXPECT_EQ(std::filesystem::path(path).stem().string(), "platform_test");
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 

@@ -1,0 +1,210 @@
+// The HTTP client on Windows: one WinHTTP session per client, so the cookies the site sets
+// live exactly as long as the client.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http_client.h"
+
+namespace platform {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                       static_cast<uint8_t>(bytes[i + 2]);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+struct InternetHandle {
+  HINTERNET h = nullptr;
+  InternetHandle() = default;
+  explicit InternetHandle(HINTERNET handle) : h(handle) {}
+  ~InternetHandle() {
+    if (h != nullptr) WinHttpCloseHandle(h);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+};
+
+// True when the authority part of the address names a port of its own.
+bool NamesPort(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  size_t end = url.find_first_of("/?#", start);
+  if (end == std::string::npos) end = url.size();
+  std::string authority = url.substr(start, end - start);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  const size_t bracket = authority.rfind(']');
+  const size_t colon = authority.rfind(':');
+  return colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+}
+
+std::string SystemErrorText(DWORD code) {
+  char* text = nullptr;
+  HMODULE winhttp = GetModuleHandleA("winhttp.dll");
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS | (winhttp ? FORMAT_MESSAGE_FROM_HMODULE : 0),
+                                 winhttp, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = n != 0 && text != nullptr ? std::string(text, n) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
+}
+
+class WinHttpClient : public HttpClient {
+ public:
+  explicit WinHttpClient(const HttpClientOptions& options) : options_(options) {
+    const std::wstring agent = Wide(options_.userAgent);
+    if (options_.proxyHost.empty()) {
+      // Only the settings count: no proxy of the system or the environment.
+      session_.h = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0);
+    } else {
+      std::string proxy = options_.proxyHost;
+      if (options_.proxyPort != 0) proxy += ":" + std::to_string(options_.proxyPort);
+      const std::wstring proxyName = Wide(proxy);
+      session_.h = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxyName.c_str(),
+                               WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+    if (session_.h == nullptr) throw HttpError("the HTTP session could not be opened: " + SystemErrorText(GetLastError()));
+    // Waiting for data is bounded by the read time-out only (0: no limit).
+    const int receive = options_.readTimeoutMs > 0 ? options_.readTimeoutMs : 0;
+    WinHttpSetTimeouts(session_.h, 0, 60000, 60000, receive);
+  }
+
+  std::string Get(const std::string& url) override {
+    const std::wstring wideUrl = Wide(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) Fail(url, "the address is not valid");
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (path.empty()) path = L"/";
+    // Plain http addresses without a port of their own go to the client's server port.
+    INTERNET_PORT port = parts.nPort;
+    if (!secure && !NamesPort(url)) port = static_cast<INTERNET_PORT>(options_.serverPort);
+
+    InternetHandle connection(WinHttpConnect(session_.h, host.c_str(), port, 0));
+    if (connection.h == nullptr) Fail(url, SystemErrorText(GetLastError()));
+    InternetHandle request(WinHttpOpenRequest(connection.h, L"GET", path.c_str(), L"HTTP/1.1", WINHTTP_NO_REFERER,
+                                              WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+    if (request.h == nullptr) Fail(url, SystemErrorText(GetLastError()));
+    DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(request.h, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+
+    std::string headers = "Accept: " + options_.accept + "\r\nContent-Type: " + options_.contentType + "\r\n";
+    if (!options_.proxyHost.empty() && options_.proxyBasicAuth) {
+      // Basic authentication towards the proxy only, sent with the request as the
+      // original client did; the credentials never appear in a message.
+      headers += "Proxy-Authorization: Basic " + Base64(options_.proxyUsername + ":" + options_.proxyPassword) + "\r\n";
+    }
+    const std::wstring wideHeaders = Wide(headers);
+    if (!WinHttpAddRequestHeaders(request.h, wideHeaders.c_str(), static_cast<DWORD>(-1),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+      Fail(url, SystemErrorText(GetLastError()));
+    }
+    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(request.h, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_WINHTTP_TIMEOUT) {
+        Fail(url, "nothing received for " + std::to_string(options_.readTimeoutMs) + " ms");
+      }
+      Fail(url, SystemErrorText(error));
+    }
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      Fail(url, SystemErrorText(GetLastError()));
+    }
+    if (status < 200 || status > 299) Fail(url, "HTTP status " + std::to_string(status));
+
+    std::string body;
+    std::vector<char> block(65536);
+    for (;;) {
+      DWORD got = 0;
+      if (!WinHttpReadData(request.h, block.data(), static_cast<DWORD>(block.size()), &got)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_WINHTTP_TIMEOUT) {
+          Fail(url, "nothing received for " + std::to_string(options_.readTimeoutMs) + " ms");
+        }
+        Fail(url, SystemErrorText(error));
+      }
+      if (got == 0) break;
+      body.append(block.data(), got);
+    }
+    return body;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& url, const std::string& detail) const {
+    throw HttpError(Clean("GET " + url + " failed: " + detail));
+  }
+
+  // Error texts go to the run log; whatever ended up in them, the proxy password never does.
+  std::string Clean(std::string text) const {
+    const std::string& secret = options_.proxyPassword;
+    if (secret.empty()) return text;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
+      text.replace(at, secret.size(), "***");
+    }
+    return text;
+  }
+
+  HttpClientOptions options_;
+  InternetHandle session_;
+};
+
+class WinHttpClientFactory : public HttpClientFactory {
+ public:
+  std::unique_ptr<HttpClient> Make(const HttpClientOptions& options) override {
+    return std::make_unique<WinHttpClient>(options);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClientFactory> MakeSystemHttpClientFactory() { return std::make_unique<WinHttpClientFactory>(); }
+
+}  // namespace platform

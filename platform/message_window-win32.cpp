@@ -1,0 +1,199 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "platform/message_window.h"
+
+// Message-only windows of the calling thread. The handle given to the receiver library is the
+// real HWND, so the library posts its end-of-transfer messages and device notifications to it
+// like any other program. Timers follow the loop's tick source (the system tick count in the
+// programs, a fake one in tests): a timer that falls due is posted as a real WM_TIMER.
+
+namespace platform {
+namespace {
+
+constexpr char kWindowClass[] = "KavrelPvrMessageWindow";
+
+class Win32Loop;
+
+class Win32Window : public MessageWindow {
+ public:
+  Win32Window(Win32Loop& loop, HWND hwnd, WindowProc proc) : loop_(loop), hwnd_(hwnd), proc_(std::move(proc)) {}
+  ~Win32Window() override;
+  Win32Window(const Win32Window&) = delete;
+  Win32Window& operator=(const Win32Window&) = delete;
+
+  void* Handle() const override { return hwnd_; }
+  bool Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
+    return PostMessageA(hwnd_, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
+  }
+  intptr_t Send(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+  bool SetTimer(uint32_t id, uint32_t periodMs) override;
+  bool KillTimer(uint32_t id) override;
+
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  Win32Loop& loop_;
+  HWND hwnd_;
+  WindowProc proc_;
+};
+
+struct Timer {
+  HWND window = nullptr;
+  uint32_t id = 0;
+  uint32_t period = 0;
+  uint32_t last = 0;
+};
+
+class Win32Loop : public MessageLoop {
+ public:
+  explicit Win32Loop(const TickSource& ticks) : ticks_(ticks) { RegisterClassOnce(); }
+
+  std::unique_ptr<MessageWindow> NewWindow(WindowProc proc) override {
+    HWND hwnd = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    if (hwnd == nullptr) return nullptr;
+    auto window = std::make_unique<Win32Window>(*this, hwnd, std::move(proc));
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window.get()));
+    return window;
+  }
+
+  void ProcessMessages() override {
+    QueueDueTimers();
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      if (msg.message == WM_TIMER && IsOurs(msg.hwnd) && !TimerExists(msg.hwnd, static_cast<uint32_t>(msg.wParam))) {
+        continue;  // the timer was stopped after this tick was queued
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      RethrowPending();
+    }
+    RethrowPending();
+  }
+
+  void WaitForMessage(uint32_t timeoutMs) override {
+    uint32_t wait = timeoutMs;
+    const uint32_t now = ticks_.Ticks();
+    for (const Timer& t : timers_) {
+      const uint32_t elapsed = now - t.last;
+      wait = std::min(wait, elapsed >= t.period ? 0u : t.period - elapsed);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+  }
+
+  bool SetTimer(HWND window, uint32_t id, uint32_t period) {
+    if (period == 0) period = 1;
+    for (Timer& t : timers_) {
+      if (t.window == window && t.id == id) {
+        t.period = period;
+        t.last = ticks_.Ticks();
+        return true;
+      }
+    }
+    timers_.push_back(Timer{window, id, period, ticks_.Ticks()});
+    return true;
+  }
+
+  bool KillTimer(HWND window, uint32_t id) {
+    const auto before = timers_.size();
+    std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
+    return timers_.size() != before;
+  }
+
+  void Forget(HWND window) {
+    std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+  }
+
+  // A C++ exception must not unwind through the system's dispatching code: the window
+  // procedure keeps it here and the loop raises it again once the dispatch has returned.
+  void Keep(std::exception_ptr e) {
+    if (!pending_) pending_ = e;
+  }
+  void RethrowPending() {
+    if (pending_) {
+      std::exception_ptr e = pending_;
+      pending_ = nullptr;
+      std::rethrow_exception(e);
+    }
+  }
+
+ private:
+  static void RegisterClassOnce() {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(GetModuleHandleA(nullptr), kWindowClass, &wc)) return;
+    wc.lpfnWndProc = &Win32Loop::WindowProcedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassA(&wc);
+  }
+
+  static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (window == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return window->Handle(msg, wParam, lParam);
+  }
+
+  bool IsOurs(HWND hwnd) const {
+    char name[64] = {};
+    return hwnd != nullptr && GetClassNameA(hwnd, name, sizeof name) > 0 && std::string(name) == kWindowClass;
+  }
+
+  bool TimerExists(HWND window, uint32_t id) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+  }
+
+  // Like system timers, a timer that fell due several times still gives one message.
+  void QueueDueTimers() {
+    const uint32_t now = ticks_.Ticks();
+    for (Timer& t : timers_) {
+      if (now - t.last >= t.period) {
+        t.last = now;
+        PostMessageA(t.window, WM_TIMER, t.id, 0);
+      }
+    }
+  }
+
+  const TickSource& ticks_;
+  std::vector<Timer> timers_;
+  std::exception_ptr pending_;
+};
+
+Win32Window::~Win32Window() {
+  loop_.Forget(hwnd_);
+  SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd_);
+}
+
+intptr_t Win32Window::Send(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  const LRESULT result = SendMessageA(hwnd_, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  loop_.RethrowPending();
+  return static_cast<intptr_t>(result);
+}
+
+bool Win32Window::SetTimer(uint32_t id, uint32_t periodMs) { return loop_.SetTimer(hwnd_, id, periodMs); }
+bool Win32Window::KillTimer(uint32_t id) { return loop_.KillTimer(hwnd_, id); }
+
+LRESULT Win32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The system's own window housekeeping keeps its default handling.
+  if (msg != kWmDeviceChange && msg != kWmCommand && msg != kWmTimer && msg < WM_USER) {
+    return DefWindowProcA(hwnd_, msg, wParam, lParam);
+  }
+  try {
+    return static_cast<LRESULT>(proc_(msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam)));
+  } catch (...) {
+    loop_.Keep(std::current_exception());
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MessageLoop> MakeMessageLoop(const TickSource& ticks) { return std::make_unique<Win32Loop>(ticks); }
+
+}  // namespace platform

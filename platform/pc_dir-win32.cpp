@@ -1,0 +1,127 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/pc_dir.h"
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+struct SearchState {
+  std::vector<PcSearchRec> entries;
+  size_t next = 0;
+};
+
+uint32_t AttributesOf(DWORD a) {
+  uint32_t attr = 0;
+  if (a & FILE_ATTRIBUTE_READONLY) attr |= kFaReadOnly;
+  if (a & FILE_ATTRIBUTE_HIDDEN) attr |= kFaHidden;
+  if (a & FILE_ATTRIBUTE_SYSTEM) attr |= kFaSysFile;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) attr |= kFaDirectory;
+  if (a & FILE_ATTRIBUTE_ARCHIVE) attr |= kFaArchive;
+  return attr;
+}
+
+// The last-write time in local time, packed the way directory searches report it.
+uint32_t PackedLocalTime(const FILETIME& utc) {
+  FILETIME local{};
+  SYSTEMTIME st{};
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
+  LocalDateTime t;
+  t.year = st.wYear;
+  t.month = st.wMonth;
+  t.day = st.wDay;
+  t.hour = st.wHour;
+  t.minute = st.wMinute;
+  t.second = st.wSecond;
+  return PackFileTime(t);
+}
+
+std::string UpperAnsi(std::string text) {
+  if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+void TakeEntry(SearchState& state, PcSearchRec& rec) {
+  const std::shared_ptr<void> handle = rec.FindHandle;
+  rec = state.entries[state.next++];
+  rec.FindHandle = handle;
+}
+
+class WindowsFileSystem : public PcFileSystem {
+ public:
+  // The system's own search does the wildcard matching; the whole result is read at once and
+  // sorted, so the order does not depend on the file system.
+  int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) override {
+    FindClose(rec);
+    WIN32_FIND_DATAA data{};
+    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kFindNoMoreFiles;
+      return static_cast<int>(error);
+    }
+    const uint32_t exclude = (kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory) & ~attr;
+    auto state = std::make_shared<SearchState>();
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      PcSearchRec entry;
+      entry.Name = name;
+      entry.Attr = AttributesOf(data.dwFileAttributes);
+      if ((entry.Attr & exclude) != 0) continue;
+      if ((entry.Attr & kFaDirectory) == 0) {
+        entry.Size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+      }
+      entry.Time = PackedLocalTime(data.ftLastWriteTime);
+      state->entries.push_back(std::move(entry));
+    } while (FindNextFileA(find, &data));
+    ::FindClose(find);
+    if (state->entries.empty()) return kFindNoMoreFiles;
+    std::stable_sort(state->entries.begin(), state->entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) {
+      return UpperAnsi(a.Name) < UpperAnsi(b.Name);
+    });
+    rec.FindHandle = state;
+    TakeEntry(*state, rec);
+    return kFindOk;
+  }
+
+  int FindNext(PcSearchRec& rec) override {
+    auto state = std::static_pointer_cast<SearchState>(rec.FindHandle);
+    if (!state || state->next >= state->entries.size()) return kFindNoMoreFiles;
+    TakeEntry(*state, rec);
+    return kFindOk;
+  }
+
+  void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
+
+  std::string CurrentDirectory() const override { return platform::CurrentDirectory(); }
+
+  bool SameFile(const std::string& a, const std::string& b) const override {
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    return Identify(a, ia) && Identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  }
+
+ private:
+  static bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PcFileSystem> MakePcFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+
+char PcPathSeparator() { return '\\'; }
+std::string_view PcPathSeparators() { return "\\/"; }
+bool SlashAlwaysStartsSwitch() { return true; }
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include <windows.h>
+
+#include "platform/pc_file.h"
+
+// Handles are the system's file handles, which always fit in 32 bits.
+
+namespace platform {
+namespace {
+
+thread_local DWORD lastError = 0;
+
+int32_t Fail() {
+  lastError = GetLastError();
+  return -1;
+}
+
+int32_t FailWith(DWORD error) {
+  SetLastError(error);
+  return Fail();
+}
+
+HANDLE ToHandle(int32_t handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }
+
+int32_t FromHandle(HANDLE h) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(h)); }
+
+}  // namespace
+
+int32_t PcFileOpen(const std::string& path, uint32_t mode) {
+  static const DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  const uint32_t access = mode & 15;
+  const uint32_t sharing = mode & 240;
+  if (access > 2 || sharing > 64) return FailWith(ERROR_INVALID_PARAMETER);
+  DWORD share = 0;  // 0 and 16: exclusive
+  if (sharing == 32) share = FILE_SHARE_READ;
+  if (sharing == 48) share = FILE_SHARE_WRITE;
+  if (sharing == 64) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE h = CreateFileA(path.c_str(), kAccess[access], share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail();
+  return FromHandle(h);
+}
+
+int32_t PcFileCreate(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail();
+  return FromHandle(h);
+}
+
+int32_t PcFileRead(int32_t handle, void* buffer, int32_t count) {
+  if (count < 0) return FailWith(ERROR_INVALID_PARAMETER);
+  int32_t total = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (total < count) {
+    DWORD n = 0;
+    if (!ReadFile(ToHandle(handle), p + total, static_cast<DWORD>(count - total), &n, nullptr)) return Fail();
+    if (n == 0) break;
+    total += static_cast<int32_t>(n);
+  }
+  return total;
+}
+
+int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
+  if (count < 0) return FailWith(ERROR_INVALID_PARAMETER);
+  int32_t total = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (total < count) {
+    DWORD n = 0;
+    if (!WriteFile(ToHandle(handle), p + total, static_cast<DWORD>(count - total), &n, nullptr)) return Fail();
+    if (n == 0) return FailWith(ERROR_WRITE_FAULT);
+    total += static_cast<int32_t>(n);
+  }
+  return total;
+}
+
+int64_t PcFileSeek(int32_t handle, int64_t offset, int origin) {
+  DWORD method = FILE_BEGIN;
+  switch (origin) {
+    case 0: method = FILE_BEGIN; break;
+    case 1: method = FILE_CURRENT; break;
+    case 2: method = FILE_END; break;
+    default: return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(ToHandle(handle), distance, &position, method)) return Fail();
+  return static_cast<int64_t>(position.QuadPart);
+}
+
+bool PcSetEndOfFile(int32_t handle) {
+  if (!SetEndOfFile(ToHandle(handle))) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+void PcFileClose(int32_t handle) {
+  if (handle >= 0) CloseHandle(ToHandle(handle));
+}
+
+std::string PcLastErrorText() {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, lastError, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = n != 0 && text != nullptr ? std::string(text, n) : "system error " + std::to_string(lastError);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+}  // namespace platform
