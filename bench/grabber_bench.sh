@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A full kavreltoxml run of 70 channels over the default nine days against the sample guide
+# site on loopback, pauses scaled to 0. Records wall time, CPU time and peak memory of the
+# grabber process (targets: under 2 s CPU, under 50 MB). Argument: the build folder (default
+# build/plain). Not part of the test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/plain}
+bin="$build/bin/kavreltoxml"
+[ -x "$bin" ] || { echo "grabber_bench: $bin not built" >&2; exit 1; }
+bin=$(realpath "$bin")
+[ -x /usr/bin/time ] || { echo "grabber_bench: /usr/bin/time missing (package time)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/grabber_bench.XXXXXX")
+site_pid=""
+cleanup() {
+  [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/days" "$work/start"
+
+python3 testsite/guidesite.py --port 0 --port-file "$work/port" > /dev/null 2>&1 &
+site_pid=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(cat "$work/port")
+
+{
+  printf '[SETUP]\r\nBaseURL=http://127.0.0.1:%s/\r\n' "$port"
+  printf 'SingleDayFilePath=%s/days/\r\nTotalEpgFileName=%s/Kavrel.xml\r\nTimezone=+0100\r\n' "$work" "$work"
+  printf '[CHANNEL_ID]\r\n'
+  for i in $(seq 1 70); do printf 'Zender %d=z%d\r\n' "$i" "$i"; done
+} > "$work/kavreltoxml.INI"
+
+# Fills the site's page cache of the Python side once, so the run measures the grabber.
+(cd "$work/start" && KAVREL_PAUSE_SCALE=0 "$bin" --ini "$work/kavreltoxml.INI" > /dev/null 2>&1) || true
+rm -rf "$work/days"/* "$work/Kavrel.xml"
+
+(cd "$work/start" && KAVREL_PAUSE_SCALE=0 /usr/bin/time -v "$bin" --ini "$work/kavreltoxml.INI") \
+  > /dev/null 2> "$work/time.txt" || { cat "$work/time.txt" >&2; exit 1; }
+
+wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
+user=$(awk -F': ' '/User time/ {print $2}' "$work/time.txt")
+sys=$(awk -F': ' '/System time/ {print $2}' "$work/time.txt")
+rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+programmes=$(grep -c '<programme' "$work/Kavrel.xml")
+cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+echo "grabber_bench: 70 channels, 9 days, $programmes programmes in the total file"
+echo "grabber_bench: wall $wall, CPU ${cpu} s (user $user, sys $sys), peak memory $((rss / 1024)) MB"
+awk -v c="$cpu" -v r="$rss" 'BEGIN {
+  ok = (c < 2.0 && r < 50 * 1024)
+  print "grabber_bench: targets CPU < 2 s and memory < 50 MB: " (ok ? "met" : "NOT met")
+}'
