@@ -1,0 +1,65 @@
+// Arbitrary receiver replies against the search, the file handles and the stream: the
+// component must neither crash nor read or write outside its buffers, whatever comes back.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "copier/PvrReceiver/PvrReceiver.h"
+#include "copier/PvrReceiver/fake_usb.h"
+#include "platform/message_window.h"
+
+namespace {
+
+using pvr::testing::FakeUsb;
+
+constexpr uint32_t kCodes[] = {0x0001, 0x0002, 0x1003, 0x1004, 0x1009, 0x100A, 0x100B, 0x0003};
+
+// Cuts the input into replies: a control byte (command code choice, damage), a 16-bit
+// length and that many data bytes.
+void Script(FakeUsb& fake, const uint8_t* data, size_t size) {
+  size_t at = 0;
+  while (at + 3 <= size) {
+    const uint8_t control = data[at];
+    size_t length = (static_cast<size_t>(data[at + 1]) << 8 | data[at + 2]) % 1400;
+    at += 3;
+    if (length > size - at) length = size - at;
+    std::vector<uint8_t> body(data + at, data + at + length);
+    at += length;
+    if ((control & 0x80) != 0) {
+      fake.ScriptRaw(body);  // raw bytes: any length field, any check value
+    } else {
+      fake.Script(kCodes[control & 7], body);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FakeUsb fake;
+  fake.Add("\\D", "", true);
+  fake.Add("\\D\\f.rec", std::string(3000, 'x'));
+  pvr::testing::ManualTicks ticks;
+  pvr::testing::FixedClock clock;
+  auto loop = platform::MakeMessageLoop(ticks);
+  pvr::TPvrReceiver receiver(fake.usb, loop.get(), clock);
+  receiver.StartDeviceNotification();
+  receiver.SetAttemptRetry(0);
+  Script(fake, data, size);
+  try {
+    pvr::TPvrSearchRec rec;
+    for (int32_t r = receiver.FindFirst("#:\\D\\*.*", pvr::faAnyFile, rec); r == 0; r = receiver.FindNext(rec)) {
+    }
+    receiver.FindClose(rec);
+    const int32_t h = receiver.FileOpen("#:\\D\\f.rec", pvr::fmOpenReadWrite | pvr::fmShareExclusive);
+    std::vector<uint8_t> buffer(66000);
+    receiver.FileSeek64(h, 700, 0);
+    receiver.FileRead(h, buffer.data(), 66000);
+    receiver.FileRead(h, buffer.data(), 10);
+    receiver.FileWrite(h, buffer.data(), 65100);
+    receiver.FileClose(h);
+  } catch (const pvr::EConvertError&) {
+    // An impossible date in a listing is reported this way.
+  }
+  return 0;
+}
