@@ -169,6 +169,21 @@ TEST_F(Emulated, BindingResolvesAllEntryPoints) {
   EXPECT_EQ(usb.UsbRead, nullptr);
 }
 
+TEST_F(Emulated, LibraryLackingTheEntryPointsLoadsWithNullEntries) {
+  ASSERT_TRUE(usb.Load("libm.so.6"));
+  EXPECT_TRUE(usb.PvrUsbLoaded());
+  EXPECT_EQ(usb.InitDevice, nullptr);
+  EXPECT_EQ(usb.UsbTaskFileReceivePosi, nullptr);
+  // The component copes: nothing is called through a missing entry point.
+  receiver = std::make_unique<TPvrReceiver>(usb, loop.get(), clock);
+  receiver->OnTryNotifyDevice = [this] { events.push_back("try"); };
+  receiver->StartDeviceNotification();
+  EXPECT_THAT(events, ElementsAre("try"));
+  ticks.now += 1000;
+  loop->ProcessMessages();
+  EXPECT_FALSE(receiver->Connected());
+}
+
 TEST_F(Emulated, CheckValueAndByteOrder) {
   ASSERT_TRUE(usb.Load(kLibrary));
   EXPECT_EQ(usb.GetCrc16("123456789", 9), 0x29B1);  // CRC-16/CCITT
