@@ -146,6 +146,20 @@ class GrabberFaultsTest(GrabberCase):
         self.assertIn("Connectiefout, Kanaal = 1, (Nederland 1) Dag = 0", messages)
         self.assertIn("Connectiefout, RetryNR 1 van : Kanaal = 1, (Nederland 1) Dag = 0", messages)
 
+    def test_update_epg_receiver_missing_is_logged_and_the_run_succeeds(self):
+        site = self.site()
+        self.write_ini(self.setup_values(site, UpdateEPGMessageForm="Geen Zo'n Venster"), ONE)
+        env_display = os.environ.pop("DISPLAY", None)
+        try:
+            run = self.run_grabber()
+        finally:
+            if env_display is not None:
+                os.environ["DISPLAY"] = env_display
+        self.assertEqual(run.status, 0, run.stderr)
+        messages = self.log_messages()
+        self.assertEqual(messages.count("UpdateEPG message is niet verzonden naar: Geen Zo'n Venster"), 1)
+        self.assertTrue(messages[-1].startswith("Kavrel_to_xml is gestopt, totaal: "))
+
     def test_unusable_settings_end_with_status_two(self):
         for setup, text in (({"Proxy": "10.0.0.1"}, b"Proxy"),
                             ({"BaseURL": "http://127.0.0.1:9"}, b"BaseURL"),
