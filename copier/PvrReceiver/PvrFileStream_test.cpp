@@ -142,9 +142,12 @@ TEST_F(Streams, PcFileCreateReplacesAndSetSizeCuts) {
 TEST_F(Streams, PcExclusiveOpenConflictsWithAnotherOpen) {
   const std::string path = (dir / "shared.bin").string();
   std::ofstream(path) << "x";
-  TPvrFileStream first(nullptr, fmOpenRead | fmShareExclusive, path);
-  EXPECT_THROW(TPvrFileStream(nullptr, fmOpenRead | fmShareExclusive, path), EFOpenError);
-  EXPECT_THROW(TPvrFileStream(nullptr, fmCreate, path), EFCreateError);
+  {
+    TPvrFileStream first(nullptr, fmOpenRead | fmShareExclusive, path);
+    EXPECT_THROW(TPvrFileStream(nullptr, fmOpenRead | fmShareExclusive, path), EFOpenError);
+    EXPECT_THROW(TPvrFileStream(nullptr, fmCreate, path), EFCreateError);
+  }
+  // Read once the exclusive open is gone: Windows refuses readers while it lasts.
   EXPECT_EQ(Slurp(path), "x") << "a refused create does not empty the file";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
+#include "platform/fakes/vendor_library_window.h"
 #include "platform/pvr_window_abi.h"
 
 namespace pvr::testing {
@@ -14,9 +15,7 @@ using ::testing::IsEmpty;
 class Lifecycle : public ReceiverTest {
  protected:
   void PostToWindow(uint32_t msg, uintptr_t w, intptr_t l) {
-    auto* window = static_cast<PvrWindow*>(receiver->WindowHandle());
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->post(window, msg, w, l), 1);
+    ASSERT_TRUE(platform::fakes::PostAsVendorLibrary(receiver->WindowHandle(), msg, w, l));
   }
 };
 

@@ -77,9 +77,11 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
   }
   files.logPath = log.string();
   files.programDir = folder.string();
-  if (files.programDir.empty() || files.programDir.back() != '/') files.programDir += "/";
+  // The platform's own separator ("\" on Windows), like the paths around it.
+  const char sep = static_cast<char>(fs::path::preferred_separator);
+  if (files.programDir.empty() || files.programDir.back() != sep) files.programDir += sep;
   files.startDir = currentDir;
-  while (files.startDir.size() > 1 && files.startDir.back() == '/') files.startDir.pop_back();
+  while (files.startDir.size() > 1 && files.startDir.back() == sep) files.startDir.pop_back();
   return files;
 }
 

@@ -27,7 +27,9 @@ std::string DateDigits(const platform::LocalDateTime& d) {
 // Entry names of the folder part of prefix that start with its name part (the listing of
 // prefix + "*.*"); nothing when the folder cannot be listed.
 bool ListDayFolder(const std::string& prefix, std::vector<std::string>& names) {
-  const size_t slash = prefix.find_last_of('/');
+  // "/" everywhere, and the platform's own separator ("\" on Windows).
+  const char separators[] = {'/', static_cast<char>(fs::path::preferred_separator), '\0'};
+  const size_t slash = prefix.find_last_of(separators);
   const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
   std::error_code ec;
