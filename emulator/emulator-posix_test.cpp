@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ class Emulated : public ::testing::Test {
   void SetUp() override {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    root = fs::path(::testing::TempDir()) / ("pvrsim_" + name);
+    root = fs::path(::testing::TempDir()) / ("pvrsim_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(root);
     disk = root / "disk";
     pc = root / "pc";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 namespace platform {
@@ -14,7 +15,12 @@ namespace fs = std::filesystem;
 class PcFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / "pc_file_test";
+    // Each test has its own folder: the test runner runs tests in parallel processes.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir = fs::path(::testing::TempDir()) / ("pc_file_test_" + name + "_" + std::to_string(std::random_device{}()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     path = (dir / "a.bin").string();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
@@ -21,7 +22,9 @@ class Streams : public ReceiverTest {
     fake.Add("\\DataFiles", "", true);
     fake.Add("\\DataFiles\\Test.rec", "receiver bytes");
     Connect();
-    dir = fs::path(::testing::TempDir()) / ("pvrstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // A folder of its own: tests of several builds may run at the same time.
+    dir = fs::path(::testing::TempDir()) / ("pvrstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                           "_" + std::to_string(std::random_device{}()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
