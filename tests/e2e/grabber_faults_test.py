@@ -113,25 +113,29 @@ class GrabberFaultsTest(GrabberCase):
         self.assertTrue(messages[-2].startswith("Kavrel_to_xml is gestopt, niks opgeslagen"))
 
     def test_sigterm_during_the_run_stops_fetching(self):
+        # Every request stalls and fails after the read time-out of 1 s. The stop comes while
+        # the first request waits: its retries still run (the fetch does not look at the stop),
+        # then nothing more is fetched and nothing is saved.
         site = self.site("--stall")
-        self.write_ini(self.setup_values(site, ReadTimeout=0), ONE)
+        self.write_ini(self.setup_values(site, ReadTimeout=1000), ONE)
+        with open(self.total, "wb") as f:
+            f.write(b"old total")
         p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
                              env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.time() + 20
         while site.stats()["listing"] == 0 and time.time() < deadline:
-            time.sleep(0.1)
+            time.sleep(0.05)
         p.send_signal(signal.SIGTERM)
-        # The stalled request itself cannot be interrupted by the first stop request; a second
-        # one ends the process the ordinary way.
-        try:
-            p.communicate(timeout=5)
-        except subprocess.TimeoutExpired:
-            p.send_signal(signal.SIGTERM)
-            p.communicate(timeout=30)
-        self.assertNotEqual(p.returncode, 0)
-        self.assertFalse(os.path.exists(self.total))
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertEqual(site.stats()["listing"], 4)
+        self.assertEqual(self.read(), b"old total")
         self.assertEqual(os.listdir(self.path("days")), [])
+        messages = self.log_messages()
+        for dag in range(8):
+            self.assertIn("Binnenhalen tv programmas dag: %d is stopgezet door gebruiker" % dag, messages)
+        self.assertTrue(messages[-2].startswith("Kavrel_to_xml is gestopt, niks opgeslagen"))
 
     def test_stalled_requests_time_out_and_are_retried(self):
         site = self.site("--stall")
