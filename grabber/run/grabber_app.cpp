@@ -15,13 +15,6 @@ namespace {
 constexpr int kStartDelay = 5000;
 constexpr int kStartDelaySlice = 100;
 
-// The guide's domain for channel ids: the host of BaseURL without a leading "www.".
-std::string GuideDomainSuffix(const std::string& baseUrl) {
-  std::string suffix = DomainSuffixOf(baseUrl);
-  if (suffix.rfind(".www.", 0) == 0) suffix.erase(0, 4);
-  return suffix;
-}
-
 class GrabLoopDayGrabber : public DayGrabber {
  public:
   explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
@@ -109,10 +102,10 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.StartDir = files.startDir;
   services.tray.UpdateIconText("Kavrel Grabber,  Downloading Kavrel Data");
   state.BaseURL = kDefaultBaseURL;
+  state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
   try {
     LeesIni(state, ProfileFile::Load(files.iniPath));
-    state.DomainSuffix = GuideDomainSuffix(state.BaseURL);
   } catch (const std::exception& e) {
     services.tray.Remove();
     services.errors << "kavreltoxml: settings file " << files.iniPath << ": " << e.what() << "\n";

@@ -156,9 +156,15 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
     }
     s.BaseURL = baseUrl;
     state.BaseURL = baseUrl;
-    state.DomainSuffix = DomainSuffixOf(baseUrl);
+    state.DomainSuffix = GuideDomainSuffix(baseUrl);
   }
   s.ReadTimeout = ini.ReadInteger(kSetup, "ReadTimeout", 120000);
+}
+
+std::string GuideDomainSuffix(const std::string& baseUrl) {
+  std::string suffix = DomainSuffixOf(baseUrl);
+  if (UpperAnsi(suffix.substr(0, 5)) == ".WWW.") suffix.erase(0, 4);
+  return suffix;
 }
 
 int PortOfUrl(const std::string& url) {

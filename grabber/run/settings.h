@@ -37,6 +37,10 @@ void LeesIni(KavrelState& state, const ProfileFile& ini);
 // between two commas or after a trailing comma.
 std::vector<std::string> SplitDelimitedText(const std::string& text);
 
+// The guide's domain for channel ids (UseXMLTVIds): "." + the host of the address without a
+// leading "www.", so "http://www.tvgids.nl/" gives ".tvgids.nl".
+std::string GuideDomainSuffix(const std::string& baseUrl);
+
 // The HTTP client options of one page pass: proxy (with basic authentication unless the user
 // name contains "[NONE]"), the server port of BaseURL (80 when it names none) and the read
 // time-out.

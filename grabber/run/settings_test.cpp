@@ -218,6 +218,17 @@ TEST(LoadIdhttp, UserNameContainingNoneInAnyCaseLeavesAuthenticationOff) {
   EXPECT_FALSE(LoadIdhttp(Read("[SETUP]\nProxyUsername=x[none]\n")).proxyBasicAuth);
 }
 
+TEST(GuideDomainSuffix, HostWithoutLeadingWww) {
+  struct Case { const char* url; const char* want; } cases[] = {
+      {"http://www.tvgids.nl/", ".tvgids.nl"}, {"http://WWW.Gids.nl:8080/", ".Gids.nl"},
+      {"http://gids.example.org/tv/", ".gids.example.org"}, {"http://127.0.0.1:8123/", ".127.0.0.1"},
+      {"http://wwwgids.nl/", ".wwwgids.nl"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GuideDomainSuffix(c.url), c.want) << c.url;
+  const KavrelState state = Read("[SETUP]\nBaseURL=http://www.gids.test/\n");
+  EXPECT_EQ(state.DomainSuffix, ".gids.test");
+}
+
 TEST(PortOfUrl, TakesThePortOfTheAddressOrTheSchemeDefault) {
   struct Case { const char* url; int port; } cases[] = {
       {"http://www.tvgids.nl/", 80}, {"http://127.0.0.1:8123/", 8123}, {"https://example.org/", 443},
