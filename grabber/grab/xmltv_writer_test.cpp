@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "grabber/grab/programma.h"
+#include "grabber/parse/detail_parser.h"
+#include "grabber/parse/page_lines.h"
+#include "grabber/parse/test_fakes.h"
+
 namespace kavrel {
 namespace {
 
@@ -214,6 +219,71 @@ TEST_F(XmltvWriterTest, RatingNumberOutsideTableIsARangeError) {
     Slot().KijkwijzerNrs = numbers;
     EXPECT_THROW(Programme(), RangeError) << numbers;
   }
+}
+
+// A detail page goes through the split, the parser loop and the
+// writer, the way one programme travels through a day grab.
+TEST_F(XmltvWriterTest, DetailPageThroughSplitParserAndWriter) {
+  DetailsOn();
+  Instellingen& s = state.Instellingen;
+  s.Episode = s.Kenmerken = s.Kijkwijzer = true;
+  s.Timezone = " +0100";
+  const std::string page =
+      "<html><body>\n"
+      "<p class=\"inleiding\">\n"
+      "Een <i>spannende</i> film over Caf\xE9 R&B.\n"
+      "<p class=\"meerLinks\">\n"
+      "<table><tr><th>Genre:</th>\n"
+      "<td><div>Film</div></td></tr>\n"
+      "<tr><th>Titel aflevering:</th>\n"
+      "<td><div>De \xC9\xE9rste</div></td></tr>\n"
+      "<tr><th>Acteurs:</th>\n"
+      "<div>\n"
+      "Jan Smit<br />\n"
+      "Piet Bos e.a.<br />\n"
+      "</div>\n"
+      "<tr><th>Bijzonderheden:</th>\n"
+      "<td><div>Teletekst ondertiteld, Breedbeeld</div></td></tr>\n"
+      "<tr><td><img src=\"http://img.gids.example/kijkwijzer/12.png\" alt=\"12 jaar\" /></td></tr>\n"
+      "</table></body></html>\n";
+  testing::CollectingLog log;
+  state.DetailRegels.Clear();
+  ZetHtmlBodyOmInStringList(log, page, state.DetailRegels, state.AantalDetailRegels, GeenDagFilter);
+  EXPECT_EQ(state.AantalDetailRegels, 17);
+
+  Slot(4).KanaalNr = 2;
+  CLearProgrammaTemp(state, 4);
+  Slot(4).Titel = "Film";
+  Slot(4).BeginTijd = "20080314203000";
+  Slot(4).EindTijd = "20080314221500";
+  state.DetailRegelNr = 0;
+  while (state.DetailRegelNr < state.AantalDetailRegels) {
+    ++state.DetailRegelNr;
+    ProgrammaDetailsBinnenHalen_NewStyle(state, 4);
+  }
+  const LineList want = {
+      "<programme start=\"20080314203000 +0100\" stop=\"20080314221500 +0100\" channel=\"2\">",
+      "  <title>Film</title>",
+      "  <desc>Een spannende film over Cafe R&amp;B.</desc>",
+      "  <sub-title>De eerste</sub-title>",
+      "  <category>Film</category>",
+      "  <subtitles type=\"teletekst\" />",
+      "  <video>",
+      "    <aspect>16:9</aspect>",
+      "  </video>",
+      "  <credits>",
+      "    <actor>Jan Smit</actor>",
+      "    <actor>Piet Bos</actor>",
+      "  </credits>",
+      "  <kenmerken>Teletekst ondertiteld, Breedbeeld</kenmerken>",
+      "  <rating system=\"Kijkwijzer\">",
+      "    <value>12jaar</value>",
+      "    <icon src=\"http://img.gids.example/kijkwijzer/12.png\"/>",
+      "  </rating>",
+      "</programme>",
+  };
+  EXPECT_EQ(Programme(4), want);
+  EXPECT_TRUE(log.messages.empty());
 }
 
 TEST(DomainSuffixOf, TakesTheHostOfTheAddress) {
