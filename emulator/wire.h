@@ -2,20 +2,48 @@
 // CRC-16/CCITT (polynomial 0x1021, start value 0xFFFF) over the bytes after the check field.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace pvrsim {
 
-inline uint16_t Crc16(const uint8_t* data, size_t count) {
-  uint16_t crc = 0xFFFF;
-  for (size_t i = 0; i < count; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (static_cast<uint16_t>(data[i]) << 8));
+// Table k holds the check-value change of byte b followed by k zero bytes, so eight bytes
+// fold into the value with eight independent look-ups instead of 64 shift steps.
+inline constexpr int kCrcSlices = 8;
+
+constexpr std::array<std::array<uint16_t, 256>, kCrcSlices> MakeCrcTables() {
+  std::array<std::array<uint16_t, 256>, kCrcSlices> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    auto crc = static_cast<uint16_t>(b << 8);
     for (int bit = 0; bit < 8; ++bit) {
       crc = (crc & 0x8000) != 0 ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     }
+    t[0][b] = crc;
   }
+  for (int k = 1; k < kCrcSlices; ++k) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const uint16_t prev = t[k - 1][b];
+      t[k][b] = static_cast<uint16_t>((prev << 8) ^ t[0][prev >> 8]);
+    }
+  }
+  return t;
+}
+
+inline constexpr std::array<std::array<uint16_t, 256>, kCrcSlices> kCrcTables = MakeCrcTables();
+
+inline uint16_t Crc16(const uint8_t* data, size_t count) {
+  const auto& t = kCrcTables;
+  uint16_t crc = 0xFFFF;
+  size_t i = 0;
+  // The register is folded into the first two bytes of each group of eight.
+  for (; i + kCrcSlices <= count; i += kCrcSlices) {
+    const uint8_t* p = data + i;
+    crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+  }
+  for (; i < count; ++i) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);
   return crc;
 }
 
