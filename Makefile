@@ -3,7 +3,7 @@ JOBS ?= 2
 PLAIN := build/plain
 ASAN  := build/asan
 
-.PHONY: setup build build-asan demo test fuzz bench clean
+.PHONY: setup build build-asan win demo test fuzz bench clean
 
 setup:
 	@scripts/setup
@@ -17,14 +17,21 @@ build-asan: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
+# Windows programs, the emulated PVRUSB.DLL and the unit tests, cross-built with MinGW-w64.
+win: setup
+	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake --build build/win -j $(JOBS)
+
 demo: build
 	@scripts/demo $(PLAIN)
 
-test: build build-asan
+test: build build-asan win
 	@echo "== tests (plain build) =="
 	@ctest --test-dir $(PLAIN) -j $(JOBS) --output-on-failure
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+	@echo "== tests (Windows build under Wine) =="
+	@scripts/wintest build/win $(PLAIN)
 
 fuzz: build-asan
 	@scripts/fuzz $(ASAN)

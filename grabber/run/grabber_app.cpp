@@ -72,9 +72,10 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
   files.programDir = folder.string();
   // The platform's own separator ("\" on Windows), like the paths around it.
   const char sep = static_cast<char>(fs::path::preferred_separator);
-  if (files.programDir.empty() || files.programDir.back() != sep) files.programDir += sep;
+  const auto isSep = [sep](char c) { return c == '/' || c == sep; };
+  if (files.programDir.empty() || !isSep(files.programDir.back())) files.programDir += sep;
   files.startDir = currentDir;
-  while (files.startDir.size() > 1 && files.startDir.back() == sep) files.startDir.pop_back();
+  while (files.startDir.size() > 1 && isSep(files.startDir.back())) files.startDir.pop_back();
   return files;
 }
 

@@ -1,0 +1,257 @@
+"""Smoke tests of the Windows programs under Wine: boxferry.exe against the emulated receiver
+(PVRUSB.DLL beside it), kavreltoxml.exe against the sample guide site on loopback (its total
+file compared byte for byte with the Linux build's), and, when KB_WIN_DISPLAY names an X
+display running Wine's desktop, the grabber's tray icon, menu and Exit and the UpdateEPG
+message to a test window.
+
+Environment: KB_WIN_BIN (the cross build's bin folder), KB_LINUX_GRABBER (the Linux
+kavreltoxml), KB_SOURCE_DIR, WINEPREFIX; KB_WIN_DISPLAY optional."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+SOURCE = os.environ["KB_SOURCE_DIR"]
+WIN_BIN = os.environ["KB_WIN_BIN"]
+LINUX_GRABBER = os.environ.get("KB_LINUX_GRABBER", "")
+DISPLAY = os.environ.get("KB_WIN_DISPLAY", "")
+WINE = shutil.which("wine64") or shutil.which("wine")
+
+
+def wine_env(**extra):
+    env = dict(os.environ)
+    env["WINEDEBUG"] = "-all"
+    env.pop("DISPLAY", None)
+    env.update(extra)
+    return env
+
+
+def winpath(path):
+    return subprocess.run(["winepath", "-w", path], env=wine_env(), check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def run_wine(args, cwd, timeout=120, **env):
+    return subprocess.run([WINE] + args, cwd=cwd, env=wine_env(**env), stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=timeout)
+
+
+class Site:
+    def __init__(self, *options):
+        self.folder = tempfile.mkdtemp(prefix="kb_win_site_")
+        port_file = os.path.join(self.folder, "port")
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(SOURCE, "testsite", "guidesite.py"), "--port", "0",
+             "--port-file", port_file, "--exit-with-parent"] + list(options),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
+            if time.time() > deadline:
+                raise RuntimeError("the guide site did not start")
+            time.sleep(0.05)
+        with open(port_file) as f:
+            self.base_url = "http://127.0.0.1:%d/" % int(f.read().strip())
+
+    def get(self, path):
+        with urllib.request.urlopen(self.base_url + path.lstrip("/"), timeout=30) as r:
+            return r.read()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kb_win_")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+
+class BoxferryTest(Case):
+    """boxferry.exe with the emulated receiver; the receiver's disk is a folder given as a
+    Windows path."""
+
+    def setUp(self):
+        super().setUp()
+        for sub in ("disk/DataFiles", "pc", "back"):
+            os.makedirs(self.path(sub))
+        shutil.copy(os.path.join(WIN_BIN, "boxferry.exe"), self.work)
+        shutil.copy(os.path.join(WIN_BIN, "PVRUSB.DLL"), self.work)
+        self.files = {"one.rec": b"hello receiver\r\n", "two.rec": os.urandom(2097152 + 4099),
+                      "three.ts": b"x" * 1000}
+        for name, data in self.files.items():
+            with open(self.path("pc", name), "wb") as f:
+                f.write(data)
+        self.disk = winpath(self.path("disk"))
+
+    def boxferry(self, *args, status=0):
+        run = run_wine([self.path("boxferry.exe")] + list(args), cwd=self.work, PVRSIM_DISK=self.disk)
+        out = run.stdout.decode("cp850").split("\r\n")
+        self.assertEqual(run.returncode, status, out)
+        return out
+
+    def check_copies(self, folder):
+        for name, data in self.files.items():
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_stream_mode_both_ways(self):
+        out = self.boxferry("pc\\*.*", "#:\\DataFiles\\")
+        self.assertEqual(out[:3], ["Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]"])
+        self.assertEqual(out[-2:], ["3 files copied.", ""])
+        self.assertEqual(sum(1 for line in out if line.startswith("Copy done: ")), 3)
+        self.check_copies(self.path("disk", "DataFiles"))
+        out = self.boxferry("#:\\DataFiles\\*.*", "back\\", "/T")
+        self.assertEqual(out[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [2097152 Byte]")
+        self.assertEqual(out[-2], "3 files copied.")
+        self.check_copies(self.path("back"))
+
+    def test_pc_copy_prints_names_in_the_oem_code_page(self):
+        with open(self.path("pc", "caf\xe9.ts"), "wb") as f:
+            f.write(b"y" * 10)
+        run = run_wine([self.path("boxferry.exe"), "pc\\caf*.ts", "back\\"], cwd=self.work, PVRSIM_DISK=self.disk)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        # e-acute is 0xE9 in the ANSI code page and 0x82 in the console's OEM code page.
+        self.assertIn(b"Copy file: caf\x82.ts (10 Bytes)\r\n", run.stdout)
+        with open(self.path("back", "caf\xe9.ts"), "rb") as f:
+            self.assertEqual(f.read(), b"y" * 10)
+
+    def test_assist_mode_both_ways(self):
+        out = self.boxferry("pc\\*.rec", "#:\\DataFiles\\", "/A")
+        self.assertEqual(out[2], "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]")
+        self.assertEqual(out[-2], "2 files copied.")
+        out = self.boxferry("#:\\DataFiles\\*.rec", "back\\", "/A")
+        self.assertEqual(out[-2], "2 files copied.")
+        for name in ("one.rec", "two.rec"):
+            with open(self.path("back", name), "rb") as f:
+                self.assertEqual(f.read(), self.files[name])
+
+    def test_missing_library_and_missing_file(self):
+        os.remove(self.path("PVRUSB.DLL"))
+        out = self.boxferry("pc\\one.rec", "back\\", status=1)
+        self.assertEqual(out[0], "Can not find PVRUSB.DLL.")
+        shutil.copy(os.path.join(WIN_BIN, "PVRUSB.DLL"), self.work)
+        out = self.boxferry("pc\\none*.rec", "back\\", status=1)
+        self.assertEqual(out[-3:-1], ['File not found: "pc\\none*.rec".', "0 files copied."])
+
+
+def grabber_ini(base_url, days_dir, total, extra=""):
+    text = ("[SETUP]\r\nBaseURL=%s\r\nSingleDayFilePath=%s\r\nTotalEpgFileName=%s\r\nTimezone=+0100\r\n%s"
+            "[CHANNEL_ID]\r\nNederland 1=1\r\nRTL 4=rtl4\r\nCaf\xe9 TV=cafe\r\n") % (base_url, days_dir, total, extra)
+    return text.encode("cp1252")
+
+
+class GrabberTest(Case):
+    """kavreltoxml.exe and the Linux build against the same pages."""
+
+    def test_total_file_equals_the_linux_build(self):
+        if not LINUX_GRABBER or not os.path.exists(LINUX_GRABBER):
+            self.fail("KB_LINUX_GRABBER must name the Linux kavreltoxml")
+        site = Site()
+        self.addCleanup(site.stop)
+        outputs = {}
+        for side in ("linux", "windows"):
+            for sub in ("days", "out", "start"):
+                os.makedirs(self.path(side, sub))
+            if side == "linux":
+                days, total = self.path(side, "days") + "/", self.path(side, "out", "Kavrel.xml")
+            else:
+                days, total = winpath(self.path(side, "days")) + "\\", winpath(self.path(side, "out")) + "\\Kavrel.xml"
+            ini = self.path(side, "kavreltoxml.INI")
+            with open(ini, "wb") as f:
+                f.write(grabber_ini(site.base_url, days, total))
+            site.get("/_reset")
+            env = dict(KAVREL_PAUSE_SCALE="0")
+            if side == "linux":
+                run = subprocess.run([LINUX_GRABBER, "--ini", ini], cwd=self.path(side, "start"),
+                                     env=dict(os.environ, **env), capture_output=True, timeout=120)
+            else:
+                run = run_wine([os.path.join(WIN_BIN, "kavreltoxml.exe"), "--ini", winpath(ini)],
+                               cwd=self.path(side, "start"), **env)
+            self.assertEqual(run.returncode, 0, (side, run.stderr[-2000:]))
+            with open(self.path(side, "out", "Kavrel.xml"), "rb") as f:
+                outputs[side] = (f.read(), sorted(os.listdir(self.path(side, "days"))))
+        self.assertGreater(outputs["linux"][0].count(b"<programme"), 100)
+        self.assertEqual(outputs["windows"][1], outputs["linux"][1], "the same day files")
+        self.assertEqual(outputs["windows"][0], outputs["linux"][0], "the same total file, byte for byte")
+
+
+@unittest.skipUnless(DISPLAY, "needs KB_WIN_DISPLAY")  # scripts/wintest always sets it
+class DesktopTest(Case):
+    """The grabber on Wine's desktop: tray icon, menu, Exit, and the UpdateEPG message."""
+
+    def start_grabber(self, site, extra, scale):
+        os.makedirs(self.path("out"))
+        ini = self.path("kavreltoxml.INI")
+        total = winpath(self.path("out")) + "\\Kavrel.xml"
+        with open(ini, "wb") as f:
+            f.write(grabber_ini(site.base_url, winpath(self.work) + "\\", total,
+                                "Download_Previous_Number_of_days=0\r\nDownload_Comming_Number_of_days=0\r\n" + extra))
+        return subprocess.Popen([WINE, os.path.join(WIN_BIN, "kavreltoxml.exe"), "--ini", winpath(ini)],
+                                cwd=self.work, env=wine_env(DISPLAY=DISPLAY, KAVREL_PAUSE_SCALE=scale),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def probe(self, *args):
+        run = subprocess.run([WINE, os.path.join(WIN_BIN, "tray_probe.exe")] + list(args), cwd=self.work,
+                             env=wine_env(DISPLAY=DISPLAY), capture_output=True, timeout=60)
+        found = dict(line.split(" ", 1) for line in run.stdout.decode().splitlines() if " " in line)
+        return run.returncode, found
+
+    def test_tray_icon_and_menu_then_the_run_ends_by_itself(self):
+        site = Site()
+        self.addCleanup(site.stop)
+        grabber = self.start_grabber(site, "", "1")
+        status, found = self.probe("--wait-ms", "4000", "--menu", "--close-menu")
+        self.assertEqual(status, 0, found)
+        self.assertEqual(found.get("visible"), "0", "the form is never shown")
+        self.assertEqual(found.get("icon"), "1", "the notification area knows icon 100 of the form")
+        self.assertEqual(found.get("menu"), "1", "a right click opens the popup menu")
+        _, err = grabber.communicate(timeout=120)
+        self.assertEqual(grabber.returncode, 0, err[-2000:])
+        self.assertTrue(os.path.exists(self.path("out", "Kavrel.xml")), "Continue changed nothing")
+
+    def test_exit_before_the_run_fetches_nothing(self):
+        site = Site()
+        self.addCleanup(site.stop)
+        grabber = self.start_grabber(site, "", "1")
+        status, found = self.probe("--wait-ms", "4000", "--exit")
+        self.assertEqual((status, found.get("icon")), (0, "1"))
+        grabber.communicate(timeout=60)
+        self.assertEqual(grabber.returncode, 1, "a stopped run installs no total file")
+        self.assertFalse(os.path.exists(self.path("out", "Kavrel.xml")))
+        self.assertEqual(json.loads(site.get("/_stats"))["listing"], 0)
+
+    def test_update_epg_message_reaches_the_window(self):
+        site = Site()
+        self.addCleanup(site.stop)
+        window = subprocess.Popen([WINE, os.path.join(WIN_BIN, "epg_test_window.exe"), "--title", "Kavrel EPG Test",
+                                   "--count", "2", "--timeout-ms", "60000"], cwd=self.work,
+                                  env=wine_env(DISPLAY=DISPLAY), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: window.poll() is None and window.kill())
+        ready = window.stdout.readline().decode()
+        self.assertTrue(ready.startswith("ready"), ready)
+        grabber = self.start_grabber(site, "UpdateEPGMessageForm=Kavrel EPG Test\r\nLogConnect=1\r\n", "0")
+        _, err = grabber.communicate(timeout=120)
+        self.assertEqual(grabber.returncode, 0, err[-2000:])
+        window.kill()
+        out, _ = window.communicate(timeout=30)
+        self.assertEqual(out.decode().splitlines(), ["message 0x845D wparam 1 lparam 1"], "exactly one message")
+        with open(self.path("kavreltoxml.log"), "rb") as f:
+            self.assertIn(b"UpdateEPG message verzonden naar: Kavrel EPG Test", f.read())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
