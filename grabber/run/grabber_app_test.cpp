@@ -155,8 +155,8 @@ TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothin
   EXPECT_EQ(tray.texts.front(), "Kavrel Grabber,  Downloading Kavrel Data");
   EXPECT_EQ(std::vector<int>(pauser.pauses.begin(), pauser.pauses.begin() + 50), std::vector<int>(50, 100));
   EXPECT_EQ(pauser.pauses[50], 2000);  // the first log line
-  EXPECT_EQ(state.BaseURL, "http://www.tvgids.nl/");
-  EXPECT_EQ(state.DomainSuffix, ".tvgids.nl");
+  EXPECT_EQ(state.BaseURL, "http://www.tvguide.example/");
+  EXPECT_EQ(state.DomainSuffix, ".tvguide.example");
   EXPECT_EQ(state.Instellingen.TotalEpgFileName, files.startDir + "/Kavrel.xml");
   const std::string log = dir.Read("kavreltoxml.log");
   EXPECT_NE(log.find(" Kavrel_to_xml is gestart, build 76\r\n"), std::string::npos);

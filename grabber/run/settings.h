@@ -17,7 +17,7 @@
 namespace kavrel {
 
 // The guide's root address used when the settings name none.
-inline constexpr const char* kDefaultBaseURL = "http://www.tvgids.nl/";
+inline constexpr const char* kDefaultBaseURL = "http://www.tvguide.example/";
 
 // A settings file that cannot be used: a Proxy without a whole-number port, more than 70
 // channels, or a BaseURL that does not end with "/". The run is never started.
@@ -38,7 +38,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini);
 std::vector<std::string> SplitDelimitedText(const std::string& text);
 
 // The guide's domain for channel ids (UseXMLTVIds): "." + the host of the address without a
-// leading "www.", so "http://www.tvgids.nl/" gives ".tvgids.nl".
+// leading "www.", so "http://www.tvguide.example/" gives ".tvguide.example".
 std::string GuideDomainSuffix(const std::string& baseUrl);
 
 // The HTTP client options of one page pass: proxy (with basic authentication unless the user

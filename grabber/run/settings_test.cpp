@@ -220,7 +220,7 @@ TEST(LoadIdhttp, UserNameContainingNoneInAnyCaseLeavesAuthenticationOff) {
 
 TEST(GuideDomainSuffix, HostWithoutLeadingWww) {
   struct Case { const char* url; const char* want; } cases[] = {
-      {"http://www.tvgids.nl/", ".tvgids.nl"}, {"http://WWW.Gids.nl:8080/", ".Gids.nl"},
+      {"http://www.tvguide.example/", ".tvguide.example"}, {"http://WWW.Gids.nl:8080/", ".Gids.nl"},
       {"http://gids.example.org/tv/", ".gids.example.org"}, {"http://127.0.0.1:8123/", ".127.0.0.1"},
       {"http://wwwgids.nl/", ".wwwgids.nl"},
   };
@@ -231,7 +231,7 @@ TEST(GuideDomainSuffix, HostWithoutLeadingWww) {
 
 TEST(PortOfUrl, TakesThePortOfTheAddressOrTheSchemeDefault) {
   struct Case { const char* url; int port; } cases[] = {
-      {"http://www.tvgids.nl/", 80}, {"http://127.0.0.1:8123/", 8123}, {"https://example.org/", 443},
+      {"http://www.tvguide.example/", 80}, {"http://127.0.0.1:8123/", 8123}, {"https://example.org/", 443},
       {"http://user@host:81/x", 81}, {"http://[::1]:9000/", 9000},      {"http://[::1]/", 80},
   };
   for (const auto& c : cases) EXPECT_EQ(PortOfUrl(c.url), c.port) << c.url;
