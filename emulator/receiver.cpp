@@ -147,16 +147,39 @@ void Receiver::Trace(const char* direction, uint32_t command, size_t length) {
   trace_.flush();
 }
 
-void Receiver::Reply(uint32_t command, const uint8_t* data, size_t length) {
+std::vector<uint8_t> Receiver::TakePacketBuffer(size_t size) {
+  std::vector<uint8_t> packet;
+  if (!spare_.empty()) {
+    packet = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  // A reused buffer keeps its bytes: only growth beyond its last size is cleared.
+  packet.resize(size);
+  return packet;
+}
+
+void Receiver::RecyclePacketBuffer(std::vector<uint8_t> packet) {
+  constexpr size_t kMaxSpare = 4;
+  if (packet.capacity() > 0 && spare_.size() < kMaxSpare) spare_.push_back(std::move(packet));
+}
+
+void Receiver::SendPacket(uint32_t command, std::vector<uint8_t> packet) {
   ++replies_;
-  Trace("send", command, length);
+  Trace("send", command, packet.size() - 8);
   if (settings_.dropEvery != 0 && replies_ % settings_.dropEvery == 0) {
+    RecyclePacketBuffer(std::move(packet));
     pending_.emplace_back();
     return;
   }
-  std::vector<uint8_t> packet = MakePacket(command, data, length);
+  FinishPacket(packet.data(), packet.size(), command);
   if (settings_.crcEvery != 0 && replies_ % settings_.crcEvery == 0) packet[3] ^= 0x5A;
   pending_.push_back(std::move(packet));
+}
+
+void Receiver::Reply(uint32_t command, const uint8_t* data, size_t length) {
+  std::vector<uint8_t> packet = TakePacketBuffer(8 + length);
+  if (length > 0) std::memcpy(&packet[8], data, length);
+  SendPacket(command, std::move(packet));
 }
 
 void Receiver::ReplyFail() {
@@ -196,22 +219,26 @@ int32_t Receiver::Read(uint8_t* buffer, int32_t limit) {
   if (packet.empty()) return 0;  // a lost reply
   const size_t n = std::min(packet.size(), static_cast<size_t>(limit));
   std::memcpy(buffer, packet.data(), n);
+  RecyclePacketBuffer(std::move(packet));
   return static_cast<int32_t>(n);
 }
 
 void Receiver::SendNextBlock() {
-  std::vector<uint8_t> block(8 + kBlock);
-  file_.read(reinterpret_cast<char*>(block.data() + 8), static_cast<std::streamsize>(kBlock));
+  // The block is read straight into its packet: header (8), block offset (8), bytes.
+  std::vector<uint8_t> packet = TakePacketBuffer(16 + kBlock);
+  file_.read(reinterpret_cast<char*>(packet.data() + 16), static_cast<std::streamsize>(kBlock));
   const auto got = static_cast<uint64_t>(file_.gcount());
   if (got == 0) {
+    RecyclePacketBuffer(std::move(packet));
     state_ = State::ReadEnd;
     Reply(kFileEnd);
     return;
   }
-  Store64(block.data(), fileOffset_);
+  packet.resize(16 + got);
+  Store64(&packet[8], fileOffset_);
   fileOffset_ += got;
   state_ = State::ReadData;
-  Reply(kFileData, block.data(), 8 + got);
+  SendPacket(kFileData, std::move(packet));
   CountData(got);
 }
 

@@ -51,6 +51,9 @@ class Receiver {
 
   bool Attached() const;
   void Reply(uint32_t command, const uint8_t* data = nullptr, size_t length = 0);
+  void SendPacket(uint32_t command, std::vector<uint8_t> packet);  // data already at byte 8
+  std::vector<uint8_t> TakePacketBuffer(size_t size);
+  void RecyclePacketBuffer(std::vector<uint8_t> packet);
   void ReplyFail();
   void Trace(const char* direction, uint32_t command, size_t length);
   void CountData(uint64_t bytes);  // may remove the receiver
@@ -70,6 +73,7 @@ class Receiver {
   uint64_t replies_ = 0;
   uint64_t dataBytes_ = 0;
   std::deque<std::vector<uint8_t>> pending_;  // an empty packet stands for a lost reply
+  std::vector<std::vector<uint8_t>> spare_;   // buffers of packets already read, for reuse
   bool turbo_ = false;
 
   State state_ = State::Idle;

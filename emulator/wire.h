@@ -5,13 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pvrsim {
 
-// Table k holds the check-value change of byte b followed by k zero bytes, so eight bytes
-// fold into the value with eight independent look-ups instead of 64 shift steps.
-inline constexpr int kCrcSlices = 8;
+// Table k holds the check-value change of byte b followed by k zero bytes, so sixteen bytes
+// fold into the value with sixteen independent look-ups instead of 128 shift steps.
+inline constexpr int kCrcSlices = 16;
 
 constexpr std::array<std::array<uint16_t, 256>, kCrcSlices> MakeCrcTables() {
   std::array<std::array<uint16_t, 256>, kCrcSlices> t{};
@@ -37,11 +38,13 @@ inline uint16_t Crc16(const uint8_t* data, size_t count) {
   const auto& t = kCrcTables;
   uint16_t crc = 0xFFFF;
   size_t i = 0;
-  // The register is folded into the first two bytes of each group of eight.
+  // The register is folded into the first two bytes of each group.
+  static_assert(kCrcSlices == 16, "the group below is written out for sixteen tables");
   for (; i + kCrcSlices <= count; i += kCrcSlices) {
     const uint8_t* p = data + i;
-    crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
-                                t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    crc = static_cast<uint16_t>(t[15][p[0] ^ (crc >> 8)] ^ t[14][p[1] ^ (crc & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]] ^
+                                t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^
+                                t[5][p[10]] ^ t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]]);
   }
   for (; i < count; ++i) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);
   return crc;
@@ -77,13 +80,19 @@ inline void Store64(uint8_t* p, uint64_t v) {
   Store32(p + 4, static_cast<uint32_t>(v));
 }
 
+// Fills in the header of a packet whose data already follows byte 8: length, command code
+// and the check value over everything after the check field.
+inline void FinishPacket(uint8_t* packet, size_t size, uint32_t command) {
+  Store16(&packet[0], static_cast<uint16_t>(size));
+  Store32(&packet[4], command);
+  Store16(&packet[2], Crc16(&packet[4], size - 4));
+}
+
 // A whole packet: length, check value, command code, data.
 inline std::vector<uint8_t> MakePacket(uint32_t command, const uint8_t* data, size_t length) {
   std::vector<uint8_t> packet(8 + length);
-  Store16(&packet[0], static_cast<uint16_t>(packet.size()));
-  Store32(&packet[4], command);
-  for (size_t i = 0; i < length; ++i) packet[8 + i] = data[i];
-  Store16(&packet[2], Crc16(&packet[4], packet.size() - 4));
+  if (length > 0) std::memcpy(&packet[8], data, length);
+  FinishPacket(packet.data(), packet.size(), command);
   return packet;
 }
 
