@@ -65,6 +65,9 @@ int32_t PcFileOpen(const std::string& path, uint32_t mode) {
     errno = e;
     return Fail();
   }
+  // Files opened only for reading are copy sources read from start to end: a larger
+  // read-ahead suits them. A hint only, so its failure does not matter.
+  if (access == 0) (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 
@@ -77,7 +80,11 @@ int32_t PcFileCreate(const std::string& path) {
     errno = EACCES;
     return Fail();
   }
-  if (ftruncate(fd, 0) != 0) {
+  // A file that is already empty (a new one, mostly) is not cut again: ext4 marks a file
+  // cut to zero for a flush of all its data at close, which made closing a freshly copied
+  // large file take a large part of the copy time.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || (st.st_size != 0 && ftruncate(fd, 0) != 0)) {
     const int e = errno;
     close(fd);
     errno = e;

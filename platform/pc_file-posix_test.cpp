@@ -57,6 +57,24 @@ TEST_F(PcFile, CreateEmptiesAndSetEndOfFileCuts) {
   EXPECT_EQ(fs::file_size(path), 2u);
 }
 
+TEST_F(PcFile, CreateGivesAnEmptyWritableFileWhateverWasThere) {
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file
+  };
+  const Case cases[] = {{"absent.bin", nullptr}, {"empty.bin", ""}, {"full.bin", "0123456789"}};
+  for (const Case& c : cases) {
+    const std::string p = (dir / c.name).string();
+    if (c.before != nullptr) std::ofstream(p, std::ios::binary) << c.before;
+    const int32_t h = PcFileCreate(p);
+    ASSERT_GE(h, 0) << c.name;
+    EXPECT_EQ(PcFileSeek(h, 0, 2), 0) << c.name;
+    EXPECT_EQ(PcFileWrite(h, "ab", 2), 2) << c.name;
+    PcFileClose(h);
+    EXPECT_EQ(fs::file_size(p), 2u) << c.name;
+  }
+}
+
 struct ShareCase {
   uint32_t first, second;
   bool allowed;
