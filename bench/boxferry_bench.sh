@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Copy speed of boxferry: a large file PC to PC against cp (wall time, target within 10 %),
-# and both ways through the emulated receiver (CPU time of the boxferry process per MiB,
-# target under 2 ms/MiB). Arguments: the build folder (default build/plain), the size in MiB
-# (default 1024). Not part of the test suite.
+# Copy speed of boxferry. Not part of the test suite.
+#
+# PC to PC: a large file copied by cp, by dd bs=2M (the same stream copy through one 2 MiB
+# buffer that boxferry does) and by boxferry; wall time, target within 10 % of cp.
+# Through the emulated receiver, both ways: CPU time (user + system) of the boxferry process,
+# which includes the emulator library loaded into it, per MiB; target under 2 ms/MiB.
+#
+# Every measurement is the best of RUNS runs, in two places: a memory file system (/dev/shm),
+# where the copy itself is measured, and a folder on the disk (BENCH_DISK_DIR, default
+# /var/tmp), where the disk is part of it. Before each run the destination is removed and
+# the disk synced, because write-back of the previous run otherwise dominates the numbers;
+# when run as root the page cache is dropped too, so every copy reads its source from the
+# disk (cold). Without root the disk numbers are for a warm cache, and the output says so.
+#
+# Arguments: the build folder (default build/plain), the size in MiB (default 1024), the
+# number of runs (default 3). Ends with a markdown table of the results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/plain}
 mib=${2:-1024}
+runs=${3:-3}
 bin="$build/bin/boxferry"
 [ -x "$bin" ] || { echo "boxferry_bench: $bin not built" >&2; exit 1; }
+bin=$(cd "$(dirname "$bin")" && pwd)/boxferry
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/boxferry_bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/pc" "$work/out" "$work/back" "$work/disk/DataFiles"
-export PVRSIM_DISK="$work/disk"
-unset PVRSIM_FAULTS PVRSIM_TRACE
+cold=no
+if [ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ]; then cold=yes; fi
 
-echo "boxferry_bench: making a $mib MiB file"
-head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/pc/big.rec"
+unset PVRSIM_FAULTS PVRSIM_TRACE PVRSIM_LIST_PART
+works=()
+trap 'rm -rf "${works[@]}"' EXIT
 
 # Runs a command, prints "wall user sys" in seconds.
 measure() {
@@ -25,39 +37,74 @@ measure() {
   { time "$@" > /dev/null; } 2>&1
 }
 
-# Best wall time of three runs; the destination is removed and the disk synced before each,
-# because write-back of the previous run otherwise dominates the numbers.
-best_wall() {  # destination, command...
-  local dest=$1 best="" t
-  shift
-  for _ in 1 2 3; do
-    rm -f "$dest"
-    sync
-    t=$(measure "$@" | awk '{print $1}')
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a ? b : a) }')
-  done
-  echo "$best"
-}
-
-cp_wall=$(best_wall "$work/out/cp.rec" cp "$work/pc/big.rec" "$work/out/cp.rec")
-dd_wall=$(best_wall "$work/out/dd.rec" dd if="$work/pc/big.rec" of="$work/out/dd.rec" bs=2M status=none)
-bf_wall=$(best_wall "$work/out/bf.rec" "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
-cmp "$work/pc/big.rec" "$work/out/bf.rec"
-rm -f "$work/out/"*
-awk -v c="$cp_wall" -v d="$dd_wall" -v b="$bf_wall" -v m="$mib" 'BEGIN {
-  printf "PC to PC:        cp %.3f s, dd bs=2M %.3f s, boxferry %.3f s (%.0f MiB/s)\n", c, d, b, (b > 0 ? m / b : 0)
-  printf "                 boxferry/cp = %.2f (target <= 1.10), boxferry/dd = %.2f\n", (c > 0 ? b / c : 0), (d > 0 ? b / d : 0) }'
-
-through() {  # label, source, destination
-  local t
+settle() {
   sync
-  t=$(measure "$bin" "$2" "$3")
-  awk -v l="$1" -v t="$t" -v m="$mib" 'BEGIN { split(t, x, " "); cpu = (x[2] + x[3]) * 1000;
-    printf "%-16s wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", l, x[1], cpu, cpu / m }'
+  if [ "$cold" = yes ]; then echo 3 > /proc/sys/vm/drop_caches; fi
 }
 
-through "PC to receiver:" "$work/pc/big.rec" '#:\DataFiles\'
-cmp "$work/pc/big.rec" "$work/disk/DataFiles/big.rec"
-through "receiver to PC:" '#:\DataFiles\big.rec' "$work/back/"
-cmp "$work/pc/big.rec" "$work/back/big.rec"
+# Best of the runs: prints "wall cpu" of the run with the least wall time and the least CPU
+# time (each minimum taken on its own). The destination is removed before every run.
+best_of() {  # destination, command...
+  local dest=$1 t best_wall="" best_cpu=""
+  shift
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$dest"
+    settle
+    t=$(measure "$@")
+    read -r best_wall best_cpu < <(awk -v w="$best_wall" -v c="$best_cpu" -v t="$t" 'BEGIN {
+      split(t, x, " "); cpu = x[2] + x[3];
+      if (w == "" || x[1] < w) w = x[1]; if (c == "" || cpu < c) c = cpu; print w, c }')
+  done
+  echo "$best_wall $best_cpu"
+}
+
+rows=()
+
+bench_place() {  # label, parent folder
+  local label=$1 parent=$2 work cp dd bf p2r r2p
+  work=$(mktemp -d "$parent/boxferry_bench.XXXXXX")
+  works+=("$work")
+  mkdir -p "$work/pc" "$work/out" "$work/back" "$work/disk/DataFiles"
+  export PVRSIM_DISK="$work/disk"
+  local fs
+  fs=$(stat -f -c %T "$work")
+  echo "boxferry_bench: $label ($work, $fs), $mib MiB, best of $runs, cold cache: $cold"
+  head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/pc/big.rec"
+
+  cp=$(best_of "$work/out/cp.rec" cp "$work/pc/big.rec" "$work/out/cp.rec")
+  dd=$(best_of "$work/out/dd.rec" dd if="$work/pc/big.rec" of="$work/out/dd.rec" bs=2M status=none)
+  bf=$(best_of "$work/out/bf.rec" "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
+  cmp "$work/pc/big.rec" "$work/out/bf.rec"
+  rm -f "$work/out/"*
+  p2r=$(best_of "$work/disk/DataFiles/big.rec" "$bin" "$work/pc/big.rec" '#:\DataFiles\')
+  cmp "$work/pc/big.rec" "$work/disk/DataFiles/big.rec"
+  r2p=$(best_of "$work/back/big.rec" "$bin" '#:\DataFiles\big.rec' "$work/back/")
+  cmp "$work/pc/big.rec" "$work/back/big.rec"
+  rm -rf "$work"
+
+  local lines
+  lines=$(awk -v l="$label" -v cp="$cp" -v dd="$dd" -v bf="$bf" -v p="$p2r" -v r="$r2p" -v m="$mib" 'BEGIN {
+    split(cp, c, " "); split(dd, d, " "); split(bf, b, " "); split(p, pr, " "); split(r, rp, " ");
+    printf "PC to PC:        cp %.3f s, dd bs=2M %.3f s, boxferry %.3f s (%.0f MiB/s)\n",
+      c[1], d[1], b[1], (b[1] > 0 ? m / b[1] : 0);
+    printf "                 boxferry/cp = %.2f (target <= 1.10), boxferry/dd = %.2f\n",
+      (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
+    printf "PC to receiver:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", pr[1], pr[2] * 1000, pr[2] * 1000 / m;
+    printf "receiver to PC:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", rp[1], rp[2] * 1000, rp[2] * 1000 / m;
+    printf "| %s | PC to PC | %.3f s | %.0f ms | %.3f | cp %.3f s, dd %.3f s; boxferry/cp %.2f, boxferry/dd %.2f |\n",
+      l, b[1], b[2] * 1000, b[2] * 1000 / m, c[1], d[1], (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
+    printf "| %s | PC to receiver | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, pr[1], pr[2] * 1000, pr[2] * 1000 / m;
+    printf "| %s | receiver to PC | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, rp[1], rp[2] * 1000, rp[2] * 1000 / m }')
+  echo "$lines" | grep -v '^|'
+  rows+=("$(echo "$lines" | grep '^|')")
+}
+
+bench_place "tmpfs" /dev/shm
+bench_place "disk" "${BENCH_DISK_DIR:-/var/tmp}"
 echo "boxferry_bench: all copies identical"
+echo
+echo "$mib MiB file, best of $runs runs$([ "$cold" = yes ] && echo ", page cache dropped before each run" || echo ", warm page cache"):"
+echo
+echo "| Place | Copy | Wall | CPU | CPU ms/MiB | Yardsticks |"
+echo "|---|---|---|---|---|---|"
+for r in "${rows[@]}"; do echo "$r"; done
