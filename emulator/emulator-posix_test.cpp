@@ -307,6 +307,22 @@ TEST_F(Emulated, ReadsAndWritesBigFilesByteForByteAndKeepsTheTime) {
   EXPECT_EQ(t.tm_sec, 10);
 }
 
+TEST_F(Emulated, RepliesOfChangingSizesCarryOnlyTheirOwnBytes) {
+  // Reply packets reuse their buffers: short tails, tiny files and long blocks in turn.
+  const std::string first = Pattern(3 * 65024 + 17, 4);
+  const std::string tiny = Pattern(5, 5);
+  const std::string second = Pattern(2 * 65024 + 65000, 6);
+  Spill(disk / "DataFiles" / "a.rec", first);
+  Spill(disk / "DataFiles" / "b.rec", tiny);
+  Spill(disk / "DataFiles" / "c.rec", second);
+  Start();
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\a.rec"), first);
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\b.rec"), tiny);
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\c.rec"), second);
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\b.rec"), tiny);
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\a.rec"), first);
+}
+
 TEST_F(Emulated, ReadFromAnUnalignedPositionAsksForTheBlockStart) {
   const std::string data = Pattern(5000, 3);
   Spill(disk / "f.rec", data);
