@@ -71,8 +71,8 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
   files.logPath = log.string();
   files.programDir = folder.string();
   // The platform's own separator ("\" on Windows), like the paths around it.
-  const char sep = static_cast<char>(fs::path::preferred_separator);
-  const auto isSep = [sep](char c) { return c == '/' || c == sep; };
+  static constexpr char sep = static_cast<char>(fs::path::preferred_separator);
+  const auto isSep = [](char c) { return c == '/' || c == sep; };
   if (files.programDir.empty() || !isSep(files.programDir.back())) files.programDir += sep;
   files.startDir = currentDir;
   while (files.startDir.size() > 1 && isSep(files.startDir.back())) files.startDir.pop_back();
