@@ -173,8 +173,9 @@ NotifyResult SendWindowMessageByTitle(const std::string& title, uint32_t message
                      reply.xclient.message_type == ackType;
     }
     if (acknowledged) break;
+    // Rounded up, so the wait never ends a fraction of a millisecond early.
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
     pollfd p{ConnectionNumber(d), POLLIN, 0};
     poll(&p, 1, static_cast<int>(left));
