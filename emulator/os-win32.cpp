@@ -89,3 +89,18 @@ void ReleaseWindow(void*) {}
 bool ToLocalTime(std::time_t t, std::tm& local) { return localtime_s(&local, &t) == 0; }
 
 }  // namespace pvrsim
+
+// The library stays loaded until the process ends. A transfer thread ends by itself right
+// after posting its end message, and a thread's end takes the system's loader lock. Unloading
+// holds that same lock while the receiver's destructor waits for its threads, so a program
+// that frees the library as soon as the end message arrives (boxferry at exit does) could wait
+// forever for a thread that waits for the lock. At process end the system stops the other
+// threads before the destructor runs, so that wait always returns.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    HMODULE pinned = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(instance), &pinned);
+  }
+  return TRUE;
+}
