@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." || part.find('/') != std::string::npos) return std::nullopt;
-    result /= part;
+    result /= PathFromName(part);
   }
   return result;
 }
@@ -77,7 +77,7 @@ Entry MakeEntry(const std::filesystem::directory_entry& item) {
     if (ec) size = 0;
   }
   Store64(&e[6], size);
-  FillName(e, item.path().filename().string());
+  FillName(e, NameFromPath(item.path().filename()));
   const auto perms = item.status(ec).permissions();
   const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
   Store32(&e[110], readOnly ? (1u << 24) : 0u);

@@ -153,4 +153,34 @@ TEST_F(LibraryTest, FreeingRightAfterTheEndMessageReturns) {
   EXPECT_EQ(ReadAll(root_ / "disk" / "DataFiles" / "small.rec"), "small file\r\n");
 }
 
+// Receiver names are ANSI code page bytes: 0xE9 is U+00E9 and 0x80 is the euro sign U+20AC
+// (the byte a plain Latin-1 reading gets wrong).
+TEST_F(LibraryTest, ReceiverNamesAreReadInTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "the test names assume the Western code page";
+  struct Case {
+    const wchar_t* onDisk;
+    const char* receiverPath;
+  };
+  const Case cases[] = {{L"caf\u00e9.rec", "\\DataFiles\\caf\xE9.rec"}, {L"\u20acuro.rec", "\\DataFiles\\\x80uro.rec"}};
+  HMODULE module = Load();
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(Entry<InitFn>(module, "InitDevice")(), 1);
+  ASSERT_EQ(Entry<PnpFn>(module, "StartPnpNotice")(window_), 1);
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string content = "file " + std::to_string(++n) + "\r\n";
+    { std::ofstream(root_ / "disk" / "DataFiles" / c.onDisk, std::ios::binary) << content; }
+    const fs::path dest = root_ / "pc" / ("back" + std::to_string(n) + ".rec");
+    ASSERT_EQ(Entry<ReceiveFn>(module, "UsbTaskFileReceive")(dest.string().c_str(), c.receiverPath, window_,
+                                                             static_cast<int32_t>(kDoneCode)),
+              1)
+        << c.receiverPath;
+    LPARAM result = 0;
+    ASSERT_TRUE(WaitForDone(result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadAll(dest), content) << c.receiverPath;
+  }
+  FreeLibrary(module);
+}
+
 }  // namespace
