@@ -1,3 +1,5 @@
+include_guard(GLOBAL)
+
 # kb_add_fuzzer(name source libs...): a libFuzzer target, built only with KB_FUZZ (clang).
 # Each fuzzer is also registered as a short CTest run so `make test` exercises it.
 function(kb_add_fuzzer name source)
@@ -11,4 +13,13 @@ function(kb_add_fuzzer name source)
   if(KB_TESTS)
     add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1)
   endif()
+endfunction()
+
+# kb_add_fuzzers(dir libs...): one fuzzer for every dir/*_fuzz.cpp, named after the file.
+function(kb_add_fuzzers dir)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(name ${f} NAME_WE)
+    kb_add_fuzzer(${name} ${f} ${ARGN})
+  endforeach()
 endfunction()
