@@ -32,6 +32,11 @@ def wine_env(**extra):
     return env
 
 
+def restart_wineserver():
+    subprocess.run(["wineserver", "-k"], env=wine_env(), capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), capture_output=True, timeout=60)
+
+
 def winpath(path):
     return subprocess.run(["winepath", "-w", path], env=wine_env(), check=True, capture_output=True,
                           text=True).stdout.strip()
@@ -129,6 +134,22 @@ class BoxferryTest(Case):
         with open(self.path("back", "caf\xe9.ts"), "rb") as f:
             self.assertEqual(f.read(), b"y" * 10)
 
+    def test_receiver_name_with_an_accent_both_ways(self):
+        # The receiver's names are ANSI code page bytes (e-acute 0xE9); the emulated disk keeps
+        # the name the system spells, and a listing gives the same bytes back.
+        with open(self.path("pc", "caf\xe9.ts"), "wb") as f:
+            f.write(b"accent\r\n")
+        out = self.boxferry("pc\\caf*.ts", "#:\\DataFiles\\")
+        self.assertEqual(out[-2], "1 files copied.", out)
+        with open(self.path("disk", "DataFiles", "caf\xe9.ts"), "rb") as f:
+            self.assertEqual(f.read(), b"accent\r\n")
+        run = run_wine([self.path("boxferry.exe"), "#:\\DataFiles\\caf*.ts", "back\\"], cwd=self.work,
+                       PVRSIM_DISK=self.disk)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertIn(b"Copy file: caf\x82.ts (8 Bytes)\r\n", run.stdout)
+        with open(self.path("back", "caf\xe9.ts"), "rb") as f:
+            self.assertEqual(f.read(), b"accent\r\n")
+
     def test_assist_mode_both_ways(self):
         out = self.boxferry("pc\\*.rec", "#:\\DataFiles\\", "/A")
         self.assertEqual(out[2], "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]")
@@ -193,6 +214,17 @@ class GrabberTest(Case):
 class DesktopTest(Case):
     """The grabber on Wine's desktop: tray icon, menu, Exit, and the UpdateEPG message."""
 
+    # Wine starts its desktop (and notification area) once per server, on the display of the
+    # program that needs it first. The earlier runs had no display, so these tests start a
+    # fresh server on the X display and leave a fresh one for the runs without it.
+    @classmethod
+    def setUpClass(cls):
+        restart_wineserver()
+
+    @classmethod
+    def tearDownClass(cls):
+        restart_wineserver()
+
     def start_grabber(self, site, extra, scale):
         os.makedirs(self.path("out"))
         ini = self.path("kavreltoxml.INI")
@@ -214,7 +246,7 @@ class DesktopTest(Case):
         site = Site()
         self.addCleanup(site.stop)
         grabber = self.start_grabber(site, "", "1")
-        status, found = self.probe("--wait-ms", "4000", "--menu", "--close-menu")
+        status, found = self.probe("--wait-ms", "20000", "--menu", "--close-menu")
         self.assertEqual(status, 0, found)
         self.assertEqual(found.get("visible"), "0", "the form is never shown")
         self.assertEqual(found.get("icon"), "1", "the notification area knows icon 100 of the form")
@@ -227,7 +259,7 @@ class DesktopTest(Case):
         site = Site()
         self.addCleanup(site.stop)
         grabber = self.start_grabber(site, "", "1")
-        status, found = self.probe("--wait-ms", "4000", "--exit")
+        status, found = self.probe("--wait-ms", "20000", "--exit")
         self.assertEqual((status, found.get("icon")), (0, "1"))
         grabber.communicate(timeout=60)
         self.assertEqual(grabber.returncode, 1, "a stopped run installs no total file")
@@ -254,4 +286,5 @@ class DesktopTest(Case):
 
 
 if __name__ == "__main__":
+    # Test names on the command line (e.g. BoxferryTest.test_assist_mode_both_ways) run alone.
     unittest.main(verbosity=2)

@@ -75,7 +75,14 @@ int main(int argc, char** argv) {
   probe.hWnd = form;
   probe.uID = 100;
   probe.uFlags = 0;
-  std::printf("icon %d\n", Shell_NotifyIconA(NIM_MODIFY, &probe) ? 1 : 0);
+  // The form exists a moment before its icon is added, and a freshly started shell takes a
+  // while to take icons: ask again until the same wait has passed.
+  bool icon = Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
+  for (long waited = 0; !icon && waited <= waitMs; waited += 50) {
+    Sleep(50);
+    icon = Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
+  }
+  std::printf("icon %d\n", icon ? 1 : 0);
   std::fflush(stdout);
 
   if (menu) {
