@@ -171,20 +171,10 @@ intptr_t TPvrReceiver::WMDeviceChange(uintptr_t WParam, intptr_t LParam) {
 
 bool TPvrReceiver::Identify() {
   std::lock_guard<std::recursive_mutex> lock(FCommandLock);
-  bool ok = false;
-  int attempts = FAttemptRetry;
-  while (FConnected && !ok && attempts >= 0) {
-    ok = usb_.GetDeviceVidPid != nullptr && usb_.GetDeviceVidPid(&FVendorId, &FProductId) != 0;
-    if (!ok) --attempts;
-  }
-  if (!ok) return false;
-  ok = false;
-  attempts = FAttemptRetry;
-  while (FConnected && !ok && attempts >= 0) {
-    ok = usb_.GetDeviceVersion != nullptr && usb_.GetDeviceVersion(&FVersion) != 0;
-    if (!ok) --attempts;
-  }
-  return ok;
+  return WithRetries([&] {
+           return usb_.GetDeviceVidPid != nullptr && usb_.GetDeviceVidPid(&FVendorId, &FProductId) != 0;
+         }) &&
+         WithRetries([&] { return usb_.GetDeviceVersion != nullptr && usb_.GetDeviceVersion(&FVersion) != 0; });
 }
 
 void TPvrReceiver::ReleaseTaskLocks() {

@@ -228,6 +228,16 @@ class TPvrReceiver {
   void Fire(const TNotifyEvent& event) { if (event) event(); }
   bool Identify();
 
+  // The retry rule of every command exchange: tried at most FAttemptRetry + 1 times, without
+  // delay, and not again once the receiver is reported removed.
+  template <typename Attempt>
+  bool WithRetries(Attempt&& attempt) {
+    for (int left = FAttemptRetry; FConnected && left >= 0; --left) {
+      if (attempt()) return true;
+    }
+    return false;
+  }
+
   // Exchanges (hold FCommandLock). Return true on success; code set on failure.
   bool TurboExchange(bool on);
   bool ListingExchange(const std::string& dir, std::vector<std::array<uint8_t, 114>>& entries, int32_t& code);

@@ -40,13 +40,7 @@ int32_t TPvrReceiver::NegativeCode(int32_t code) const {
 
 int32_t TPvrReceiver::DeleteWithRetries(const std::string& P) {
   int32_t code = kPvrNotConnected;
-  bool ok = false;
-  int attempts = FAttemptRetry;
-  while (FConnected && !ok && attempts >= 0) {
-    ok = DeleteExchange(P, code);
-    if (!ok) --attempts;
-  }
-  return ok ? 0 : NegativeCode(code);
+  return WithRetries([&] { return DeleteExchange(P, code); }) ? 0 : NegativeCode(code);
 }
 
 int32_t TPvrReceiver::FileCreate(const std::string& Path) {
@@ -90,17 +84,14 @@ int32_t TPvrReceiver::OpenFile(const std::string& P, uint32_t Mode) {
     info.Attr = 0;
     info.Time = DateTimeToFileDate(clock_.Now());
     int32_t code = kPvrNotConnected;
-    bool ok = false;
-    int attempts = FAttemptRetry;
-    while (FConnected && !ok && attempts >= 0) {
-      ok = WriteExchange(P, info, nullptr, 0, 0, code);
-      if (!ok) {
-        --attempts;
-        TPvrFileInfo half;
-        int32_t ignored = 0;
-        if (GetFileInfo(P, half)) DeleteExchange(P, ignored);
-      }
-    }
+    const bool ok = WithRetries([&] {
+      if (WriteExchange(P, info, nullptr, 0, 0, code)) return true;
+      // A half-made file goes before the next attempt.
+      TPvrFileInfo half;
+      int32_t ignored = 0;
+      if (GetFileInfo(P, half)) DeleteExchange(P, ignored);
+      return false;
+    });
     if (!ok) return NegativeCode(code);
     std::unique_ptr<TFileListInfo> rec;
     try {
@@ -205,13 +196,10 @@ int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
   const int64_t before = rec->Position;
   int32_t code = kPvrNotConnected;
   int32_t got = 0;
-  bool ok = false;
-  int attempts = FAttemptRetry;
-  while (FConnected && !ok && attempts >= 0) {
+  const bool ok = WithRetries([&] {
     rec->Position = before;
-    ok = ReadExchange(rec->FileName, *rec, dest + fromBuffer, Count - fromBuffer, got, code);
-    if (!ok) --attempts;
-  }
+    return ReadExchange(rec->FileName, *rec, dest + fromBuffer, Count - fromBuffer, got, code);
+  });
   if (!ok) {
     // Nothing of this call counts: the position stays where the caller left it.
     rec->Position = startPosition;
@@ -235,12 +223,8 @@ int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Coun
 
   const auto* data = static_cast<const uint8_t*>(Buffer);
   int32_t code = kPvrNotConnected;
-  bool ok = false;
-  int attempts = FAttemptRetry;
-  while (FConnected && !ok && attempts >= 0) {
-    ok = WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code);
-    if (!ok) --attempts;
-  }
+  const bool ok = WithRetries(
+      [&] { return WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code); });
   if (!ok) return NegativeCode(code);
   const int64_t end = rec->Position + Count;
   const std::string name = rec->FileName;

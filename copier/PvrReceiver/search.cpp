@@ -145,13 +145,7 @@ int32_t TPvrReceiver::FindFirst(const std::string& Path, int32_t Attr, TPvrSearc
 
   std::vector<TEntryBytes> entries;
   int32_t code = kPvrNotConnected;
-  bool ok = false;
-  int attempts = FAttemptRetry;
-  while (FConnected && !ok && attempts >= 0) {
-    ok = ListingExchange(d, entries, code);
-    if (!ok) --attempts;
-  }
-  if (!ok) return code;
+  if (!WithRetries([&] { return ListingExchange(d, entries, code); })) return code;
 
   auto* info = new TFileSearchInfo;
   info->Mask = n;
