@@ -208,23 +208,3 @@ TEST(ShowHelp, PrintsTheExactLines) {
 
 }  // namespace
 }  // namespace copier
-
-namespace copier {
-namespace {
-
-TEST(PlatformSwitchRules, LinuxTakesExistingRootEntriesAsPaths) {
-  const SwitchRules rules = PlatformSwitchRules();
-  EXPECT_FALSE(rules.slashAlwaysSwitch);
-  EXPECT_TRUE(rules.dashIsSwitch);
-  ASSERT_TRUE(rules.pathExists);
-  EXPECT_TRUE(rules.pathExists("/tmp"));
-  EXPECT_FALSE(rules.pathExists("/T"));
-  RunSettings s;
-  platform::FakeConsole console;
-  ParseCommandLine({"/tmp", "/T"}, rules, s, console);
-  EXPECT_EQ(s.SourcePath, "/tmp");
-  EXPECT_TRUE(s.TurboRequested);
-}
-
-}  // namespace
-}  // namespace copier

@@ -6,6 +6,7 @@
 #include "copier/cli/fake_receiver_port.h"
 #include "platform/fakes/console.h"
 #include "platform/fakes/pc_dir.h"
+#include "platform/pc_dir.h"
 
 namespace copier {
 namespace {
@@ -149,21 +150,24 @@ TEST_F(CopyDriverTest, NoStripKeepsTheName) {
   EXPECT_EQ(disk.files["#:/Copy/a:b.rec"], "x");
 }
 
+// A PC folder named without a trailing separator gets this system's own.
 TEST_F(CopyDriverTest, DestinationOmittedGoesToTheCurrentDirectory) {
+  const std::string sep(1, platform::PcPathSeparator());
   PcFile("/in", "a.rec", "abc");
   EXPECT_EQ(Run({"/in/a.rec"}), kExitOk);
-  EXPECT_EQ(disk.files["/cwd/a.rec"], "abc");
+  EXPECT_EQ(disk.files["/cwd" + sep + "a.rec"], "abc");
   ReceiverFile("#:\\D\\x.rec", "#:\\D\\", "x.rec", "rx");
   EXPECT_EQ(Run({"#:\\D\\x.rec"}), kExitOk);
-  EXPECT_EQ(disk.files["/cwd/x.rec"], "rx");
+  EXPECT_EQ(disk.files["/cwd" + sep + "x.rec"], "rx");
 }
 
 TEST_F(CopyDriverTest, DotDestinationsAreFolders) {
+  const std::string sep(1, platform::PcPathSeparator());
   PcFile("/in", "a.rec", "abc");
   EXPECT_EQ(Run({"/in/a.rec", "."}), kExitOk);
-  EXPECT_EQ(disk.files["./a.rec"], "abc");
+  EXPECT_EQ(disk.files["." + sep + "a.rec"], "abc");
   EXPECT_EQ(Run({"/in/a.rec", "/out/sub/.."}), kExitOk);
-  EXPECT_EQ(disk.files["/out/sub/../a.rec"], "abc");
+  EXPECT_EQ(disk.files["/out/sub/.." + sep + "a.rec"], "abc");
   EXPECT_EQ(Run({"/in/a.rec", "#:\\DataFiles\\.."}), kExitOk);
   EXPECT_EQ(disk.files["#:\\DataFiles\\..\\a.rec"], "abc");
 }

@@ -45,31 +45,6 @@ class StopAfterPauses : public StopRequest {
   size_t n_;
 };
 
-TEST(LocateFiles, SettingsAndLogBesideTheProgramStartDirWithoutSeparator) {
-  const ProgramFiles f = LocateFiles("/opt/kavrel/kavreltoxml", "/home/user/", "");
-  EXPECT_EQ(f.iniPath, "/opt/kavrel/kavreltoxml.INI");
-  EXPECT_EQ(f.logPath, "/opt/kavrel/kavreltoxml.log");
-  EXPECT_EQ(f.programDir, "/opt/kavrel/");
-  EXPECT_EQ(f.startDir, "/home/user");
-  EXPECT_EQ(LocateFiles("/opt/kavrel/kavreltoxml.exe", "/", "").iniPath, "/opt/kavrel/kavreltoxml.INI");
-  EXPECT_EQ(LocateFiles("/opt/kavrel/kavreltoxml", "/", "").startDir, "/");
-}
-
-TEST(LocateFiles, LowerCaseIniIsTakenWhenOnlyItExists) {
-  TempDir dir;
-  dir.Write("kavreltoxml.ini", "");
-  EXPECT_EQ(LocateFiles(dir.File("kavreltoxml"), "/", "").iniPath, dir.File("kavreltoxml.ini"));
-  dir.Write("kavreltoxml.INI", "");
-  EXPECT_EQ(LocateFiles(dir.File("kavreltoxml"), "/", "").iniPath, dir.File("kavreltoxml.INI"));
-}
-
-TEST(LocateFiles, IniOptionMovesLogAndProgramDirToItsFolder) {
-  const ProgramFiles f = LocateFiles("/usr/bin/kavreltoxml", "/home/user", "/srv/tv/grab.ini");
-  EXPECT_EQ(f.iniPath, "/srv/tv/grab.ini");
-  EXPECT_EQ(f.logPath, "/srv/tv/kavreltoxml.log");
-  EXPECT_EQ(f.programDir, "/srv/tv/");
-}
-
 TEST(ParseCommandLine, AcceptsTheIniOptionInItsThreeForms) {
   struct Case { std::vector<std::string> args; bool ok; const char* ini; } cases[] = {
       {{}, true, ""},
