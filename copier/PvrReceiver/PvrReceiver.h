@@ -251,6 +251,8 @@ class TPvrReceiver {
   int32_t Fail(int32_t code) const;  // kPvrNotConnected when not connected, else code
 
   int32_t MatchFrom(TDirEntry* node, TPvrSearchRec& Rec);
+  // Searches Path with every attribute and stops at the first entry that wanted accepts.
+  bool SearchFor(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted);
   void FreeListing(TDirEntry* first);
   TFileListInfo* FindHandle(int32_t Handle);
   int32_t OpenFile(const std::string& P, uint32_t Mode);

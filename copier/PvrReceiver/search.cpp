@@ -196,23 +196,15 @@ void TPvrReceiver::FindClose(TPvrSearchRec& Rec) {
   ClearRec(Rec);
 }
 
-bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
-  Info = TPvrFileInfo{};
+bool TPvrReceiver::SearchFor(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted) {
   TPvrSearchRec rec;
   bool found = false;
   try {
-    int32_t r = FindFirst(Path, faAnyFile, rec);
-    while (r == 0) {
-      if ((rec.Attr & faDirectory) == 0) {
-        Info.Name = rec.Name;
-        Info.Size = rec.Size;
-        Info.Attr = rec.Attr;
-        Info.Time = rec.Time;
-        Info.DayOfWeek = rec.DayOfWeek;
+    for (int32_t r = FindFirst(Path, faAnyFile, rec); r == 0; r = FindNext(rec)) {
+      if (wanted(rec)) {
         found = true;
         break;
       }
-      r = FindNext(rec);
     }
   } catch (...) {
     FindClose(rec);
@@ -222,25 +214,22 @@ bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
   return found;
 }
 
+bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
+  Info = TPvrFileInfo{};
+  return SearchFor(Path, [&](const TPvrSearchRec& rec) {
+    if ((rec.Attr & faDirectory) != 0) return false;
+    Info.Name = rec.Name;
+    Info.Size = rec.Size;
+    Info.Attr = rec.Attr;
+    Info.Time = rec.Time;
+    Info.DayOfWeek = rec.DayOfWeek;
+    return true;
+  });
+}
+
 bool TPvrReceiver::DirectoryExists(const std::string& Path) {
   if (Path == "\\" || Path == "/") return true;
-  TPvrSearchRec rec;
-  bool found = false;
-  try {
-    int32_t r = FindFirst(Path, faAnyFile, rec);
-    while (r == 0) {
-      if ((rec.Attr & faDirectory) != 0) {
-        found = true;
-        break;
-      }
-      r = FindNext(rec);
-    }
-  } catch (...) {
-    FindClose(rec);
-    throw;
-  }
-  FindClose(rec);
-  return found;
+  return SearchFor(Path, [](const TPvrSearchRec& rec) { return (rec.Attr & faDirectory) != 0; });
 }
 
 bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) { return DeleteExchange(Path, Code); }
