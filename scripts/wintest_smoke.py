@@ -217,9 +217,13 @@ class DesktopTest(Case):
     # Wine starts its desktop (and notification area) once per server, on the display of the
     # program that needs it first. The earlier runs had no display, so these tests start a
     # fresh server on the X display and leave a fresh one for the runs without it.
+    # A first program on the display brings the desktop up before any timed test starts: the
+    # grabber gives Exit only its five seconds of waiting.
     @classmethod
     def setUpClass(cls):
         restart_wineserver()
+        subprocess.run([WINE, os.path.join(WIN_BIN, "tray_probe.exe"), "--wait-ms", "0"], env=wine_env(DISPLAY=DISPLAY),
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
     @classmethod
     def tearDownClass(cls):
