@@ -426,14 +426,14 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   const auto device = MapPath(settings_.disk, receiverPath);
   if (!device) return 0;
   std::error_code ec;
-  const std::filesystem::path source = toReceiver ? std::filesystem::path(pcPath) : *device;
-  const std::filesystem::path dest = toReceiver ? *device : std::filesystem::path(pcPath);
+  const std::filesystem::path source = toReceiver ? PathFromName(pcPath) : *device;
+  const std::filesystem::path dest = toReceiver ? *device : PathFromName(pcPath);
   if (!std::filesystem::is_regular_file(source, ec) || !std::filesystem::is_directory(dest.parent_path().empty() ? "." : dest.parent_path(), ec)) {
     return 0;
   }
   RetainWindow(window);
   taskPercent_ = 0;
-  tasks_.emplace_back(&Receiver::RunTask, this, toReceiver, *device, std::filesystem::path(pcPath), window, message,
+  tasks_.emplace_back(&Receiver::RunTask, this, toReceiver, *device, PathFromName(pcPath), window, message,
                       offset);
   return 1;
 }
