@@ -12,11 +12,6 @@
 namespace platform {
 namespace {
 
-struct SearchState {
-  std::vector<PcSearchRec> entries;
-  size_t next = 0;
-};
-
 LocalDateTime LocalTimeOf(time_t seconds) {
   tm local{};
   localtime_r(&seconds, &local);
@@ -51,12 +46,6 @@ bool Describe(const std::string& full_path, const std::string& name, PcSearchRec
   return true;
 }
 
-void TakeEntry(SearchState& state, PcSearchRec& rec) {
-  const std::shared_ptr<void> handle = rec.FindHandle;
-  rec = state.entries[state.next++];
-  rec.FindHandle = handle;
-}
-
 class PosixFileSystem : public PcFileSystem {
  public:
   int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) override {
@@ -67,31 +56,22 @@ class PosixFileSystem : public PcFileSystem {
     if (pattern.empty()) return kFindNoMoreFiles;
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return kFindPathNotFound;
-    const uint32_t exclude = (kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory) & ~attr;
-    auto state = std::make_shared<SearchState>();
+    const uint32_t exclude = ExcludedAttributes(attr);
+    std::vector<PcSearchRec> entries;
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
       if (name == "." || name == ".." || !PcMaskMatches(name, pattern)) continue;
       PcSearchRec entry;
       if (!Describe(dir + "/" + name, name, entry)) continue;
       if ((entry.Attr & exclude) != 0) continue;
-      state->entries.push_back(std::move(entry));
+      entries.push_back(std::move(entry));
     }
     closedir(d);
-    if (state->entries.empty()) return kFindNoMoreFiles;
-    std::sort(state->entries.begin(), state->entries.end(),
-              [](const PcSearchRec& a, const PcSearchRec& b) { return a.Name < b.Name; });
-    rec.FindHandle = state;
-    TakeEntry(*state, rec);
-    return kFindOk;
+    std::sort(entries.begin(), entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) { return a.Name < b.Name; });
+    return StartListedSearch(std::move(entries), rec);
   }
 
-  int FindNext(PcSearchRec& rec) override {
-    auto state = std::static_pointer_cast<SearchState>(rec.FindHandle);
-    if (!state || state->next >= state->entries.size()) return kFindNoMoreFiles;
-    TakeEntry(*state, rec);
-    return kFindOk;
-  }
+  int FindNext(PcSearchRec& rec) override { return NextListedEntry(rec); }
 
   void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
 

@@ -9,11 +9,6 @@
 namespace platform {
 namespace {
 
-struct SearchState {
-  std::vector<PcSearchRec> entries;
-  size_t next = 0;
-};
-
 uint32_t AttributesOf(DWORD a) {
   uint32_t attr = 0;
   if (a & FILE_ATTRIBUTE_READONLY) attr |= kFaReadOnly;
@@ -44,12 +39,6 @@ std::string UpperAnsi(std::string text) {
   return text;
 }
 
-void TakeEntry(SearchState& state, PcSearchRec& rec) {
-  const std::shared_ptr<void> handle = rec.FindHandle;
-  rec = state.entries[state.next++];
-  rec.FindHandle = handle;
-}
-
 class WindowsFileSystem : public PcFileSystem {
  public:
   // The system's own search does the wildcard matching; the whole result is read at once and
@@ -63,8 +52,8 @@ class WindowsFileSystem : public PcFileSystem {
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kFindNoMoreFiles;
       return static_cast<int>(error);
     }
-    const uint32_t exclude = (kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory) & ~attr;
-    auto state = std::make_shared<SearchState>();
+    const uint32_t exclude = ExcludedAttributes(attr);
+    std::vector<PcSearchRec> entries;
     do {
       const std::string name = data.cFileName;
       if (name == "." || name == "..") continue;
@@ -76,24 +65,16 @@ class WindowsFileSystem : public PcFileSystem {
         entry.Size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
       }
       entry.Time = PackedLocalTime(data.ftLastWriteTime);
-      state->entries.push_back(std::move(entry));
+      entries.push_back(std::move(entry));
     } while (FindNextFileA(find, &data));
     ::FindClose(find);
-    if (state->entries.empty()) return kFindNoMoreFiles;
-    std::stable_sort(state->entries.begin(), state->entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) {
+    std::stable_sort(entries.begin(), entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) {
       return UpperAnsi(a.Name) < UpperAnsi(b.Name);
     });
-    rec.FindHandle = state;
-    TakeEntry(*state, rec);
-    return kFindOk;
+    return StartListedSearch(std::move(entries), rec);
   }
 
-  int FindNext(PcSearchRec& rec) override {
-    auto state = std::static_pointer_cast<SearchState>(rec.FindHandle);
-    if (!state || state->next >= state->entries.size()) return kFindNoMoreFiles;
-    TakeEntry(*state, rec);
-    return kFindOk;
-  }
+  int FindNext(PcSearchRec& rec) override { return NextListedEntry(rec); }
 
   void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -50,6 +51,13 @@ class PcFileSystem {
 };
 
 std::unique_ptr<PcFileSystem> MakePcFileSystem();
+
+// For the platform sides, which read a whole directory at FindFirst: the attribute bits that
+// exclude an entry under the mask attr; a search over the entries read (in their order), kept
+// with rec; and its next entry. Both return kFindOk, or kFindNoMoreFiles when none is left.
+uint32_t ExcludedAttributes(uint32_t attr);
+int StartListedSearch(std::vector<PcSearchRec> entries, PcSearchRec& rec);
+int NextListedEntry(PcSearchRec& rec);
 
 // The separator the platform writes in PC paths ("/" on Linux, "\" on Windows), and every
 // character it accepts as one.
