@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/message_window.h"
+#include "platform/timer_table.h"
 #include "platform/pvr_window_abi.h"
 
 // A message queue of our own stands in for the system's window messages. Each window has a
@@ -115,16 +116,9 @@ class QueueWindow : public MessageWindow {
   WindowCore* core_;
 };
 
-struct Timer {
-  uint64_t window = 0;
-  uint32_t id = 0;
-  uint32_t period = 0;
-  uint32_t last = 0;
-};
-
 class QueueLoop : public MessageLoop {
  public:
-  explicit QueueLoop(const TickSource& ticks) : ticks_(ticks), queue_(std::make_shared<Queue>()) {}
+  explicit QueueLoop(const TickSource& ticks) : queue_(std::make_shared<Queue>()), timers_(ticks) {}
 
   std::unique_ptr<MessageWindow> NewWindow(WindowProc proc) override {
     auto window = std::make_unique<QueueWindow>(*this, ++lastId_, queue_, std::move(proc));
@@ -144,73 +138,44 @@ class QueueLoop : public MessageLoop {
       }
       auto it = windows_.find(m.window);
       if (it == windows_.end()) continue;  // the window is gone
-      if (m.msg == kWmTimer && !TimerExists(m.window, static_cast<uint32_t>(m.wParam))) continue;
+      if (m.msg == kWmTimer && !timers_.Exists(m.window, static_cast<uint32_t>(m.wParam))) continue;
       const intptr_t lParam = m.payload.empty() ? m.lParam : reinterpret_cast<intptr_t>(m.payload.data());
       it->second->Dispatch(m.msg, m.wParam, lParam);
     }
   }
 
   void WaitForMessage(uint32_t timeoutMs) override {
-    uint32_t wait = timeoutMs;
-    const uint32_t now = ticks_.Ticks();
-    for (const Timer& t : timers_) {
-      const uint32_t elapsed = now - t.last;
-      const uint32_t left = elapsed >= t.period ? 0 : t.period - elapsed;
-      wait = std::min(wait, left);
-    }
+    const uint32_t wait = timers_.TimeToNext(timeoutMs);
     std::unique_lock<std::mutex> lock(queue_->mutex);
     queue_->arrived.wait_for(lock, std::chrono::milliseconds(wait), [&] { return !queue_->messages.empty(); });
   }
 
   bool SetTimer(uint64_t window, uint32_t id, uint32_t period) {
-    if (period == 0) period = 1;
-    for (Timer& t : timers_) {
-      if (t.window == window && t.id == id) {
-        t.period = period;
-        t.last = ticks_.Ticks();
-        return true;
-      }
-    }
-    timers_.push_back(Timer{window, id, period, ticks_.Ticks()});
+    timers_.Set(window, id, period);
     return true;
   }
 
-  bool KillTimer(uint64_t window, uint32_t id) {
-    const auto before = timers_.size();
-    std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
-    return timers_.size() != before;
-  }
+  bool KillTimer(uint64_t window, uint32_t id) { return timers_.Kill(window, id); }
 
   void Forget(uint64_t window) {
     windows_.erase(window);
-    std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+    timers_.Forget(window);
   }
 
  private:
-  bool TimerExists(uint64_t window, uint32_t id) const {
-    return std::any_of(timers_.begin(), timers_.end(),
-                       [&](const Timer& t) { return t.window == window && t.id == id; });
-  }
-
-  // Like system timers, a timer that fell due several times still gives one message.
   void QueueDueTimers() {
-    const uint32_t now = ticks_.Ticks();
-    for (Timer& t : timers_) {
-      if (now - t.last >= t.period) {
-        t.last = now;
-        QueuedMessage m;
-        m.window = t.window;
-        m.msg = kWmTimer;
-        m.wParam = t.id;
-        queue_->Push(std::move(m));
-      }
-    }
+    timers_.TakeDue([&](uint64_t window, uint32_t id) {
+      QueuedMessage m;
+      m.window = window;
+      m.msg = kWmTimer;
+      m.wParam = id;
+      queue_->Push(std::move(m));
+    });
   }
 
-  const TickSource& ticks_;
   std::shared_ptr<Queue> queue_;
   std::map<uint64_t, QueueWindow*> windows_;
-  std::vector<Timer> timers_;
+  TimerTable<uint64_t> timers_;
   uint64_t lastId_ = 0;
 };
 

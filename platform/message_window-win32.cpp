@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/message_window.h"
+#include "platform/timer_table.h"
 
 // Message-only windows of the calling thread. The handle given to the receiver library is the
 // real HWND, so the library posts its end-of-transfer messages and device notifications to it
@@ -42,16 +43,9 @@ class Win32Window : public MessageWindow {
   WindowProc proc_;
 };
 
-struct Timer {
-  HWND window = nullptr;
-  uint32_t id = 0;
-  uint32_t period = 0;
-  uint32_t last = 0;
-};
-
 class Win32Loop : public MessageLoop {
  public:
-  explicit Win32Loop(const TickSource& ticks) : ticks_(ticks) { RegisterClassOnce(); }
+  explicit Win32Loop(const TickSource& ticks) : timers_(ticks) { RegisterClassOnce(); }
 
   std::unique_ptr<MessageWindow> NewWindow(WindowProc proc) override {
     HWND hwnd = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -67,7 +61,7 @@ class Win32Loop : public MessageLoop {
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) break;
-      if (msg.message == WM_TIMER && IsOurs(msg.hwnd) && !TimerExists(msg.hwnd, static_cast<uint32_t>(msg.wParam))) {
+      if (msg.message == WM_TIMER && IsOurs(msg.hwnd) && !timers_.Exists(msg.hwnd, static_cast<uint32_t>(msg.wParam))) {
         continue;  // the timer was stopped after this tick was queued
       }
       TranslateMessage(&msg);
@@ -78,37 +72,17 @@ class Win32Loop : public MessageLoop {
   }
 
   void WaitForMessage(uint32_t timeoutMs) override {
-    uint32_t wait = timeoutMs;
-    const uint32_t now = ticks_.Ticks();
-    for (const Timer& t : timers_) {
-      const uint32_t elapsed = now - t.last;
-      wait = std::min(wait, elapsed >= t.period ? 0u : t.period - elapsed);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timers_.TimeToNext(timeoutMs), QS_ALLINPUT);
   }
 
   bool SetTimer(HWND window, uint32_t id, uint32_t period) {
-    if (period == 0) period = 1;
-    for (Timer& t : timers_) {
-      if (t.window == window && t.id == id) {
-        t.period = period;
-        t.last = ticks_.Ticks();
-        return true;
-      }
-    }
-    timers_.push_back(Timer{window, id, period, ticks_.Ticks()});
+    timers_.Set(window, id, period);
     return true;
   }
 
-  bool KillTimer(HWND window, uint32_t id) {
-    const auto before = timers_.size();
-    std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
-    return timers_.size() != before;
-  }
+  bool KillTimer(HWND window, uint32_t id) { return timers_.Kill(window, id); }
 
-  void Forget(HWND window) {
-    std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
-  }
+  void Forget(HWND window) { timers_.Forget(window); }
 
   // A C++ exception must not unwind through the system's dispatching code: the window
   // procedure keeps it here and the loop raises it again once the dispatch has returned.
@@ -144,23 +118,12 @@ class Win32Loop : public MessageLoop {
     return hwnd != nullptr && GetClassNameA(hwnd, name, sizeof name) > 0 && std::string(name) == kWindowClass;
   }
 
-  bool TimerExists(HWND window, uint32_t id) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
-  }
-
   // Like system timers, a timer that fell due several times still gives one message.
   void QueueDueTimers() {
-    const uint32_t now = ticks_.Ticks();
-    for (Timer& t : timers_) {
-      if (now - t.last >= t.period) {
-        t.last = now;
-        PostMessageA(t.window, WM_TIMER, t.id, 0);
-      }
-    }
+    timers_.TakeDue([](HWND window, uint32_t id) { PostMessageA(window, WM_TIMER, id, 0); });
   }
 
-  const TickSource& ticks_;
-  std::vector<Timer> timers_;
+  TimerTable<HWND> timers_;
   std::exception_ptr pending_;
 };
 
