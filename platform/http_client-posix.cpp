@@ -175,15 +175,8 @@ class CurlHttpClient : public HttpClient {
     }
   }
 
-  // Error texts go to the run log; whatever libcurl put in them, the proxy password never does.
-  std::string Clean(std::string text) const {
-    const std::string& secret = options_.proxyPassword;
-    if (secret.empty()) return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
-      text.replace(at, secret.size(), "***");
-    }
-    return text;
-  }
+  // Error texts go to the run log; the proxy password never does.
+  std::string Clean(std::string text) const { return MaskSecret(std::move(text), options_.proxyPassword); }
 
   HttpClientOptions options_;
   CURL* handle_ = nullptr;

@@ -40,6 +40,10 @@ class HttpClientFactory {
   virtual std::unique_ptr<HttpClient> Make(const HttpClientOptions& options) = 0;
 };
 
+// The text with every occurrence of secret masked, for error texts that may quote what the
+// client was given: the proxy password never reaches a log line or an error.
+std::string MaskSecret(std::string text, const std::string& secret);
+
 // The real client of this platform (libcurl on Linux, WinHTTP on Windows).
 std::unique_ptr<HttpClientFactory> MakeSystemHttpClientFactory();
 
