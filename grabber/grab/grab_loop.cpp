@@ -62,7 +62,7 @@ class DayGrab {
     s_.AantalKijkwijzer = 0;
     s_.DagOffset = dag_ - 1;
     std::error_code ignored;
-    std::filesystem::remove(s_.StartDir + "/DownloadOK.txt", ignored);
+    std::filesystem::remove(std::filesystem::path(s_.StartDir) / "DownloadOK.txt", ignored);
 
     out_.clear();
     XmltvHeadLine(out_);
