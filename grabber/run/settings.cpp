@@ -1,5 +1,7 @@
 #include "grabber/run/settings.h"
 
+#include <filesystem>
+
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/string_rules.h"
 
@@ -74,7 +76,9 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   s.ReDownloadDagen = SplitDelimitedText(s.ReDownload_Days);
 
   s.SingleDayFilePath = ReplaceCurrentDir(ini.ReadString(kSetup, "SingleDayFilePath", state.ProgramDir), state.ProgramDir);
-  s.TotalEpgFileName = ReplaceCurrentDir(ini.ReadString(kSetup, "TotalEpgFileName", state.StartDir + "/Kavrel.xml"), state.ProgramDir);
+  // The default total file lies in the start folder, joined with the platform's separator.
+  const std::string defaultTotal = state.StartDir + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml";
+  s.TotalEpgFileName = ReplaceCurrentDir(ini.ReadString(kSetup, "TotalEpgFileName", defaultTotal), state.ProgramDir);
 
   s.FastMode = ini.ReadBool(kSetup, "FastMode", true);
   s.LogConnect = ini.ReadBool(kSetup, "LogConnect", false);
