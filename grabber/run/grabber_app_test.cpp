@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sstream>
 
 #include "grabber/parse/test_fakes.h"
@@ -132,7 +134,8 @@ TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothin
   EXPECT_EQ(pauser.pauses[50], 2000);  // the first log line
   EXPECT_EQ(state.BaseURL, "http://www.tvguide.example/");
   EXPECT_EQ(state.DomainSuffix, ".tvguide.example");
-  EXPECT_EQ(state.Instellingen.TotalEpgFileName, files.startDir + "/Kavrel.xml");
+  EXPECT_EQ(state.Instellingen.TotalEpgFileName,
+            files.startDir + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml");
   const std::string log = dir.Read("kavreltoxml.log");
   EXPECT_NE(log.find(" Kavrel_to_xml is gestart, build 76\r\n"), std::string::npos);
   EXPECT_NE(log.find(" Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 0=< 0\r\n"), std::string::npos);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace kavrel {
 namespace {
+
+// The default total file: the start folder and "Kavrel.xml", joined by this system's separator.
+const std::string kDefaultTotal =
+    std::string("/home/user") + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml";
 
 KavrelState FreshState() {
   KavrelState state;
@@ -28,7 +34,7 @@ TEST(LeesIni, WithoutSettingsFileEveryDefaultHolds) {
   EXPECT_EQ(s.ReDownload_Days, "");
   EXPECT_TRUE(s.ReDownloadDagen.empty());
   EXPECT_EQ(s.SingleDayFilePath, "/opt/kavrel/");
-  EXPECT_EQ(s.TotalEpgFileName, "/home/user/Kavrel.xml");
+  EXPECT_EQ(s.TotalEpgFileName, kDefaultTotal);
   EXPECT_TRUE(s.FastMode);
   EXPECT_FALSE(s.LogConnect);
   EXPECT_TRUE(s.LogFailConnect);
@@ -118,10 +124,10 @@ TEST(LeesIni, SeventyChannelsAreAcceptedSeventyOneFail) {
 }
 
 TEST(LeesIni, CurrentDirPlaceholderMeansTheProgramFolder) {
-  struct Case { const char* line; const char* day; const char* total; } cases[] = {
-      {"SingleDayFilePath=[currentdir]\\days\\", "/opt/kavrel/days\\", "/home/user/Kavrel.xml"},
-      {"SingleDayFilePath=[CURRENTDIR]/days/", "/opt/kavrel/days/", "/home/user/Kavrel.xml"},
-      {"SingleDayFilePath=[CURRENTDIR]days/", "[CURRENTDIR]days/", "/home/user/Kavrel.xml"},
+  struct Case { const char* line; const char* day; std::string total; } cases[] = {
+      {"SingleDayFilePath=[currentdir]\\days\\", "/opt/kavrel/days\\", kDefaultTotal},
+      {"SingleDayFilePath=[CURRENTDIR]/days/", "/opt/kavrel/days/", kDefaultTotal},
+      {"SingleDayFilePath=[CURRENTDIR]days/", "[CURRENTDIR]days/", kDefaultTotal},
       {"TotalEpgFileName=[CurrentDir]/epg/all.xml", "/opt/kavrel/", "/opt/kavrel/epg/all.xml"},
       {"TotalEpgFileName=/srv/tv.xml", "/opt/kavrel/", "/srv/tv.xml"},
   };
