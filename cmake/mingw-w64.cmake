@@ -19,10 +19,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test binaries and programs run through Wine (ctest, gtest discovery).
+# Test binaries and programs run through Wine (ctest, gtest discovery), by way of a small
+# script that keeps Wine's own helper processes off the caller's pipes.
 find_program(KB_WINE NAMES wine64 wine)
 if(KB_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KB_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KB_WINE})
 endif()
 
 # g++ 12 reports false positives inside libstdc++ headers when optimising (-Wrestrict in

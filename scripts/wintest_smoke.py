@@ -32,9 +32,16 @@ def wine_env(**extra):
     return env
 
 
-def restart_wineserver():
-    subprocess.run(["wineserver", "-k"], env=wine_env(), capture_output=True, timeout=60)
-    subprocess.run(["wineserver", "-w"], env=wine_env(), capture_output=True, timeout=60)
+def restart_wineserver(display=None):
+    """A fresh Wine server with its system processes, the desktop on `display` when given.
+    They are started with no pipes of ours: a test that reads a program's output would
+    otherwise wait for them to close it, which is when the server ends."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    subprocess.run(["wineserver", "-k"], env=wine_env(), **quiet)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), **quiet)
+    subprocess.run(["wineserver", "-p"], env=wine_env(), **quiet)
+    extra = {"DISPLAY": display} if display else {}
+    subprocess.run([WINE, "wineboot"], env=wine_env(**extra), **quiet)
 
 
 def winpath(path):
@@ -43,8 +50,15 @@ def winpath(path):
 
 
 def run_wine(args, cwd, timeout=120, **env):
-    return subprocess.run([WINE] + args, cwd=cwd, env=wine_env(**env), stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=timeout)
+    """Runs a program to its end and gives its status and output. The output is caught in
+    files: Wine processes started on the way inherit it, and a pipe stays open as long as they
+    live."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        run = subprocess.run([WINE] + args, cwd=cwd, env=wine_env(**env), stdin=subprocess.DEVNULL,
+                             stdout=out, stderr=err, timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(run.args, run.returncode, out.read(), err.read())
 
 
 class Site:
@@ -214,20 +228,19 @@ class GrabberTest(Case):
 class DesktopTest(Case):
     """The grabber on Wine's desktop: tray icon, menu, Exit, and the UpdateEPG message."""
 
-    # Wine starts its desktop (and notification area) once per server, on the display of the
-    # program that needs it first. The earlier runs had no display, so these tests start a
-    # fresh server on the X display and leave a fresh one for the runs without it.
-    # A first program on the display brings the desktop up before any timed test starts: the
+    # Wine's desktop (and notification area) runs once per server. These tests start a fresh
+    # server with its desktop on the X display, so no icon or window of earlier runs is left.
+    # A first program on the display waits for the desktop before any timed test starts: the
     # grabber gives Exit only its five seconds of waiting.
     @classmethod
     def setUpClass(cls):
-        restart_wineserver()
+        restart_wineserver(DISPLAY)
         subprocess.run([WINE, os.path.join(WIN_BIN, "tray_probe.exe"), "--wait-ms", "0"], env=wine_env(DISPLAY=DISPLAY),
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
     @classmethod
     def tearDownClass(cls):
-        restart_wineserver()
+        restart_wineserver(DISPLAY)
 
     def start_grabber(self, site, extra, scale):
         os.makedirs(self.path("out"))

@@ -1,0 +1,16 @@
+#!/bin/sh
+# wine-run.sh WINE PROGRAM [ARGS...]: runs a Windows program under Wine for ctest and for the
+# test discovery of the build, and passes on its output and exit status.
+# The output goes through files, not straight to the caller's pipes: the Wine processes a
+# program starts on the way (the server, its services, a desktop that fails to come up
+# without a display) inherit its stdout and stderr, and a caller reading a pipe would wait
+# for them to close it, which is when the Wine server ends, long after the program.
+wine=$1
+shift
+dir=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 125
+"$wine" "$@" >"$dir/out" 2>"$dir/err" </dev/null
+status=$?
+cat "$dir/out"
+cat "$dir/err" >&2
+rm -rf "$dir"
+exit $status
