@@ -255,6 +255,7 @@ class TPvrReceiver {
   bool SearchFor(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted);
   void FreeListing(TDirEntry* first);
   TFileListInfo* FindHandle(int32_t Handle);
+  int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info);  // FFileListLock held
   int32_t OpenFile(const std::string& P, uint32_t Mode);
   int32_t DeleteWithRetries(const std::string& P);
   int32_t NegativeCode(int32_t code) const;

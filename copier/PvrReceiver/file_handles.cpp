@@ -169,16 +169,24 @@ int32_t TPvrReceiver::FileSeek(int32_t Handle, int32_t Offset, int Origin) {
   return static_cast<int32_t>(r);
 }
 
+// The checks before a read or a write: an open handle (-6), opened for that direction (-5),
+// and a file that is still there (-2). Gives 0 with the handle's record and the file's details.
+int32_t TPvrReceiver::HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info) {
+  rec = FindHandle(Handle);
+  if (rec == nullptr) return -6;
+  const uint32_t access = rec->Mode & 15;
+  if (access != (write ? 1u : 0u) && access != 2) return -5;
+  if (!GetFileInfo(rec->FileName, info)) return -2;
+  return 0;
+}
+
 int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
   if (!FConnected) return -kPvrNotConnected;
   if (Count < 0) return -87;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
-  TFileListInfo* rec = FindHandle(Handle);
-  if (rec == nullptr) return -6;
-  const uint32_t access = rec->Mode & 15;
-  if (access != 0 && access != 2) return -5;
+  TFileListInfo* rec = nullptr;
   TPvrFileInfo info;
-  if (!GetFileInfo(rec->FileName, info)) return -2;
+  if (const int32_t refused = HandleForTransfer(Handle, false, rec, info)) return refused;
   if (rec->Position >= info.Size || Count == 0) return 0;
 
   auto* dest = static_cast<uint8_t*>(Buffer);
@@ -213,12 +221,9 @@ int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Coun
   if (!FConnected) return -kPvrNotConnected;
   if (Count < 0) return -87;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
-  TFileListInfo* rec = FindHandle(Handle);
-  if (rec == nullptr) return -6;
-  const uint32_t access = rec->Mode & 15;
-  if (access != 1 && access != 2) return -5;
+  TFileListInfo* rec = nullptr;
   TPvrFileInfo info;
-  if (!GetFileInfo(rec->FileName, info)) return -2;
+  if (const int32_t refused = HandleForTransfer(Handle, true, rec, info)) return refused;
   if (rec->Position >= info.Size) rec->Position = info.Size;
 
   const auto* data = static_cast<const uint8_t*>(Buffer);
