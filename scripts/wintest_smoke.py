@@ -25,23 +25,22 @@ WINE = shutil.which("wine64") or shutil.which("wine")
 
 
 def wine_env(**extra):
+    """The environment of a Wine program: every program runs on the test display's desktop
+    when there is one, and on none otherwise."""
     env = dict(os.environ)
     env["WINEDEBUG"] = "-all"
     env.pop("DISPLAY", None)
+    if DISPLAY:
+        env["DISPLAY"] = DISPLAY
     env.update(extra)
     return env
 
 
-def restart_wineserver(display=None):
-    """A fresh Wine server with its system processes, the desktop on `display` when given.
-    They are started with no pipes of ours: a test that reads a program's output would
-    otherwise wait for them to close it, which is when the server ends."""
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-    subprocess.run(["wineserver", "-k"], env=wine_env(), **quiet)
-    subprocess.run(["wineserver", "-w"], env=wine_env(), **quiet)
-    subprocess.run(["wineserver", "-p"], env=wine_env(), **quiet)
-    extra = {"DISPLAY": display} if display else {}
-    subprocess.run([WINE, "wineboot"], env=wine_env(**extra), **quiet)
+def restart_wine_desktop():
+    """A fresh Wine server with its system processes and its desktop on the test display, kept
+    up until the next restart (scripts/wine-desktop)."""
+    subprocess.run([os.path.join(SOURCE, "scripts", "wine-desktop"), DISPLAY, WIN_BIN], env=wine_env(),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=180)
 
 
 def winpath(path):
@@ -234,13 +233,13 @@ class DesktopTest(Case):
     # grabber gives Exit only its five seconds of waiting.
     @classmethod
     def setUpClass(cls):
-        restart_wineserver(DISPLAY)
+        restart_wine_desktop()
         subprocess.run([WINE, os.path.join(WIN_BIN, "tray_probe.exe"), "--wait-ms", "0"], env=wine_env(DISPLAY=DISPLAY),
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
     @classmethod
     def tearDownClass(cls):
-        restart_wineserver(DISPLAY)
+        restart_wine_desktop()
 
     def start_grabber(self, site, extra, scale):
         os.makedirs(self.path("out"))
