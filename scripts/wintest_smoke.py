@@ -229,13 +229,11 @@ class DesktopTest(Case):
 
     # Wine's desktop (and notification area) runs once per server. These tests start a fresh
     # server with its desktop on the X display, so no icon or window of earlier runs is left.
-    # A first program on the display waits for the desktop before any timed test starts: the
-    # grabber gives Exit only its five seconds of waiting.
+    # The restart returns once the desktop is up, before any timed test starts: the grabber
+    # gives Exit only its five seconds of waiting.
     @classmethod
     def setUpClass(cls):
         restart_wine_desktop()
-        subprocess.run([WINE, os.path.join(WIN_BIN, "tray_probe.exe"), "--wait-ms", "0"], env=wine_env(DISPLAY=DISPLAY),
-                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
     @classmethod
     def tearDownClass(cls):
@@ -249,12 +247,12 @@ class DesktopTest(Case):
             f.write(grabber_ini(site.base_url, winpath(self.work) + "\\", total,
                                 "Download_Previous_Number_of_days=0\r\nDownload_Comming_Number_of_days=0\r\n" + extra))
         return subprocess.Popen([WINE, os.path.join(WIN_BIN, "kavreltoxml.exe"), "--ini", winpath(ini)],
-                                cwd=self.work, env=wine_env(DISPLAY=DISPLAY, KAVREL_PAUSE_SCALE=scale),
+                                cwd=self.work, env=wine_env(KAVREL_PAUSE_SCALE=scale),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def probe(self, *args):
         run = subprocess.run([WINE, os.path.join(WIN_BIN, "tray_probe.exe")] + list(args), cwd=self.work,
-                             env=wine_env(DISPLAY=DISPLAY), capture_output=True, timeout=60)
+                             env=wine_env(), capture_output=True, timeout=60)
         found = dict(line.split(" ", 1) for line in run.stdout.decode().splitlines() if " " in line)
         return run.returncode, found
 
@@ -287,7 +285,7 @@ class DesktopTest(Case):
         self.addCleanup(site.stop)
         window = subprocess.Popen([WINE, os.path.join(WIN_BIN, "epg_test_window.exe"), "--title", "Kavrel EPG Test",
                                    "--count", "2", "--timeout-ms", "60000"], cwd=self.work,
-                                  env=wine_env(DISPLAY=DISPLAY), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                  env=wine_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: window.poll() is None and window.kill())
         ready = window.stdout.readline().decode()
         self.assertTrue(ready.startswith("ready"), ready)
