@@ -2,6 +2,10 @@
 JOBS ?= 2
 PLAIN := build/plain
 ASAN  := build/asan
+# Warnings are errors for the test suite and CI only; a user's build never fails on a new
+# compiler's warning.
+WERROR := -DKB_WERROR=OFF
+test: WERROR := -DKB_WERROR=ON
 
 .PHONY: setup build build-asan win demo test fuzz bench clean
 
@@ -9,17 +13,17 @@ setup:
 	@scripts/setup
 
 build: setup
-	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@cmake --build $(PLAIN) -j $(JOBS)
 
 # The sanitizer build uses clang, which also builds the libFuzzer targets.
 build-asan: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON $(WERROR) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 # Windows programs, the emulated PVRUSB.DLL and the unit tests, cross-built with MinGW-w64.
 win: setup
-	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(WERROR) >/dev/null
 	@cmake --build build/win -j $(JOBS)
 
 demo: build

@@ -37,7 +37,7 @@ struct Instellingen {
   bool UseXMLTVIds = false;
   int VerhoudingGetalConnects = 2;            // read and without effect
   int MinimumProgsPerChannelPerDay = 12;
-  // Additions of this implementation (section SETUP).
+  // The guide's root address and the read time-out (section SETUP).
   std::string BaseURL;                        // empty: the built-in guide address
   int ReadTimeout = 120000;                   // ms without data before a request fails; 0: no limit
 

@@ -135,8 +135,8 @@ class WinHttpClient : public HttpClient {
 
     std::string headers = "Accept: " + options_.accept + "\r\nContent-Type: " + options_.contentType + "\r\n";
     if (!options_.proxyHost.empty() && options_.proxyBasicAuth) {
-      // Basic authentication towards the proxy only, sent with the request as the
-      // original client did; the credentials never appear in a message.
+      // Basic authentication towards the proxy only, sent with the first request so no
+      // challenge round trip is needed; the credentials never appear in a message.
       headers += "Proxy-Authorization: Basic " + Base64(options_.proxyUsername + ":" + options_.proxyPassword) + "\r\n";
     }
     const std::wstring wideHeaders = Wide(headers);

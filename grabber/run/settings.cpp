@@ -152,7 +152,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   s.Alternative = ini.ReadString(kCompat, "&Alternative", "&amp;");
   if (s.Alternative.empty() || s.Alternative == " " || s.Alternative == "  ") s.Alternative = "&amp;";
 
-  // Additions: the guide's root address and the read time-out.
+  // The guide's root address and the read time-out.
   const std::string baseUrl = ini.ReadString(kSetup, "BaseURL", "");
   if (!baseUrl.empty()) {
     if (baseUrl.back() != '/') {

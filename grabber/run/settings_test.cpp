@@ -188,7 +188,7 @@ TEST(SplitDelimitedText, FollowsTheDelimitedTextRules) {
   }
 }
 
-TEST(LeesIni, BaseUrlAndReadTimeoutAdditions) {
+TEST(LeesIni, BaseUrlAndReadTimeout) {
   const KavrelState state = Read("[SETUP]\nBaseURL=http://127.0.0.1:8123/\nReadTimeout=0\n");
   EXPECT_EQ(state.BaseURL, "http://127.0.0.1:8123/");
   EXPECT_EQ(state.Instellingen.BaseURL, "http://127.0.0.1:8123/");
