@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <set>
 
 #include "copier/cli/names.h"
 
@@ -72,6 +73,7 @@ class CopyDriver {
     }
     if (!StartUp()) return kExitFailed;
     if (!BuildFileList()) return kExitFailed;
+    if (!GetBuffer()) return kExitFailed;
     const bool all_copied = CopyLoop();
     return all_copied ? kExitOk : kExitFailed;
   }
@@ -93,10 +95,11 @@ class CopyDriver {
       return false;
     }
     if (s_.DestPath.empty()) {
+      // No destination: the working folder, where every file keeps its own name.
       std::string dir = env_.pcFiles->CurrentDirectory();
       const char sep = platform::PcPathSeparator();
       if (dir.empty() || dir.back() != sep) dir.push_back(sep);
-      s_.DestPath = dir + SplitPath(s_.SourcePath, platform::PcPathSeparators()).name;
+      s_.DestPath = dir;
     }
     try {
       if (IsReceiverPath(s_.SourcePath) || IsReceiverPath(s_.DestPath)) {
@@ -144,6 +147,13 @@ class CopyDriver {
         }
         env_.pcFiles->FindClose(rec);
       }
+    } catch (const ListingError& e) {
+      file_list_.clear();
+      FreeObjects();
+      const SplitResult source = SplitPath(s_.SourcePath, platform::PcPathSeparators());
+      console_.Print("Can not read folder \"" + ToOem(source.dir) + "\": " + e.what() + ".");
+      console_.Print("0 files copied.");
+      return false;
     } catch (const std::exception&) {
       file_list_.clear();
       FreeObjects();
@@ -170,6 +180,34 @@ class CopyDriver {
       return false;
     }
     return true;
+  }
+
+  // The one buffer of the run, had before any file is opened so a refusal leaves every
+  // destination as it was. Its memory is not written here: a large buffer for a small file
+  // costs only what the copy uses.
+  bool GetBuffer() {
+    if (s_.AssistMode) return true;
+    buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(s_.BufferSize)]);
+    if (buffer_) return true;
+    FreeObjects();
+    console_.Print("Not enough memory for a buffer of " + std::to_string(s_.BufferSize) + " Bytes.");
+    console_.Print("");
+    console_.Print("0 files copied.");
+    return false;
+  }
+
+  // A stripped name with nothing before its extension (or nothing at all) would be a hidden
+  // or nameless file: it gets a neutral base name.
+  static std::string NeutralIfEmpty(const std::string& stripped) {
+    const std::string ext = ExtractFileExt(stripped);
+    if (stripped.size() > ext.size()) return stripped;
+    return "unnamed" + ext;
+  }
+
+  // The key under which a destination counts as written in this run.
+  std::string DestKey(const std::string& dest_path) const {
+    if (dest_receiver_) return "#" + receiver_->ResolvePath(dest_path);
+    return platform::PcPathSeparator() == '\\' ? AnsiUpper(dest_path) : dest_path;
   }
 
   // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
@@ -201,7 +239,10 @@ class CopyDriver {
       const std::string& name = file_list_[index];
       const std::string source_path = source_dir_ + name;
       std::string dest_name = MakeDestName(name, dest_mask_);
-      if (s_.StripNames) dest_name = StripInvalidChars(dest_name);
+      if (s_.StripNames) {
+        const std::string stripped = StripInvalidChars(dest_name);
+        dest_name = stripped == dest_name ? stripped : NeutralIfEmpty(stripped);
+      }
       if ((source_receiver_ && UnsafeName(name, true)) || UnsafeName(dest_name, dest_receiver_)) {
         EndOpenLine();
         console_.Print("Skipping unsafe name: \"" + ToOem(name) + "\"");
@@ -214,6 +255,13 @@ class CopyDriver {
         console_.Print("Can not copy file " + ToOem(source_path) + ".");
         console_.Print("Source and destination must be different.");
         break;
+      }
+      // Two sources that end up with one destination name would overwrite each other.
+      if (!written_.insert(DestKey(dest_path)).second) {
+        EndOpenLine();
+        console_.Print("Skipping \"" + ToOem(name) + "\": \"" + ToOem(dest_path) + "\" was already written in this run.");
+        skipped = true;
+        continue;
       }
       if (!CopyOneFile(source_path, dest_path, aborted)) break;
       ++copied_;
@@ -232,9 +280,10 @@ class CopyDriver {
     try {
       source = receiver_->OpenStream(source_path, kOpenReadExclusive);
       if (!source) throw std::runtime_error("no stream");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       EndOpenLine();
       console_.Print("Can not open file " + ToOem(source_path) + ".");
+      Cause(source_path, e.what());
       return false;
     }
     int64_t file_size = 0;
@@ -250,17 +299,12 @@ class CopyDriver {
       try {
         dest = receiver_->OpenStream(dest_path, kOpenCreate);
         if (!dest) throw std::runtime_error("no stream");
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         EndOpenLine();
         console_.Print("Can not create file " + ToOem(dest_path) + ".");
+        Cause(dest_path, e.what());
         return false;
       }
-    }
-    try {
-      if (!s_.AssistMode && buffer_.empty()) buffer_.resize(static_cast<size_t>(s_.BufferSize));
-    } catch (const std::exception&) {
-      aborted = true;
-      return false;
     }
     try {
       ShowStatusOrEndLine();
@@ -290,6 +334,11 @@ class CopyDriver {
       return false;
     }
     return true;
+  }
+
+  // The cause behind a fixed result line, on the error stream.
+  void Cause(const std::string& path, const std::string& why) {
+    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + ToOem(path) + ": " + why);
   }
 
   std::string_view SeparatorsOf(bool receiver_side) const {
@@ -327,12 +376,12 @@ class CopyDriver {
     int64_t total = 0;
     int32_t n = 0;
     do {
-      n = source.Read(buffer_.data(), block);
+      n = source.Read(buffer_.get(), block);
       if (n < block && source.LastError() != 0) {
         progress.Erase();
         return false;
       }
-      const int32_t written = dest.Write(buffer_.data(), n);
+      const int32_t written = dest.Write(buffer_.get(), n);
       if (written != n) {
         progress.Erase();
         return false;
@@ -352,8 +401,9 @@ class CopyDriver {
       }
     } while (n >= block);
     progress.Erase();
-    // A source that ended early (or grew) was not copied whole.
-    return total == file_size;
+    // Fewer bytes than the size at the start means the source ended early. More is a file
+    // that grew while it was copied (a recording still being made), copied whole.
+    return total >= file_size;
   }
 
   bool AssistCopy(const std::string& source_path, const std::string& dest_path) {
@@ -386,7 +436,8 @@ class CopyDriver {
   bool line_open_ = false;
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::set<std::string> written_;
   size_t copied_ = 0;
   ProgressLine progress_;
 };

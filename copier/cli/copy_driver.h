@@ -47,6 +47,8 @@ class TEventHandler {
 // Everything the driver reaches outside itself.
 struct CopyEnvironment {
   platform::Console* console = nullptr;
+  // The error stream: causes behind the fixed result lines. May be null.
+  platform::Console* errors = nullptr;
   platform::PcFileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;

@@ -178,9 +178,56 @@ TEST_F(CopyDriverTest, DestinationMasksAndPlainNames) {
   EXPECT_EQ(Run({"/in/*.rec", "/out/*.bak"}), kExitOk);
   EXPECT_EQ(disk.files["/out/a.rec.bak"], "1");
   EXPECT_EQ(disk.files["/out/b.rec.bak"], "22");
-  // A destination naming one file takes every source file, each replacing the one before.
-  EXPECT_EQ(Run({"/in/*.rec", "/out/dir"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/dir"], "22");
+  // A destination naming one file takes the first source file; the others would overwrite
+  // it and are skipped.
+  console.Clear();
+  EXPECT_EQ(Run({"/in/*.rec", "/out/dir"}), kExitFailed);
+  EXPECT_EQ(disk.files["/out/dir"], "1");
+  EXPECT_THAT(Lines(), ::testing::Contains("Skipping \"b.rec\": \"/out/dir\" was already written in this run."));
+  EXPECT_EQ(Lines().back(), "1 files copied.");
+}
+
+TEST_F(CopyDriverTest, SourcesThatStripToOneNameAreWrittenOnce) {
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "News?.rec", "first");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "News:.rec", "second");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "???.rec", "third");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", ":.rec", "fourth");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "*", "fifth");
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/"}), kExitFailed);
+  EXPECT_EQ(disk.files["/out/News.rec"], "first");
+  EXPECT_EQ(disk.files["/out/unnamed.rec"], "third") << "no hidden file, no empty name";
+  EXPECT_EQ(disk.files["/out/unnamed"], "fifth");
+  EXPECT_EQ(disk.files.count("/out/.rec"), 0u);
+  EXPECT_THAT(Lines(), ::testing::Contains("Skipping \"News:.rec\": \"/out/News.rec\" was already written in this run."));
+  EXPECT_THAT(Lines(), ::testing::Contains("Skipping \":.rec\": \"/out/unnamed.rec\" was already written in this run."));
+  EXPECT_EQ(Lines().back(), "3 files copied.");
+}
+
+TEST_F(CopyDriverTest, WithoutADestinationEveryFileKeepsItsName) {
+  const std::string sep(1, platform::PcPathSeparator());
+  PcFile("/in", "a.rec", "abc");
+  PcFile("/in", "b.rec", "bb");
+  EXPECT_EQ(Run({"/in/*.rec"}), kExitOk);
+  EXPECT_EQ(disk.files["/cwd" + sep + "a.rec"], "abc");
+  EXPECT_EQ(disk.files["/cwd" + sep + "b.rec"], "bb");
+  EXPECT_EQ(disk.files.count("/cwd" + sep + "a.rec.rec"), 0u);
+}
+
+TEST_F(CopyDriverTest, ASourceThatGrowsWhileCopiedIsCopiedWhole) {
+  PcFile("/in", "a.rec", std::string(20, 'a'));
+  disk.reportedSize["/in/a.rec"] = 12;  // the size at the start; the recording went on
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(20, 'a'));
+  EXPECT_THAT(Lines(), ::testing::Contains("Copy file: a.rec (12 Bytes)"));
+  EXPECT_EQ(Lines().back(), "1 files copied.");
+}
+
+TEST_F(CopyDriverTest, AFolderThatCannotBeReadIsNoMissingFile) {
+  config.listError = "the receiver's reply failed its check value";
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Can not read folder \"#:\\D\\\": the receiver's reply failed its check value.",
+                                   "0 files copied."));
 }
 
 TEST_F(CopyDriverTest, DateFilterKeepsFilesFromTheShiftedMidnightOn) {

@@ -44,9 +44,11 @@ class PvrReceiverPort : public ReceiverPort {
     std::vector<ListedEntry> entries;
     pvr::TPvrSearchRec rec;
     try {
-      for (int32_t r = receiver_->FindFirst(path, attr, rec); r == 0; r = receiver_->FindNext(rec)) {
-        entries.push_back({rec.Name, rec.Attr, rec.Time});
-      }
+      int32_t r = receiver_->FindFirst(path, attr, rec);
+      // 2 is "nothing matched" and 3 "no folder part"; anything else means the folder itself
+      // could not be read.
+      if (r != 0 && r != 2 && r != 3) throw ListingError(pvr::HandleErrorText(-r));
+      for (; r == 0; r = receiver_->FindNext(rec)) entries.push_back({rec.Name, rec.Attr, rec.Time});
     } catch (...) {
       receiver_->FindClose(rec);
       throw;
@@ -58,7 +60,11 @@ class PvrReceiverPort : public ReceiverPort {
   std::string ResolvePath(const std::string& path) const override { return receiver_->ResolvePath(path); }
 
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
-    return std::make_unique<PvrStream>(receiver_.get(), mode, path);
+    try {
+      return std::make_unique<PvrStream>(receiver_.get(), mode, path);
+    } catch (const pvr::EStreamError& e) {
+      throw std::runtime_error(e.Cause.empty() ? std::string(e.what()) : e.Cause);
+    }
   }
 
   void ProcessMessages() override { loop_.ProcessMessages(); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct ListedEntry {
   int32_t Time = 0;  // packed date and time
 };
 
+// A folder whose listing could not be read (the receiver did not answer, ...); what() is
+// the cause for people.
+class ListingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Open modes the driver uses.
 inline constexpr uint16_t kOpenReadExclusive = 16;
 inline constexpr uint16_t kOpenCreate = 0xFFFF;
@@ -45,13 +53,13 @@ class ReceiverPort {
   virtual void SetTurboMode(bool on) = 0;
   // Starts an assist transfer; false when it could not be started.
   virtual bool StartCopyTask(const std::string& source, const std::string& dest) = 0;
-  // Every entry of a receiver search (first/next/close) with the attribute mask. Throws when
-  // the search raises.
+  // Every entry of a receiver search (first/next/close) with the attribute mask. Throws
+  // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
   // The receiver's absolute form of a receiver path, to tell two spellings of one file.
   virtual std::string ResolvePath(const std::string& path) const = 0;
   // A stream on a PC or receiver file (kOpenReadExclusive or kOpenCreate). Throws when the
-  // file cannot be opened or created.
+  // file cannot be opened or created; what() is then the cause for people.
   virtual std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) = 0;
   // The application's message pump: handles every pending message and returns.
   virtual void ProcessMessages() = 0;
