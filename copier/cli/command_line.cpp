@@ -35,12 +35,17 @@ bool IsSwitch(const std::string& arg, const SwitchRules& rules) {
 
 // Sets `target` from the text after the first ":" of the argument; a bad value only marks the
 // parameters invalid and leaves the setting as it was.
+void Refuse(const std::string& arg, RunSettings& settings) {
+  settings.ParamsValid = false;
+  if (settings.Refused.empty()) settings.Refused = arg;
+}
+
 void TakeValue(const std::string& arg, int32_t& target, RunSettings& settings) {
   int32_t value = 0;
   if (ParseInt32(arg.substr(arg.find(':') + 1), value)) {
     target = value;
   } else {
-    settings.ParamsValid = false;
+    Refuse(arg, settings);
   }
 }
 
@@ -83,7 +88,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
   for (const std::string& arg : args) {
     if (!IsSwitch(arg, rules)) {
       if (settings.PositionalCount == 2) {
-        settings.ParamsValid = false;
+        Refuse(arg, settings);
       } else {
         (settings.PositionalCount == 0 ? settings.SourcePath : settings.DestPath) = arg;
         ++settings.PositionalCount;
@@ -113,8 +118,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       settings.StripNames = false;
     } else if (StartsWith(sw, "/B:") || StartsWith(sw, "/BUFFER:")) {
       TakeValue(arg, settings.BufferSize, settings);
+      if (settings.BufferSize < 1) Refuse(arg, settings);
     } else {
-      settings.ParamsValid = false;
+      Refuse(arg, settings);
     }
   }
   // The copy loop needs a positive block size; smaller values are refused like bad ones.

@@ -24,6 +24,7 @@ struct RunSettings {
   bool DateFilter = false;
   bool StripNames = true;
   bool ParamsValid = true;
+  std::string Refused;  // the first argument that could not be used (for the error stream)
 };
 
 // How an argument is told apart as a switch. On Windows "/" always starts a switch. On Linux

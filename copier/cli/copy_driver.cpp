@@ -14,6 +14,8 @@ constexpr int32_t kAllEntries = 63;
 constexpr uint32_t kDirectoryBit = 16;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kProgressEveryMs = 200;
+// A rate is shown once it is measured over at least this long; before, it is noise.
+constexpr uint32_t kRateAfterMs = 500;
 
 // The progress text on the open "Copy file" line while a terminal watches; erased with
 // backspaces so the line reads as before once the copy ends.
@@ -30,7 +32,7 @@ class ProgressLine {
     const uint32_t elapsed = now - start_tick;
     std::string text = " " + std::to_string(done) + " Bytes";
     if (total > 0) text += " " + std::to_string(done * 100 / total) + "%";
-    if (elapsed > 0) {
+    if (elapsed >= kRateAfterMs) {
       const int64_t kib_per_s = done * 1000 / 1024 / elapsed;
       text += " " + std::to_string(kib_per_s) + " KiB/s";
     }
@@ -69,10 +71,11 @@ class CopyDriver {
     if (!s_.ParamsValid || s_.SourcePath.empty()) {
       console_.Print("Syntax error.");
       console_.Print("Invalid parameters.");
-      return kExitFailed;
+      ExplainSyntaxError();
+      return kExitUsage;
     }
-    if (!StartUp()) return kExitFailed;
-    if (!BuildFileList()) return kExitFailed;
+    if (!StartUp()) return exit_status_;
+    if (!BuildFileList()) return exit_status_;
     if (!GetBuffer()) return kExitFailed;
     const bool all_copied = CopyLoop();
     return all_copied ? kExitOk : kExitFailed;
@@ -89,11 +92,6 @@ class CopyDriver {
       console_.Print("Initalization error.");
       return false;
     }
-    if (!receiver_->DllLoaded()) {
-      FreeObjects();
-      console_.Print("Can not find PVRUSB.DLL.");
-      return false;
-    }
     if (s_.DestPath.empty()) {
       // No destination: the working folder, where every file keeps its own name.
       std::string dir = env_.pcFiles->CurrentDirectory();
@@ -103,6 +101,17 @@ class CopyDriver {
     }
     try {
       if (IsReceiverPath(s_.SourcePath) || IsReceiverPath(s_.DestPath)) {
+        // Only a copy to or from the receiver needs its library.
+        if (!receiver_->DllLoaded()) {
+          FreeObjects();
+          console_.Print("Can not find PVRUSB.DLL.");
+          if (env_.errors != nullptr && !env_.libraryFile.empty()) {
+            env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
+                               " was not found beside the program or on the library path.");
+          }
+          exit_status_ = kExitNoLibrary;
+          return false;
+        }
         device_mode_ = true;
         if (s_.AssistMode) s_.SmartTurbo = false;
         if (s_.SmartTurbo) s_.TurboRequested = true;
@@ -132,6 +141,7 @@ class CopyDriver {
       const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
       auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
         if (attr & kDirectoryBit) return;
+        matched_files_ = true;
         if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
         file_list_.push_back(name);
       };
@@ -151,7 +161,7 @@ class CopyDriver {
       file_list_.clear();
       FreeObjects();
       const SplitResult source = SplitPath(s_.SourcePath, platform::PcPathSeparators());
-      console_.Print("Can not read folder \"" + ToOem(source.dir) + "\": " + e.what() + ".");
+      console_.Print("Can not read folder \"" + Shown(source.dir) + "\": " + e.what() + ".");
       console_.Print("0 files copied.");
       return false;
     } catch (const std::exception&) {
@@ -175,7 +185,13 @@ class CopyDriver {
     }
     if (file_list_.empty()) {
       FreeObjects();
-      console_.Print("File not found: \"" + ToOem(s_.SourcePath) + "\".");
+      // Files that only the date filter left out are no missing source: nothing was due.
+      if (matched_files_ && s_.DateFilter) {
+        console_.Print("0 files copied.");
+        exit_status_ = kExitOk;
+        return false;
+      }
+      console_.Print("File not found: \"" + Shown(s_.SourcePath) + "\".");
       console_.Print("0 files copied.");
       return false;
     }
@@ -245,25 +261,25 @@ class CopyDriver {
       }
       if ((source_receiver_ && UnsafeName(name, true)) || UnsafeName(dest_name, dest_receiver_)) {
         EndOpenLine();
-        console_.Print("Skipping unsafe name: \"" + ToOem(name) + "\"");
+        console_.Print("Skipping unsafe name: \"" + Shown(name) + "\"");
         skipped = true;
         continue;
       }
       const std::string dest_path = dest_dir_ + dest_name;
       if (SameFile(source_path, dest_path)) {
         EndOpenLine();
-        console_.Print("Can not copy file " + ToOem(source_path) + ".");
+        console_.Print("Can not copy file " + Shown(source_path) + ".");
         console_.Print("Source and destination must be different.");
         break;
       }
       // Two sources that end up with one destination name would overwrite each other.
       if (!written_.insert(DestKey(dest_path)).second) {
         EndOpenLine();
-        console_.Print("Skipping \"" + ToOem(name) + "\": \"" + ToOem(dest_path) + "\" was already written in this run.");
+        console_.Print("Skipping \"" + Shown(name) + "\": \"" + Shown(dest_path) + "\" was already written in this run.");
         skipped = true;
         continue;
       }
-      if (!CopyOneFile(source_path, dest_path, aborted)) break;
+      if (!CopyOneFile(name, source_path, dest_path, aborted)) break;
       ++copied_;
     }
     if (device_mode_ && turbo_touched_) receiver_->SetTurboMode(false);
@@ -274,7 +290,8 @@ class CopyDriver {
   }
 
   // Steps of one file; false when the run must stop.
-  bool CopyOneFile(const std::string& source_path, const std::string& dest_path, bool& aborted) {
+  bool CopyOneFile(const std::string& name, const std::string& source_path, const std::string& dest_path,
+                   bool& aborted) {
     std::unique_ptr<CopyStream> source;
     std::unique_ptr<CopyStream> dest;
     try {
@@ -282,7 +299,7 @@ class CopyDriver {
       if (!source) throw std::runtime_error("no stream");
     } catch (const std::exception& e) {
       EndOpenLine();
-      console_.Print("Can not open file " + ToOem(source_path) + ".");
+      console_.Print("Can not open file " + Shown(source_path) + ".");
       Cause(source_path, e.what());
       return false;
     }
@@ -291,7 +308,7 @@ class CopyDriver {
       file_size = source->GetSize64();
     } catch (const std::exception&) {
       EndOpenLine();
-      console_.Print("Can not open file " + ToOem(source_path) + ".");
+      console_.Print("Can not open file " + Shown(source_path) + ".");
       return false;
     }
     if (s_.AssistMode) source.reset();
@@ -301,14 +318,14 @@ class CopyDriver {
         if (!dest) throw std::runtime_error("no stream");
       } catch (const std::exception& e) {
         EndOpenLine();
-        console_.Print("Can not create file " + ToOem(dest_path) + ".");
+        console_.Print("Can not create file " + Shown(dest_path) + ".");
         Cause(dest_path, e.what());
         return false;
       }
     }
     try {
       ShowStatusOrEndLine();
-      console_.Write("Copy file: " + ToOem(ExtractFileName(source_path, SeparatorsOf(source_receiver_))) + " (" +
+      console_.Write("Copy file: " + Shown(name) + " (" +
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
       const uint32_t start_tick = ticks_.Ticks();
@@ -336,13 +353,24 @@ class CopyDriver {
     return true;
   }
 
-  // The cause behind a fixed result line, on the error stream.
-  void Cause(const std::string& path, const std::string& why) {
-    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + ToOem(path) + ": " + why);
+  static std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
+
+  // Names the argument that could not be used and shows the usage, on the error stream.
+  void ExplainSyntaxError() {
+    if (env_.errors == nullptr) return;
+    if (!s_.Refused.empty()) {
+      env_.errors->Print("boxferry: cannot use the argument \"" + Shown(s_.Refused) + "\".");
+    } else {
+      env_.errors->Print("boxferry: no Source given.");
+    }
+    env_.errors->Print("Usage: boxferry Source [Destination] [/A] [/B:Size] [/D | /D:Days] [/N] [/S | /S:Idle] [/T] [/?]");
+    env_.errors->Print("In a shell, quote paths that start with \"#\" and paths with wildcards: "
+                       "boxferry '#:\\DataFiles\\*.rec' recordings/");
   }
 
-  std::string_view SeparatorsOf(bool receiver_side) const {
-    return receiver_side ? kReceiverSeparatorsAll : platform::PcPathSeparators();
+  // The cause behind a fixed result line, on the error stream.
+  void Cause(const std::string& path, const std::string& why) {
+    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + Shown(path) + ": " + why);
   }
 
   void ShowStatusOrEndLine() {
@@ -388,7 +416,9 @@ class CopyDriver {
       }
       total += n;
       progress.Update(total, file_size, start_tick);
-      if (s_.SmartTurbo) {
+      // The pause lets the remote control through between blocks; after the last block the
+      // file is done and nothing waits.
+      if (s_.SmartTurbo && n >= block) {
         receiver_->SetTurboMode(false);
         const uint32_t idle_start = ticks_.Ticks();
         const uint32_t idle = static_cast<uint32_t>(s_.IdleTime < 0 ? 0 : s_.IdleTime);
@@ -428,6 +458,8 @@ class CopyDriver {
   const platform::TickSource& ticks_;
   std::unique_ptr<TEventHandler> handler_;
   std::unique_ptr<ReceiverPort> receiver_;
+  int exit_status_ = kExitFailed;  // of a run that ends before the copy loop
+  bool matched_files_ = false;     // the source pattern matched files (before the date filter)
   bool device_mode_ = false;
   bool source_receiver_ = false;
   bool dest_receiver_ = false;
@@ -475,6 +507,23 @@ SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
   result.dir = ExtractFilePath(path, pc_separators);
   result.name = ExtractFileName(path, pc_separators);
   return result;
+}
+
+std::string EscapeControls(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string AnsiUpper(std::string_view text) {

@@ -10,6 +10,7 @@
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dynlib.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     copier::CopyEnvironment env;
     env.console = console.get();
     env.errors = &errors;
+    env.libraryFile = platform::SharedLibraryFileName(pvrusbex::kPvrUsbBaseName);
     env.pcFiles = pc_files.get();
     env.ticks = ticks.get();
     env.clock = clock.get();

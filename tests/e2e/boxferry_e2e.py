@@ -206,6 +206,10 @@ class Filters(BoxferryCase):
         rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/", "/D")
         self.assertEqual(rc, 0, lines)
         self.assertEqual(os.listdir(self.pc_out), ["new.rec"])
+        # Nothing due yet is no failure.
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/", "/D:5")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines, DETECTED + ["0 files copied."])
 
 
 class Failures(BoxferryCase):
@@ -242,8 +246,11 @@ class Failures(BoxferryCase):
     def test_syntax_errors_and_help(self):
         for args in ([], ["/X", "a"], ["a", "b", "c"], ["a", "/B:0"], ["a", "/S:abc"]):
             rc, lines = self.run_boxferry(*args)
-            self.assertNotEqual(rc, 0, args)
+            self.assertEqual(rc, 2, args)
             self.assertEqual(lines, ["Syntax error.", "Invalid parameters."], args)
+            self.assertIn("Usage: boxferry Source", self.stderr)
+        rc, lines = self.run_boxferry("a", "b", "c")
+        self.assertIn('boxferry: cannot use the argument "c".', self.stderr)
         for args in (["/?"], ["-?"], ["/X", "/?"]):
             rc, lines = self.run_boxferry(*args)
             self.assertEqual(rc, 0)
@@ -254,10 +261,15 @@ class Failures(BoxferryCase):
         alone = self.mk("alone")
         binary = shutil.copy(BIN, os.path.join(alone, "boxferry"))
         self.put(self.pc_in, "a.rec", b"x")
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
-        self.assertNotEqual(rc, 0)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        self.assertEqual(rc, 3, lines)
         self.assertEqual(lines, ["Can not find PVRUSB.DLL."])
-        self.assertEqual(os.listdir(self.pc_out), [])
+        self.assertIn("libpvrusb.so", self.stderr)
+        self.assertEqual(os.listdir(self.data), [])
+        # A copy between PC folders needs no receiver library.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "a.rec"), b"x")
 
 
 class Modes(BoxferryCase):
@@ -283,18 +295,18 @@ class Modes(BoxferryCase):
         self.assertEqual(rc, 0, lines)
         self.assertEqual(lines[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [65536 Byte]")
         self.assertEqual(self.read(self.data, "s.rec"), payload(300_000, 8))
-        # Turbo commands: once on connecting, on for the status line, off and on again around
-        # each of the five blocks, and off at the end.
+        # Turbo commands: once on connecting, on for the status line, off and on again between
+        # the five blocks, and off at the end.
         with open(trace) as f:
             turbo = [line for line in f if line.split()[:2] == ["recv", "0x0102"]]
-        self.assertEqual(len(turbo), 1 + 1 + 2 * 5 + 1)
+        self.assertEqual(len(turbo), 1 + 1 + 2 * 4 + 1)
 
-    def test_smart_turbo_pauses_after_every_block(self):
+    def test_smart_turbo_pauses_between_blocks(self):
         self.put(self.data, "p.rec", payload(3 * 65536 - 1, 15))
         rc, lines = self.run_boxferry("#:\\DataFiles\\p.rec", self.pc_out + "/", "/S:150", "/B:65536")
         self.assertEqual(rc, 0, lines)
         elapsed = int(re.search(r"\((\d+) msec\)$", lines[4]).group(1))
-        self.assertGreaterEqual(elapsed, 3 * 150)
+        self.assertGreaterEqual(elapsed, 2 * 150)
         self.assertEqual(self.read(self.pc_out, "p.rec"), payload(3 * 65536 - 1, 15))
 
     def test_assist_both_ways(self):
@@ -416,6 +428,18 @@ class Mends(BoxferryCase):
         rc, lines = self.run_boxferry(os.path.join(self.pc_in, "Wie is de Mol?.rec"), "#:\\DataFiles\\", "/N")
         self.assertEqual(rc, 0, lines)
         self.assertEqual(self.read(self.data, "Wie is de Mol?.rec"), payload(3000, 27))
+
+    def test_wildcards_mean_the_same_on_both_sides(self):
+        names = ["Aflevering 1.rec", "Aflevering 11.rec", "Aflevering 12.rec"]
+        for i, name in enumerate(names):
+            self.put(self.data, name, payload(100 + i, 40 + i))
+            self.put(self.pc_in, name, payload(100 + i, 40 + i))
+        for source in ("#:\\DataFiles\\*1.rec", os.path.join(self.pc_in, "*1.rec")):
+            out = self.mk("out_" + str(len(os.listdir(self.tmp))))
+            rc, lines = self.run_boxferry(source, out + "/")
+            self.assertEqual(rc, 0, lines)
+            self.assertEqual(sorted(os.listdir(out)), ["Aflevering 1.rec", "Aflevering 11.rec"], source)
+            self.assertEqual(self.read(out, "Aflevering 11.rec"), payload(101, 41))
 
     def test_names_longer_than_the_receiver_keeps_are_refused(self):
         longest, too_long = "n" * 90 + ".rec", "n" * 91 + ".rec"
