@@ -34,6 +34,7 @@ struct PcSearchRec {
 constexpr int kFindOk = 0;
 constexpr int kFindNoMoreFiles = 2;
 constexpr int kFindPathNotFound = 3;
+constexpr int kFindAccessDenied = 5;  // the folder exists but may not be read
 
 class PcFileSystem {
  public:

@@ -151,10 +151,12 @@ class CopyDriver {
         }
       } else {
         platform::PcSearchRec rec;
-        for (int r = env_.pcFiles->FindFirst(s_.SourcePath, kAllEntries, rec); r == platform::kFindOk;
-             r = env_.pcFiles->FindNext(rec)) {
-          consider(rec.Name, rec.Attr, rec.Time);
+        int r = env_.pcFiles->FindFirst(s_.SourcePath, kAllEntries, rec);
+        if (r == platform::kFindAccessDenied) {
+          env_.pcFiles->FindClose(rec);
+          throw ListingError("permission denied");
         }
+        for (; r == platform::kFindOk; r = env_.pcFiles->FindNext(rec)) consider(rec.Name, rec.Attr, rec.Time);
         env_.pcFiles->FindClose(rec);
       }
     } catch (const ListingError& e) {
@@ -181,6 +183,13 @@ class CopyDriver {
     // every file an empty name.
     if (dest.name == "." || dest.name == "..") {
       dest_dir_ = dest.dir + dest.name + (dest_receiver_ ? '\\' : platform::PcPathSeparator());
+      dest_mask_ = "*";
+    }
+    // An existing PC folder named without a final separator ("... out", "... /tmp") is that
+    // folder, not a file name beside it.
+    if (!dest_receiver_ && !dest.name.empty() && dest.name.find_first_of("*?") == std::string::npos &&
+        IsPcFolder(s_.DestPath, dest.name)) {
+      dest_dir_ = s_.DestPath + platform::PcPathSeparator();
       dest_mask_ = "*";
     }
     if (file_list_.empty()) {
@@ -220,10 +229,24 @@ class CopyDriver {
     return "unnamed" + ext;
   }
 
+  bool IsPcFolder(const std::string& path, const std::string& name) const {
+    platform::PcSearchRec rec;
+    const bool folder = env_.pcFiles->FindFirst(path, kAllEntries, rec) == platform::kFindOk &&
+                        (rec.Attr & kDirectoryBit) != 0 && rec.Name == name;
+    env_.pcFiles->FindClose(rec);
+    return folder;
+  }
+
+  // PC names as the PC compares them: in any letter case where the file system ignores it
+  // (Windows), byte for byte where it does not (Linux: a.rec and A.rec are two files).
+  static std::string PcNameKey(const std::string& path) {
+    return platform::PcPathSeparator() == '\\' ? AnsiUpper(path) : path;
+  }
+
   // The key under which a destination counts as written in this run.
   std::string DestKey(const std::string& dest_path) const {
     if (dest_receiver_) return "#" + receiver_->ResolvePath(dest_path);
-    return platform::PcPathSeparator() == '\\' ? AnsiUpper(dest_path) : dest_path;
+    return PcNameKey(dest_path);
   }
 
   // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
@@ -238,7 +261,7 @@ class CopyDriver {
       if (source == dest) return true;
       return dest_receiver_ && receiver_->ResolvePath(source) == receiver_->ResolvePath(dest);
     }
-    if (AnsiUpper(source) == AnsiUpper(dest)) return true;
+    if (!dest_receiver_ && PcNameKey(source) == PcNameKey(dest)) return true;
     return !dest_receiver_ && env_.pcFiles->SameFile(source, dest);
   }
 

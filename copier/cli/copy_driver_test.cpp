@@ -214,6 +214,20 @@ TEST_F(CopyDriverTest, DestinationMasksAndPlainNames) {
   EXPECT_EQ(Lines().back(), "1 files copied.");
 }
 
+TEST_F(CopyDriverTest, AnExistingFolderNamedWithoutASeparatorIsThatFolder) {
+  const std::string sep(1, platform::PcPathSeparator());
+  PcFile("/in", "a.rec", "abc");
+  PcFile("/in", "b.rec", "bb");
+  pc.Add("/data", "out", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
+  EXPECT_EQ(Run({"/in/*.rec", "/data/out"}), kExitOk);
+  EXPECT_EQ(disk.files["/data/out" + sep + "a.rec"], "abc");
+  EXPECT_EQ(disk.files["/data/out" + sep + "b.rec"], "bb");
+  // A name that is no folder stays a file name.
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/data/other"}), kExitOk);
+  EXPECT_EQ(disk.files["/data/other"], "abc");
+}
+
 TEST_F(CopyDriverTest, SourcesThatStripToOneNameAreWrittenOnce) {
   ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "News?.rec", "first");
   ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "News:.rec", "second");
@@ -247,6 +261,12 @@ TEST_F(CopyDriverTest, ASourceThatGrowsWhileCopiedIsCopiedWhole) {
   EXPECT_EQ(disk.files["/out/a.rec"], std::string(20, 'a'));
   EXPECT_THAT(Lines(), ::testing::Contains("Copy file: a.rec (12 Bytes)"));
   EXPECT_EQ(Lines().back(), "1 files copied.");
+}
+
+TEST_F(CopyDriverTest, APcFolderThatMayNotBeReadIsNoMissingFile) {
+  pc.Deny("/locked");
+  EXPECT_EQ(Run({"/locked/*.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Can not read folder \"/locked/\": permission denied.", "0 files copied."));
 }
 
 TEST_F(CopyDriverTest, AFolderThatCannotBeReadIsNoMissingFile) {
@@ -311,9 +331,20 @@ TEST_F(CopyDriverTest, NothingFoundOrOnlyDirectories) {
 
 TEST_F(CopyDriverTest, SameFileIsRefused) {
   PcFile("/in", "a.rec", "abc");
-  EXPECT_EQ(Run({"/in/a.rec", "/IN/A.REC"}), kExitFailed);
-  EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
-                                   "", "0 files copied."));
+  if (platform::PcPathSeparator() == '\\') {
+    // Names that differ only in letter case are one file where the file system ignores case.
+    EXPECT_EQ(Run({"/in/a.rec", "/IN/A.REC"}), kExitFailed);
+    EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
+                                     "", "0 files copied."));
+  } else {
+    // On Linux they are two files: a copy.
+    EXPECT_EQ(Run({"/in/a.rec", "/in/A.rec"}), kExitOk);
+    EXPECT_EQ(disk.files["/in/A.rec"], "abc");
+    console.Clear();
+    EXPECT_EQ(Run({"/in/a.rec", "/in/a.rec"}), kExitFailed);
+    EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
+                                     "", "0 files copied."));
+  }
   EXPECT_EQ(disk.files["/in/a.rec"], "abc");
 
   // Another spelling of the same PC file, found by the file system.

@@ -215,7 +215,10 @@ class Filters(BoxferryCase):
 class Failures(BoxferryCase):
     def test_same_file_is_refused(self):
         self.put(self.pc_in, "a.rec", b"keep me")
-        for dest in (os.path.join(self.pc_in, "A.REC"), os.path.join(self.pc_in, ".", "a.rec")):
+        os.symlink(os.path.join(self.pc_in, "a.rec"), os.path.join(self.pc_in, "link.rec"))
+        # On Linux "A.REC" would be another file (see test_linux_names); these name this one.
+        for dest in (os.path.join(self.pc_in, "a.rec"), os.path.join(self.pc_in, ".", "a.rec"),
+                     os.path.join(self.pc_in, "link.rec")):
             rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), dest)
             self.assertNotEqual(rc, 0)
             self.assertEqual(lines, ["Can not copy file %s." % os.path.join(self.pc_in, "a.rec"),
@@ -494,6 +497,21 @@ class Mends(BoxferryCase):
         self.assertEqual(rc, 0, lines)
         self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.rec"])
         self.assertEqual(self.read(self.pc_out, "b.rec"), payload(20, 37))
+
+    def test_linux_names(self):
+        self.put(self.pc_in, "a.rec", payload(30, 50))
+        # Letter case tells two files apart on Linux.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), os.path.join(self.pc_in, "A.rec"))
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_in, "A.rec"), payload(30, 50))
+        self.assertEqual(self.read(self.pc_in, "a.rec"), payload(30, 50))
+        # An existing folder named without a final "/" is that folder.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "out", cwd=self.tmp)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "a.rec"), payload(30, 50))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), self.mk("abs"))
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.tmp, "abs"))), ["A.rec", "a.rec"])
 
     def test_a_receiver_that_does_not_answer_is_no_missing_file(self):
         self.put(self.data, "x.rec", payload(10, 38))
