@@ -137,8 +137,10 @@ class DayGrab {
       } else {
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
-      const platform::LocalDateTime dayDate = platform::AddDays(ctx_.clock.Now(), dag_);
-      if (fetchOk_ && !station.EerstePaginaGeladen) {
+      const platform::LocalDateTime dayDate = platform::AddDays(s_.Vandaag, dag_);
+      // Only a page that holds a day heading is kept: a notice or an error text kept here
+      // would stand for every later day of the channel, and a repeat would read it again.
+      if (fetchOk_ && !station.EerstePaginaGeladen && !nextPagePending_ && HoldsDayHeading(page)) {
         station.EerstePagina = page;
         station.EerstePaginaGeladen = true;
       }
@@ -253,7 +255,7 @@ class DayGrab {
         SplitString(s_, rest, "<", timeText, after);
         {
           std::string start, stop;
-          MaakDatumStringVan(s_, ctx_.clock, ctx_.log, timeText, start, stop);
+          MaakDatumStringVan(s_, s_.Vandaag, ctx_.log, timeText, start, stop);
           s_.Programma_data[n].BeginTijd = start;
           s_.Programma_data[n].EindTijd = stop;
         }

@@ -92,6 +92,7 @@ class GrabLoopTest : public ::testing::Test {
     state.BaseURL = kBase;
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
+    state.Vandaag = platform::DateOnly(clock.Now());
   }
 
   void AddChannel(const std::string& name, const std::string& id) {
@@ -214,6 +215,23 @@ TEST_F(GrabLoopTest, FirstPagesAreCachedForLaterDaysAndRequestedUntilOneSucceeds
   EXPECT_EQ(http.CountRequests("station=a&"), 1);  // from the cache
   EXPECT_EQ(http.CountRequests("station=b&"), 3);
   EXPECT_EQ(http.clients.size(), 5u);  // one client per page pass, cached or not
+}
+
+TEST_F(GrabLoopTest, AFirstPageWithoutADayHeadingIsNotCachedAndTheRepeatFetchesAgain) {
+  AddChannel("A", "a");
+  const std::string notice = "<html>\n<body>\n<p>Even geduld a.u.b.</p>\n</body>\n</html>\n";
+  const std::string real = ListingPage({{kToday, Rows(3), ""}, {kTomorrow, Rows(4), ""}, {kDayAfter, {}, ""}});
+  http.Answer(ListingAddress(state, 1, 0), notice);
+  http.beforeRequest = [&](const std::string& url) {
+    if (http.CountRequests("station=a&") == 2) http.Answer(url, real);  // the second request is served
+  };
+  const auto day0 = Grab(0);
+  EXPECT_EQ(Programmes(day0), 3);
+  EXPECT_EQ(http.CountRequests("station=a&"), 2);  // the notice, then the empty-page repeat
+  EXPECT_EQ(state.StationLijst[1].EerstePagina, real);
+  const auto day1 = Grab(1);
+  EXPECT_EQ(Programmes(day1), 4);
+  EXPECT_EQ(http.CountRequests("station=a&"), 2);  // the real page is cached
 }
 
 TEST_F(GrabLoopTest, NextPageLinksAnnounceOnePageMoreAtATime) {

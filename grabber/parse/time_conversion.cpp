@@ -58,10 +58,10 @@ std::string MakeStamp(const platform::LocalDateTime& day, int secondsOfDay) {
   return buffer;
 }
 
-void MaakDatumStringVan(KavrelState& state, const platform::Clock& clock, RunLogSink& log,
+void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& runDay, RunLogSink& log,
                         const std::string& timeText, std::string& startStamp,
                         std::string& stopStamp) {
-  const platform::LocalDateTime today = platform::DateOnly(clock.Now());
+  const platform::LocalDateTime today = platform::DateOnly(runDay);
   platform::LocalDateTime day = platform::AddDays(today, state.DagOffset);
 
   std::string startText;

@@ -15,7 +15,7 @@ class MaakDatumStringVanTest : public ::testing::Test {
   // Converts one row; returns {start, stop}.
   std::pair<std::string, std::string> Row(const std::string& text) {
     std::string start, stop;
-    MaakDatumStringVan(state, clock, log, text, start, stop);
+    MaakDatumStringVan(state, clock.Now(), log, text, start, stop);
     return {start, stop};
   }
 
