@@ -85,6 +85,11 @@ LONG_PAGE_FILLER = 40
 LONG_PAGE_TRAILER = 1001
 
 
+# A 200 answer without any day heading, as a busy site sends it.
+NOTICE_PAGE = (b"<html>\n<head><title>Even geduld</title></head>\n<body>\n"
+               b"<p>De gids wordt bijgewerkt, probeer het over een minuut opnieuw.</p>\n</body>\n</html>\n")
+
+
 def html_escape_attr(text):
     return text.replace("&", "&amp;").replace('"', "&quot;").replace("<", "&lt;")
 
@@ -171,13 +176,16 @@ class Site:
             "proxy_auth": args.proxy_auth or "",
             "fail_first": args.fail_first,
             "crlf": args.crlf,
+            "thin_days": dict(item.split(":", 1) for item in args.thin_day),
+            "notice_first": args.notice_first,
+            "broken_details": set(args.broken_detail),
         })
         self.reset_stats()
 
     def set_mode_defaults(self):
         self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
-                     "crlf": False}
+                     "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set()}
 
     def reset_stats(self):
         self.stats = {"listing": 0, "detail": 0, "other": 0, "control": 0,
@@ -186,6 +194,7 @@ class Site:
     def mode_json(self):
         mode = dict(self.mode)
         mode["empty_days"] = sorted(mode["empty_days"])
+        mode["broken_details"] = sorted(mode["broken_details"])
         return mode
 
     # ---- content -------------------------------------------------------------------------
@@ -198,6 +207,9 @@ class Site:
         """The rows of one channel-day as (start minute, stop minute) pairs counted from the
         day's midnight (stops and late starts beyond 1440 lie after midnight), with ids."""
         if day.strftime("%Y%m%d") in self.mode["empty_days"]:
+            return []
+        only = self.mode["thin_days"].get(day.strftime("%Y%m%d"))
+        if only is not None and only != station:
             return []
         rng = random.Random("day|%s|%s" % (station, day.strftime("%Y%m%d")))
         count = rng.randint(MIN_ROWS, MAX_ROWS)
@@ -342,7 +354,10 @@ class Site:
             lines.append(sentence)
             if k > 0:
                 lines.append("</p>")
-        lines += ['<p class="meerLinks">', '<a href="/zoeken/">Meer uitzendingen</a>', "</p>",
+        broken = pid in self.mode["broken_details"]
+        # A broken page lacks its closing markers: the meerLinks line and the credits' </div>.
+        lines += ([] if broken else ['<p class="meerLinks">']) + [
+                  '<a href="/zoeken/">Meer uitzendingen</a>', "</p>",
                   '<table class="details">',
                   "<tr>", "<th>Genre:</th>", "<td><div>%s</div></td>" % facts["genre"], "</tr>"]
         if facts["episode"]:
@@ -352,7 +367,7 @@ class Site:
             if names:
                 lines += ["<tr>", "<th>%s</th>" % label, "<td>", "<div>"]
                 lines += ["%s<br />" % name for name in names]
-                lines += ["</div>", "</td>", "</tr>"]
+                lines += (["</td>"] if broken else ["</div>", "</td>"]) + ["</tr>"]
         lines += ["<tr>", "<th>Kijkwijzer:</th>", "<td>"]
         lines += ['<img src="%s" alt="%s" />' % (src, alt) for src, alt in facts["ratings"]]
         lines += ["</td>", "</tr>",
@@ -487,10 +502,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind != "other" and self.site.mode["fail_first"] > 0:
                 self.site.mode["fail_first"] -= 1
                 failing = True
+            notice = False
+            if kind == "listing" and not failing and self.site.mode["notice_first"] > 0:
+                self.site.mode["notice_first"] -= 1
+                notice = True
         if content is None:
             return self.send_error_page(404, "Niet gevonden")
         if failing:
             return self.send_error_page(500, "Interne fout")
+        if notice:
+            return self.send(200, NOTICE_PAGE)
         if mode["status"]:
             return self.send_error_page(mode["status"], "Storing")
         if mode["stall"]:
@@ -555,7 +576,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with site.lock:
                 if "clear" in params:
                     site.set_mode_defaults()
-                for name in ("status", "page_rows", "fail_first"):
+                for name in ("status", "page_rows", "fail_first", "notice_first"):
                     if name in params:
                         site.mode[name] = int(param(name) or "0")
                 for name in ("truncate", "long_page", "crlf"):
@@ -566,6 +587,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         site.mode[name] = param(name)
                 if "empty_day" in params:
                     site.mode["empty_days"] = {d for d in params["empty_day"] if d}
+                if "thin_day" in params:
+                    site.mode["thin_days"] = dict(d.split(":", 1) for d in params["thin_day"] if d)
+                if "broken_detail" in params:
+                    site.mode["broken_details"] = {int(d) for d in params["broken_detail"] if d}
                 body = to_json_bytes(site.mode_json())
             return self.send(200, body, "application/json")
         if path == "/_today":
@@ -631,6 +656,12 @@ def main(argv):
     parser.add_argument("--fail-first", type=int, default=0,
                         help="the first N guide requests answer 500")
     parser.add_argument("--crlf", action="store_true", help="CR LF line ends on every page")
+    parser.add_argument("--thin-day", action="append", default=[], metavar="YYYYMMDD:STATION",
+                        help="on that day only STATION's table holds rows (repeatable)")
+    parser.add_argument("--notice-first", type=int, default=0,
+                        help="the first N listing requests answer 200 with a notice without a day heading")
+    parser.add_argument("--broken-detail", action="append", default=[], type=int, metavar="ID",
+                        help="that programme's detail page lacks its closing markers (repeatable)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the starting process ends")
     args = parser.parse_args(argv)
