@@ -65,7 +65,7 @@ class DayGrab {
     std::filesystem::remove(std::filesystem::path(s_.StartDir) / "DownloadOK.txt", ignored);
 
     out_.clear();
-    XmltvHeadLine(out_);
+    XmltvHead(s_, out_);
     for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_);
 
     ChannelLoop();

@@ -169,6 +169,22 @@ class WholeGuideTest(GrabberCase):
         self.assert_whole()
         self.assert_total_matches_site(site, stations, self.days(site.today(), 0, 6))
 
+    def test_texts_are_escaped_once_in_both_modes(self):
+        # Titles with "&amp;", bare "&" and Windows-1252 letters; channel names from the
+        # settings with "&" and an accented letter; strict mode on and off.
+        site = self.site()
+        chans = [("Comedy Central & Nick", "s1"), ("Caf\xe9 <TV>", "s2")]
+        for strict in (1, 0):
+            self.write_ini(self.setup_values(site, UseStrictCharacters=strict, ReusePreviousFiles=0,
+                                             Download_Comming_Number_of_days=1), chans)
+            run = self.run_grabber()
+            self.assertEqual(run.status, 0, run.stderr)
+            self.assert_whole()
+            total = self.read()
+            self.assertNotIn(b"&amp;amp", total)
+            self.assertIn(b"<display-name>Comedy Central &amp; Nick</display-name>", total)
+            self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="windows-1252"?>\r\n'))
+
 
 if __name__ == "__main__":
     unittest.main()
