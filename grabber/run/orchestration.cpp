@@ -154,7 +154,8 @@ class Run {
     RunResult result;
     result.total = CountProgrammeLines(totaal);
     result.totalMinimum = totalMinimum;
-    if (!Stopped() && result.total > totalMinimum) {
+    // A guide without programmes is never installed, whatever the thresholds say.
+    if (!Stopped() && result.total > totalMinimum && result.total > 0) {
       bool copied = false;
       try {
         copied = ReplaceFileSafely(temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
@@ -285,10 +286,12 @@ void SaveLines(const LineList& lines, const std::string& path) {
 }
 
 bool IsWholeDayDocument(const LineList& lines) {
-  if (lines.size() < 2 || lines.back() != "</tv>" || lines.front().rfind("<tv", 0) != 0) return false;
+  // An XML declaration may come before the head line.
+  const size_t head = !lines.empty() && lines.front().rfind("<?xml", 0) == 0 ? 1 : 0;
+  if (lines.size() < head + 2 || lines.back() != "</tv>" || lines[head].rfind("<tv", 0) != 0) return false;
   // Every channel and programme element is closed before the next one opens.
   const char* open = nullptr;
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+  for (size_t i = head + 1; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.rfind("<channel", 0) == 0 || line.rfind("<programme", 0) == 0) {
       if (open != nullptr) return false;

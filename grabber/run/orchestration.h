@@ -70,7 +70,8 @@ LineList LinesOfText(const std::string& text);
 LineList LoadLines(const std::string& path);
 void SaveLines(const LineList& lines, const std::string& path);
 
-// True for a day document as the writer makes it: the head line, channel and programme
+// True for a day document as the writer makes it: the head line (after an XML declaration
+// when there is one), channel and programme
 // elements each closed before the next opens, and the closing line last.
 bool IsWholeDayDocument(const LineList& lines);
 

@@ -291,6 +291,16 @@ TEST_F(OrchestrationTest, TooFewProgrammesLeaveTheOldTotalFileUntouched) {
   EXPECT_TRUE(notifier.titles.empty());
 }
 
+TEST_F(OrchestrationTest, AGuideWithoutProgrammesIsNeverInstalledEvenWithAZeroMinimum) {
+  dir.Write("Kavrel.xml", "old");
+  state.Instellingen.MinimumProgsPerChannelPerDay = 0;
+  const RunResult r = Run();
+  EXPECT_EQ(r.total, 0);
+  EXPECT_EQ(r.totalMinimum, 0);
+  EXPECT_FALSE(r.installed);
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
+}
+
 TEST_F(OrchestrationTest, AStoppedRunSavesNothingAndKeepsTheOldTotal) {
   dir.Write("Kavrel.xml", "old");
   state.UserStopped = true;

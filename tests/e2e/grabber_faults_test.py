@@ -167,7 +167,9 @@ class GrabberFaultsTest(GrabberCase):
     def test_unusable_settings_end_with_status_two(self):
         for setup, text in (({"Proxy": "10.0.0.1"}, b"Proxy"),
                             ({"BaseURL": "http://127.0.0.1:9"}, b"BaseURL"),
-                            ({"ReDownload_Days": "0,x"}, b"'x'")):
+                            ({"ReDownload_Days": "0,x"}, b"'x'"),
+                            ({"Download_Comming_Number_of_days": "-5"}, b"Download_Comming_Number_of_days"),
+                            ({"MinimumProgsPerChannelPerDay": "2147483647"}, b"MinimumProgsPerChannelPerDay")):
             self.write_ini(setup, ONE)
             run = self.run_grabber()
             self.assertEqual(run.status, 2, setup)
