@@ -200,7 +200,8 @@ class DayGrab {
       if (set_.LogFailConnect) Log("Connectiefout, " + head + tail);
       fetchOk_ = false;
     }
-    while (!fetchOk_ && retry < set_.RetriesOnFailedConnection) {
+    // A stop also ends the retries of a failed request.
+    while (!fetchOk_ && retry < set_.RetriesOnFailedConnection && !Stopped()) {
       ++retry;
       ctx_.pauser.Pause(kPauseBeforeRetry);
       fetchOk_ = true;

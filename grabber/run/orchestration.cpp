@@ -75,7 +75,8 @@ class Run {
           " dag(en) na vandaag wordt geimporteerd");
     }
 
-    while (offset < set_.Download_Comming_Number_of_days) {
+    // A stop ends the day loop too, so a stopped run ends after the day in progress.
+    while (offset < set_.Download_Comming_Number_of_days && !Stopped()) {
       ++offset;
       bool redownload = false;
       for (const std::string& entry : set_.ReDownloadDagen) {
