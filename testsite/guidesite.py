@@ -137,7 +137,8 @@ def programme_facts(pid):
 def grabber_stamps(day, rows):
     """Start and stop stamps of the rows of one channel-day, by the grabber's time rules:
     a stop earlier than its start lies on the next day, and once a start after 18:00 has been
-    seen, every later start before 17:00 moves the programme to the next day."""
+    seen, every later start before 17:00 moves the programme one day on: start and stop each
+    from where they stood, so a stop past midnight stays after its start."""
     stamps = []
     evening_seen = False
     for start_min, stop_min in rows:
@@ -148,7 +149,8 @@ def grabber_stamps(day, rows):
         if start > (18, 0):
             evening_seen = True
         if evening_seen and start < (17, 0):
-            start_day = stop_day = stop_day + datetime.timedelta(days=1)
+            start_day += datetime.timedelta(days=1)
+            stop_day += datetime.timedelta(days=1)
         stamps.append((start_day.strftime("%Y%m%d") + "%02d%02d00" % start,
                        stop_day.strftime("%Y%m%d") + "%02d%02d00" % stop))
     return stamps

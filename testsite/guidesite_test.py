@@ -141,6 +141,16 @@ class ListingTest(unittest.TestCase):
                         for k in ("start_min", "stop_min")]
                 self.assertEqual([programme["start"], programme["stop"]], real)
 
+    def test_the_oracle_moves_a_morning_row_after_the_evening_from_where_each_stamp_stood(self):
+        day = datetime.date(2008, 3, 14)
+        rows = [(20 * 60, 21 * 60), (23 * 60 + 45, 24 * 60 + 15), (60, 120), (16 * 60, 25 * 60)]
+        self.assertEqual(guidesite.grabber_stamps(day, rows), [
+            ("20080314200000", "20080314210000"),
+            ("20080314234500", "20080315001500"),
+            ("20080315010000", "20080315020000"),
+            ("20080315160000", "20080316010000"),  # "16:00 - 01:00": the stop stays after the start
+        ])
+
     def test_empty_day_has_a_table_without_rows(self):
         site = make_site(empty_day=["20080315"])
         day = datetime.date(2008, 3, 15)
