@@ -447,6 +447,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = ("<html><body><h1>%d %s</h1></body></html>\n" % (status, text)).encode("cp1252")
         self.send(status, body)
 
+    def endless(self, mib):
+        """A body without a length that goes on for mib MiB (at most 1024) or until the client
+        hangs up: a client must cap what it keeps."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=windows-1252")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = b"<p>" + b"x" * 65530 + b"</p>\n"
+        try:
+            for _ in range(min(mib, 1024) * 16):
+                if self.site.stop_event.is_set():
+                    break
+                self.wfile.write(block)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def drip(self, interval_ms, count):
+        """One body byte every interval_ms, count bytes in all (at most 10000): never silent
+        long enough for a read time-out."""
+        count = min(count, 10000)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=windows-1252")
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        try:
+            for _ in range(count):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                if self.site.stop_event.wait(interval_ms / 1000.0):
+                    break
+        except OSError:
+            pass
+        self.close_connection = True
+
     def stall(self, phase, body):
         """Misbehave by stalling: before anything, after the headers, or half-way the body."""
         if phase in ("headers", "body"):
@@ -624,6 +659,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.stall(param("phase", "nothing"), b"<html><body>" + b"x" * 4000 + b"</body></html>\n")
         if path == "/_truncate":
             return self.truncate(b"<html><body>kort</body></html>\n")
+        if path == "/_endless":
+            return self.endless(int(param("mib", "64")))
+        if path == "/_drip":
+            return self.drip(int(param("interval_ms", "500")), int(param("bytes", "120")))
         return self.send_error_page(404, "Niet gevonden")
 
 

@@ -21,6 +21,9 @@ constexpr int kPauseBeforeDetail = 250;
 constexpr int kPauseBeforeRetry = 7000;
 constexpr int kPauseAfterFailedDetailRetry = 300;
 constexpr int kPauseAtEnd = 1000;
+// No real channel-day needs more listing pages; a site that always links to a next page
+// cannot keep a run paging.
+constexpr int kMaxPagesPerChannelDay = 30;
 
 // A whole number as the guide's next_page links carry it: optional sign, decimal digits or
 // "$" and hex digits, blanks around allowed.
@@ -118,6 +121,7 @@ class DayGrab {
       if (!nextPagePending_) {
         s_.DagOffset = s_.DagOffset + 1;
         page_ = 1;
+        pagesOfDay_ = 0;
         s_.EveningSeen = false;
       }
       ctx_.tray.UpdateIconText(ChannelTip(k));
@@ -127,7 +131,11 @@ class DayGrab {
             Station(k).StationNaam + ")" + " van dag : " + Day());
       }
       int64_t n = 0;
-      client_ = ctx_.http.Make(ctx_.makeOptions(s_));
+      platform::HttpClientOptions options = ctx_.makeOptions(s_);
+      // A stop ends a request in progress too. Asked from the client, possibly on a thread of
+      // its own: only the request is read, nothing is changed.
+      if (ctx_.stop != nullptr) options.stopRequested = [stop = ctx_.stop] { return stop->Requested(); };
+      client_ = ctx_.http.Make(options);
 
       std::string page;
       StationLijstTp& station = s_.StationLijst[k];
@@ -150,6 +158,11 @@ class DayGrab {
 
       ReadRows(k, n);
       rowsOfPass += n;
+      // Paging ends at a later page that adds no rows and after the page limit.
+      ++pagesOfDay_;
+      if (nextPagePending_ && ((pagesOfDay_ > 1 && n == 0) || pagesOfDay_ >= kMaxPagesPerChannelDay)) {
+        nextPagePending_ = false;
+      }
 
       // Empty-page rule: count and report every empty page; the channel is repeated only
       // when its whole pass, all pages together, found no row, so the repeat always ends.
@@ -176,7 +189,7 @@ class DayGrab {
         const Programma_dataTp& r = s_.Programma_data[slot];
         if (set_.IgnoreIncorrectTimedPrograms && r.BeginTijd == r.EindTijd) {
           if (set_.LogConnect) {
-            Log("Ignoring Programme: " + r.Titel + " begintijd: " + r.BeginTijd + " eindtijd: " + r.EindTijd);
+            Log("Ignoring Programme: " + QuoteForLog(r.Titel) + " begintijd: " + r.BeginTijd + " eindtijd: " + r.EindTijd);
           }
           continue;
         }
@@ -190,7 +203,7 @@ class DayGrab {
   // Requests address by the fetch procedure; detailTitle is set for a detail page.
   std::string Fetch(const std::string& address, int64_t k, const std::string* detailTitle) {
     const std::string head = "Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" + " Dag = " + Day();
-    const std::string tail = detailTitle != nullptr ? " Detail site = " + *detailTitle : std::string();
+    const std::string tail = detailTitle != nullptr ? " Detail site = " + QuoteForLog(*detailTitle) : std::string();
     std::string body;
     fetchOk_ = true;
     int retry = 0;
@@ -299,6 +312,7 @@ class DayGrab {
   bool nextPagePending_ = false;
   bool fetchOk_ = false;
   int page_ = 1;
+  int pagesOfDay_ = 0;
   int32_t lineCount_ = 0;
 };
 

@@ -286,6 +286,31 @@ TEST_F(GrabLoopTest, AnEmptyFirstPageFollowedByRowsOnPageTwoEndsTheChannel) {
                 "Lege dag, Kanaal = 1, (A) Dag = 0,  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)"}));
 }
 
+TEST_F(GrabLoopTest, PagingEndsAtTheLimitAndAtALaterPageWithoutRows) {
+  AddChannel("A", "a");
+  // Every page has a row and links to the next one: at most 30 pages are read.
+  http.beforeRequest = [&](const std::string& url) {
+    const int page = static_cast<int>(http.requests.size());
+    http.Answer(url, ListingPage({{kToday, Rows(1, "P" + std::to_string(page)),
+                                   "<a href=\"?next_page=" + std::to_string(page + 1) + "\">n</a>\n"},
+                                  {kTomorrow, {}, ""}}));
+  };
+  EXPECT_EQ(Programmes(Grab(0)), 30);
+  EXPECT_EQ(http.requests.size(), 30u);
+
+  // A second page without rows that still links on ends the paging.
+  http.requests.clear();
+  state.StationLijst[1].EerstePaginaGeladen = false;
+  http.beforeRequest = [&](const std::string& url) {
+    const int page = static_cast<int>(http.requests.size());
+    http.Answer(url, ListingPage({{kToday, page == 1 ? Rows(2) : std::vector<Row>{},
+                                   "<a href=\"?next_page=" + std::to_string(page + 1) + "\">n</a>\n"},
+                                  {kTomorrow, {}, ""}}));
+  };
+  EXPECT_EQ(Programmes(Grab(0)), 2);
+  EXPECT_EQ(http.requests.size(), 2u);
+}
+
 TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {
   AddChannel("A", "a");
   http.Answer(ListingAddress(state, 1, 0),

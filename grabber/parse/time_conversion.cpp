@@ -77,7 +77,7 @@ void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& runDa
     if (state.Instellingen.LogFailConnect) {
       log.SchrijfFOutLog(ShortDate(today) +
                          "Fout met het schrijven van de begintijd, source string was : " +
-                         timeText);
+                         QuoteForLog(timeText));
     }
     start = 0;
   }
@@ -86,7 +86,7 @@ void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& runDa
     if (state.Instellingen.LogFailConnect) {
       log.SchrijfFOutLog(ShortDate(today) +
                          "Fout met het schrijven van de begindatum, source string was : " +
-                         timeText);
+                         QuoteForLog(timeText));
     }
     stop = start;
   }

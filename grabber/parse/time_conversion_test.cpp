@@ -92,6 +92,16 @@ TEST_F(MaakDatumStringVanTest, UnreadableStartFallsBackToMidnightAndLogs) {
             "14-3-2008Fout met het schrijven van de begintijd, source string was : geen tijd - 21:00");
 }
 
+TEST_F(MaakDatumStringVanTest, AHugeTimeTextIsQuotedShortInTheLog) {
+  const std::string huge = "x" + std::string(1000000, '9');
+  Row(huge);
+  ASSERT_EQ(log.messages.size(), 2u);  // neither half is a time
+  EXPECT_EQ(log.messages[0], "14-3-2008Fout met het schrijven van de begintijd, source string was : " +
+                                 huge.substr(0, 100) + "...");
+  EXPECT_EQ(log.messages[1], "14-3-2008Fout met het schrijven van de begindatum, source string was : " +
+                                 huge.substr(0, 100) + "...");
+}
+
 TEST_F(MaakDatumStringVanTest, UnreadableStopBecomesStartAndLogs) {
   EXPECT_EQ(Row("20:00 - 24:00"), std::make_pair(std::string("20080314200000"), std::string("20080314200000")));
   ASSERT_EQ(log.messages.size(), 1u);

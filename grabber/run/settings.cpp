@@ -33,6 +33,7 @@ constexpr int kMaxDays = 28;
 constexpr int kMaxRetries = 100;
 constexpr int kMaxProgsPerChannelPerDay = 1000;
 constexpr int kMaxReadTimeout = 3600000;  // one hour, in milliseconds
+constexpr int kNoReadTimeoutTotalMs = 600000;
 
 // An integer setting that must lie in lo..hi; a value outside is a settings error.
 int ReadInRange(const ProfileFile& ini, const char* section, const char* key, int def, int lo, int hi) {
@@ -266,6 +267,9 @@ platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   if (s.ProxyPort != 0) o.proxyPort = s.ProxyPort;
   o.serverPort = PortOfUrl(state.BaseURL);
   o.readTimeoutMs = s.ReadTimeout < 0 ? 0 : s.ReadTimeout;
+  // A site that sends a byte now and then never trips the read time-out; the whole request
+  // gets three read time-outs (ten minutes without one).
+  o.totalTimeoutMs = o.readTimeoutMs > 0 ? 3 * o.readTimeoutMs : kNoReadTimeoutTotalMs;
   return o;
 }
 

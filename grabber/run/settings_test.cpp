@@ -259,6 +259,7 @@ TEST(LoadIdhttp, MapsProxyPortAndTimeout) {
   EXPECT_EQ(o.proxyPassword, "geheim");
   EXPECT_EQ(o.serverPort, 80);
   EXPECT_EQ(o.readTimeoutMs, 5000);
+  EXPECT_EQ(o.totalTimeoutMs, 15000);
   EXPECT_EQ(o.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
 }
 
@@ -269,6 +270,8 @@ TEST(LoadIdhttp, DefaultsMeanNoProxyNoAuthentication) {
   EXPECT_FALSE(o.proxyBasicAuth);
   EXPECT_EQ(o.proxyPassword, "");
   EXPECT_EQ(o.readTimeoutMs, 120000);
+  EXPECT_EQ(o.totalTimeoutMs, 360000);
+  EXPECT_EQ(LoadIdhttp(Read("[SETUP]\nReadTimeout=0\n")).totalTimeoutMs, 600000);
 }
 
 TEST(LoadIdhttp, UserNameContainingNoneInAnyCaseLeavesAuthenticationOff) {

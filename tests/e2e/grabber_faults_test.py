@@ -139,6 +139,24 @@ class GrabberFaultsTest(GrabberCase):
             self.assertNotIn("Binnenhalen tv programmas dag: %d is stopgezet door gebruiker" % dag, messages)
         self.assertTrue(messages[-2].startswith("Kavrel_to_xml is gestopt, niks opgeslagen"))
 
+    def test_sigterm_ends_a_request_in_progress_at_once(self):
+        # A read time-out of a minute: only the stop can end the stalled request quickly.
+        site = self.site("--stall")
+        self.write_ini(self.setup_values(site, ReadTimeout=60000), ONE)
+        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
+                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.time() + 20
+        while site.stats()["listing"] == 0 and time.time() < deadline:
+            time.sleep(0.05)
+        stopped = time.time()
+        p.send_signal(signal.SIGTERM)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertLess(time.time() - stopped, 10)
+        self.assertEqual(site.stats()["listing"], 1)
+        self.assertEqual(os.listdir(self.path("days")), [])
+
     def test_stalled_requests_time_out_and_are_retried(self):
         site = self.site("--stall")
         self.write_ini(self.setup_values(site, ReadTimeout=400, RetriesOnFailedConnection=1, RetriesOnEmptyPage=0,
