@@ -28,6 +28,18 @@ bool StopRequested(const ProgramServices& services) {
   return services.stop != nullptr && services.stop->Requested();
 }
 
+// An error that ends the program goes to the error stream and, when the log can be
+// written, to the run log too: a scheduled run or the Windows program has no error stream
+// anyone reads.
+void ReportError(const ProgramFiles& files, ProgramServices& services, const std::string& stream,
+                 const std::string& logLine) {
+  services.errors << "kavreltoxml: " << stream << "\n";
+  try {
+    RunLog(files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 void StopAwarePauser::Pause(int milliseconds) {
@@ -58,6 +70,7 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
   if (!iniOption.empty()) {
     const fs::path ini = fs::absolute(fs::path(iniOption));
     files.iniPath = ini.string();
+    files.iniNamed = true;
     folder = ini.parent_path();
     log = folder / program.filename();
     log.replace_extension(".log");
@@ -106,17 +119,24 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
   try {
+    if (files.iniNamed && !fs::exists(files.iniPath)) throw SettingsError("the file does not exist");
     LeesIni(state, ProfileFile::Load(files.iniPath));
   } catch (const std::exception& e) {
     services.tray.Remove();
-    services.errors << "kavreltoxml: settings file " << files.iniPath << ": " << e.what() << "\n";
+    ReportError(files, services, "settings file " + files.iniPath + ": " + e.what(),
+                "Instellingen niet bruikbaar, " + files.iniPath + ": " + e.what());
     return kExitFailed;
   }
 
-  // The start delay, in slices so that a stop request is seen at once; a stop sets
-  // UserStopped and the run then ends as a stopped run.
+  // The start delay, in slices so that a stop request is seen at once. A stop before the
+  // run ends the program without a run: nothing is fetched, written or deleted.
   for (int waited = 0; waited < kStartDelay && !StopRequested(services); waited += kStartDelaySlice) {
     services.pauser.Pause(kStartDelaySlice);
+  }
+  if (StopRequested(services)) {
+    state.UserStopped = true;
+    services.tray.Remove();
+    return kExitNotInstalled;
   }
 
   RunLog log(files.logPath, services.clock, services.pauser);
@@ -129,7 +149,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
     result = ZoekenNaarBestanden(run);
   } catch (const std::exception& e) {
     services.tray.Remove();
-    services.errors << "kavreltoxml: the run ended with an error: " << e.what() << "\n";
+    ReportError(files, services, std::string("the run ended with an error: ") + e.what(),
+                std::string("Kavrel_to_xml is gestopt door een fout: ") + e.what());
     return kExitFailed;
   }
   try {

@@ -3,8 +3,9 @@
 // HTTP client, status line, stop signal and window messages; tests hand in fakes.
 //
 // Exit status: 0 when the run installed a new total file; 1 when the run ended without one
-// (too few programmes, stopped, the copy failed); 2 when the settings could not be used, an
-// error ended the run, or the command line was wrong. Errors go to the error stream.
+// (too few programmes, stopped, the copy failed) or a stop came before the run; 2 when the
+// settings could not be used, an error ended the run, or the command line was wrong. Errors
+// go to the error stream and, whenever it can be written, to the run log.
 #pragma once
 
 #include <optional>
@@ -30,6 +31,7 @@ struct ProgramFiles {
   std::string logPath;     // the run log
   std::string programDir;  // ProgramDir: with trailing "/"
   std::string startDir;    // StartDir: no trailing "/"
+  bool iniNamed = false;   // the settings file was named on the command line: it must exist
 };
 
 // From the program path, the working directory and an optional --ini path: the settings
