@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
 #ifndef BOXFERRY_MAKER_ADDRESS
@@ -78,7 +79,7 @@ SwitchRules PlatformSwitchRules() {
   rules.dashIsSwitch = !rules.slashAlwaysSwitch;
   rules.pathExists = [](const std::string& path) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(path), ec);
+    return std::filesystem::exists(platform::NativePath(path), ec);
   };
   return rules;
 }

@@ -11,6 +11,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 #include "grabber/parse/time_conversion.h"
+#include "platform/native_path.h"
 
 namespace kavrel {
 namespace {
@@ -65,7 +66,7 @@ class DayGrab {
     s_.AantalKijkwijzer = 0;
     s_.DagOffset = dag_ - 1;
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(s_.StartDir) / "DownloadOK.txt", ignored);
+    std::filesystem::remove(platform::NativePath(s_.StartDir) / "DownloadOK.txt", ignored);
 
     out_.clear();
     XmltvHead(s_, out_);

@@ -6,6 +6,7 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
+#include "platform/native_path.h"
 
 namespace kavrel {
 namespace fs = std::filesystem;
@@ -63,13 +64,13 @@ std::optional<double> PauseScale(const std::optional<std::string>& text) {
 
 ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption) {
   ProgramFiles files;
-  const fs::path program(programPath);
+  const fs::path program = platform::NativePath(programPath);
   fs::path folder = program.parent_path();
   fs::path log = program;
   log.replace_extension(".log");
   if (!iniOption.empty()) {
-    const fs::path ini = fs::absolute(fs::path(iniOption));
-    files.iniPath = ini.string();
+    const fs::path ini = fs::absolute(platform::NativePath(iniOption));
+    files.iniPath = platform::NarrowPath(ini);
     files.iniNamed = true;
     folder = ini.parent_path();
     log = folder / program.filename();
@@ -79,10 +80,10 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
     ini.replace_extension(".INI");
     fs::path lower = program;
     lower.replace_extension(".ini");
-    files.iniPath = (!fs::exists(ini) && fs::exists(lower) ? lower : ini).string();
+    files.iniPath = platform::NarrowPath(!fs::exists(ini) && fs::exists(lower) ? lower : ini);
   }
-  files.logPath = log.string();
-  files.programDir = folder.string();
+  files.logPath = platform::NarrowPath(log);
+  files.programDir = platform::NarrowPath(folder);
   // The platform's own separator ("\" on Windows), like the paths around it.
   static constexpr char sep = static_cast<char>(fs::path::preferred_separator);
   const auto isSep = [](char c) { return c == '/' || c == sep; };

@@ -9,6 +9,7 @@
 
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/profile_file.h"
+#include "platform/native_path.h"
 
 namespace kavrel {
 namespace fs = std::filesystem;
@@ -32,11 +33,11 @@ bool ListDayFolder(const std::string& prefix, std::vector<std::string>& names) {
   const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(platform::NativePath(folder), ec);
   if (ec) return false;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::NarrowPath(it->path().filename());
     if (name.compare(0, start.size(), start) == 0) names.push_back(name);
   }
   return true;
@@ -309,16 +310,17 @@ bool IsWholeDayDocument(const LineList& lines) {
 
 bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable) {
   std::error_code ec;
-  const fs::file_status status = fs::status(target, ec);
+  const fs::path targetPath = platform::NativePath(target);
+  const fs::file_status status = fs::status(targetPath, ec);
   if (keepUndeletable && fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
     return false;
   }
-  const std::string partial = target + ".kavrel-new";
-  if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec) || ec) {
+  const fs::path partial = platform::NativePath(target + ".kavrel-new");
+  if (!fs::copy_file(platform::NativePath(source), partial, fs::copy_options::overwrite_existing, ec) || ec) {
     fs::remove(partial, ec);
     return false;
   }
-  fs::rename(partial, target, ec);
+  fs::rename(partial, targetPath, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(partial, ignored);
