@@ -120,7 +120,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
   try {
-    if (files.iniNamed && !fs::exists(files.iniPath)) throw SettingsError("the file does not exist");
+    if (files.iniNamed && !fs::exists(platform::NativePath(files.iniPath))) throw SettingsError("the file does not exist");
     LeesIni(state, ProfileFile::Load(files.iniPath));
   } catch (const std::exception& e) {
     services.tray.Remove();

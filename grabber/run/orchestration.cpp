@@ -276,13 +276,13 @@ void SaveLines(const LineList& lines, const std::string& path) {
   out.close();
   std::error_code ec;
   if (out.fail()) {
-    fs::remove(partial, ec);
+    fs::remove(platform::NativePath(partial), ec);
     throw RunError("cannot write " + partial);
   }
-  fs::rename(partial, path, ec);
+  fs::rename(platform::NativePath(partial), platform::NativePath(path), ec);
   if (ec) {
     std::error_code ignored;
-    fs::remove(partial, ignored);
+    fs::remove(platform::NativePath(partial), ignored);
     throw RunError("cannot rename " + partial + " to " + path + ": " + ec.message());
   }
 }
