@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "grabber/parse/string_rules.h"
+#include "grabber/run/guide_file.h"
 #include "grabber/run/profile_file.h"
 
 namespace kavrel {
@@ -51,6 +52,7 @@ class Run {
     const int perDayMinimum = set_.MinimumProgsPerChannelPerDay * s_.AantalStations;
     const int totalMinimum = perDayMinimum * (set_.Download_Previous_Number_of_days + set_.Download_Comming_Number_of_days);
     LineList totaal, dag;
+    RunResult result;
     s_.CreditLijst.clear();
     bool first = true;
 
@@ -137,6 +139,7 @@ class Run {
         if (!Stopped() && count > 0) loaded = true;
       }
 
+      if (!loaded) result.daysWithout.push_back(offset);
       if (loaded) {
         try {
           AppendDay(dag, totaal, first);
@@ -147,14 +150,15 @@ class Run {
     }
 
     totaal.push_back("</tv>");
-    const std::string temporary = s_.ProgramDir + "Kavrel_temp.xml";
+    const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + "Kavrel_temp.xml";
     SaveLines(totaal, temporary);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
-    RunResult result;
     result.total = CountProgrammeLines(totaal);
     result.totalMinimum = totalMinimum;
-    if (!Stopped() && result.total > totalMinimum) {
+    if (!ctx_.installTotalFile) {
+      // The caller hands the total document on itself.
+    } else if (!Stopped() && result.total > totalMinimum) {
       bool copied = false;
       try {
         copied = ReplaceFileSafely(temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
@@ -265,7 +269,7 @@ bool ReplaceFileSafely(const std::string& source, const std::string& target, boo
     return false;
   }
   const std::string partial = target + ".kavrel-new";
-  if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec) || ec) {
+  if (!CopyGuideFile(source, partial, IsGzipName(target))) {
     fs::remove(partial, ec);
     return false;
   }

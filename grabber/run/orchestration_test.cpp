@@ -84,7 +84,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr};
+    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr, "", true};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -331,7 +331,7 @@ TEST_F(OrchestrationTest, ADayFileThatCannotBeWrittenEndsTheRun) {
 
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   RunLog broken(dir.File("missing/kavreltoxml.log"), clock, pauser);
-  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr};
+  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
