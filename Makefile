@@ -7,7 +7,7 @@ ASAN  := build/asan
 WERROR := -DKB_WERROR=OFF
 test: WERROR := -DKB_WERROR=ON
 
-.PHONY: setup build build-asan win demo test fuzz bench clean
+.PHONY: setup build build-asan win demo test fuzz bench package package-win clean
 
 setup:
 	@scripts/setup
@@ -37,6 +37,13 @@ test: build build-asan win
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 	@echo "== tests (Windows build under Wine) =="
 	@tests/windows/wintest build/win $(PLAIN)
+
+# The Debian package (build/plain/packages/) and the Windows zip (build/win/packages/).
+package: build
+	@cd $(PLAIN) && cpack -G DEB
+
+package-win: win
+	@cd build/win && cpack -G ZIP
 
 fuzz: build-asan
 	@scripts/fuzz $(ASAN)

@@ -94,25 +94,14 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, std::string& iniOption, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--ini" || a == "-c") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "option " + a + " needs the path of a settings file";
-        return false;
-      }
-      iniOption = args[++i];
-    } else if (a.rfind("--ini=", 0) == 0 && a.size() > 6) {
-      iniOption = a.substr(6);
-    } else {
-      error = "unknown argument '" + a + "' (usage: kavreltoxml [--ini PATH])";
-      return false;
-    }
-  }
+  GrabberOptions options;
+  if (!ParseGrabberOptions("kavreltoxml", args, options, error)) return false;
+  iniOption = options.iniPath;
   return true;
 }
 
-int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services) {
+int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services,
+                      const GrabberOptions* options, RunResult* runResult) {
   state.UserStopped = false;
   state.StartDir = files.startDir;
   services.tray.UpdateIconText("Kavrel Grabber,  Downloading Kavrel Data");
@@ -128,10 +117,17 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                 "Instellingen niet bruikbaar, " + files.iniPath + ": " + e.what());
     return kExitFailed;
   }
+  const bool grabberMode = options != nullptr && options->grabberMode;
+  if (grabberMode) {
+    ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
+                    state.Instellingen.Download_Comming_Number_of_days);
+    if (!options->notify) state.Instellingen.UpdateEPGMessageForm.clear();
+  }
 
   // The start delay, in slices so that a stop request is seen at once. A stop before the
   // run ends the program without a run: nothing is fetched, written or deleted.
-  for (int waited = 0; waited < kStartDelay && !StopRequested(services); waited += kStartDelaySlice) {
+  // Grabber mode has none: a media centre waits for the guide.
+  for (int waited = 0; !grabberMode && waited < kStartDelay && !StopRequested(services); waited += kStartDelaySlice) {
     services.pauser.Pause(kStartDelaySlice);
   }
   if (StopRequested(services)) {
@@ -144,7 +140,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   GrabContext grab{state, services.clock, services.pauser, log, services.tray, services.http, &LoadIdhttp,
                    services.stop};
   GrabLoopDayGrabber grabber(grab);
-  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop};
+  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop,
+                 files.temporaryDir, !grabberMode};
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
@@ -158,6 +155,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
     services.tray.Remove();
   } catch (const std::exception&) {
   }
+  if (runResult != nullptr) *runResult = result;
   return result.installed ? kExitInstalled : kExitNotInstalled;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "grabber/parse/string_rules.h"
+#include "grabber/run/guide_file.h"
 #include "grabber/run/profile_file.h"
 #include "platform/native_path.h"
 
@@ -51,6 +52,7 @@ class Run {
     const int perDayMinimum = set_.MinimumProgsPerChannelPerDay * s_.AantalStations;
     const int totalMinimum = perDayMinimum * (set_.Download_Previous_Number_of_days + set_.Download_Comming_Number_of_days);
     LineList totaal, dag;
+    RunResult result;
     s_.CreditLijst.clear();
     bool first = true;
 
@@ -145,19 +147,27 @@ class Run {
         if (!Stopped() && count > 0) loaded = true;
       }
 
-      if (loaded) AppendDay(dag, totaal, first);
+      if (!loaded) result.daysWithout.push_back(offset);
+      if (loaded) {
+        try {
+          AppendDay(dag, totaal, first);
+        } catch (const std::exception&) {
+          if (set_.LogConnect || set_.LogFailConnect) Log(dayFile + " niet verwerkt");
+        }
+      }
     }
 
     totaal.push_back("</tv>");
-    const std::string temporary = s_.ProgramDir + "Kavrel_temp.xml";
+    const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + "Kavrel_temp.xml";
     SaveLines(totaal, temporary);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
-    RunResult result;
     result.total = CountProgrammeLines(totaal);
     result.totalMinimum = totalMinimum;
-    // A guide without programmes is never installed, whatever the thresholds say.
-    if (!Stopped() && result.total > totalMinimum && result.total > 0) {
+    if (!ctx_.installTotalFile) {
+      // The caller hands the total document on itself.
+    } else if (!Stopped() && result.total > totalMinimum && result.total > 0) {
+      // A guide without programmes is never installed, whatever the thresholds say.
       bool copied = false;
       try {
         copied = ReplaceFileSafely(temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
@@ -316,7 +326,7 @@ bool ReplaceFileSafely(const std::string& source, const std::string& target, boo
     return false;
   }
   const fs::path partial = platform::NativePath(target + ".kavrel-new");
-  if (!fs::copy_file(platform::NativePath(source), partial, fs::copy_options::overwrite_existing, ec) || ec) {
+  if (!CopyGuideFile(source, target + ".kavrel-new", IsGzipName(target))) {
     fs::remove(partial, ec);
     return false;
   }

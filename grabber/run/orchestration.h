@@ -39,12 +39,18 @@ struct RunContext {
   DayGrabber& grabber;
   EpgNotifier& notifier;
   const StopRequest* stop = nullptr;
+  // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
+  std::string temporaryDir;
+  // False when the caller hands the temporary total file on itself (grabber mode): the
+  // total file is then neither replaced nor reported.
+  bool installTotalFile = true;
 };
 
 struct RunResult {
   bool installed = false;  // a new total file is in place
   int total = 0;           // programme lines of the total document
   int totalMinimum = 0;
+  std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
@@ -76,7 +82,8 @@ void SaveLines(const LineList& lines, const std::string& path);
 bool IsWholeDayDocument(const LineList& lines);
 
 // Puts the file source in place of target without ever leaving target half-written: the
-// content goes to a temporary file beside target, which is then renamed over it. With
+// content goes to a temporary file beside target (gzip-compressed when target ends in ".gz"),
+// which is then renamed over it. With
 // keepUndeletable, a target without write permission (one that could not be deleted) is
 // left alone. Returns false when the target was not replaced; the old file then stays.
 bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable);

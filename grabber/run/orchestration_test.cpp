@@ -123,7 +123,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr};
+    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr, "", true};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -445,7 +445,7 @@ TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
 
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   RunLog broken(dir.File("missing/kavreltoxml.log"), clock, pauser);
-  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr};
+  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
