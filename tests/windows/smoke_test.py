@@ -200,8 +200,13 @@ class BoxferryTest(Case):
 
     def test_missing_library_and_missing_file(self):
         os.remove(self.path("PVRUSB.DLL"))
-        out = self.boxferry("pc\\one.rec", "back\\", status=1)
+        out = self.boxferry("pc\\one.rec", "#:\\DataFiles\\", status=3)
         self.assertEqual(out[0], "Can not find PVRUSB.DLL.")
+        # Between PC folders the library is not needed at all.
+        out = self.boxferry("pc\\one.rec", "back\\")
+        self.assertEqual(out[-2:], ["1 files copied.", ""])
+        with open(os.path.join(self.work, "back", "one.rec"), "rb") as f:
+            self.assertEqual(f.read(), self.files["one.rec"])
         shutil.copy(os.path.join(WIN_BIN, "PVRUSB.DLL"), self.work)
         out = self.boxferry("pc\\none*.rec", "back\\", status=1)
         self.assertEqual(out[-3:-1], ['File not found: "pc\\none*.rec".', "0 files copied."])
