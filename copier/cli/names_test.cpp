@@ -62,6 +62,8 @@ TEST(MatchPart, Table) {
       {"ac", "*?c", true},
       {"c", "*?c", false},
       {"a*b", "a**b", true},
+      {"*/", "*", true},      // a "*" in the mask stays a wildcard where the text has one too
+      {"x*y", "x*", true},
       {"ab", "a**b", true},
       {"ab", "a*x", false},
       {"abc", "abc", true},
