@@ -273,7 +273,8 @@ class CopyDriver {
       }
     }
     try {
-      if (!s_.AssistMode && buffer_.empty()) buffer_.resize(static_cast<size_t>(s_.BufferSize));
+      // Not filled: pages the copy never touches (a kernel copy touches none) cost nothing.
+      if (!s_.AssistMode && !buffer_) buffer_.reset(new uint8_t[static_cast<size_t>(s_.BufferSize)]);
     } catch (const std::exception&) {
       aborted = true;
       return false;
@@ -366,12 +367,12 @@ class CopyDriver {
     }
     int32_t n = 0;
     do {
-      n = source.Read(buffer_.data(), block);
+      n = source.Read(buffer_.get(), block);
       if (n < block && source.LastError() != 0) {
         progress.Erase();
         return false;
       }
-      const int32_t written = dest.Write(buffer_.data(), n);
+      const int32_t written = dest.Write(buffer_.get(), n);
       if (written != n) {
         progress.Erase();
         return false;
@@ -501,7 +502,7 @@ class CopyDriver {
   bool line_open_ = false;
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t copied_ = 0;
   int64_t moved_ = 0;       // bytes the last copy moved
   std::string method_;      // how the last copy moved them
