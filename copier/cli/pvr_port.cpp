@@ -51,16 +51,7 @@ class PvrReceiverPort : public ReceiverPort {
 
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
-    pvr::TPvrSearchRec rec;
-    try {
-      for (int32_t r = receiver_->FindFirst(path, attr, rec); r == 0; r = receiver_->FindNext(rec)) {
-        entries.push_back({rec.Name, rec.Attr, rec.Time, rec.Size});
-      }
-    } catch (...) {
-      receiver_->FindClose(rec);
-      throw;
-    }
-    receiver_->FindClose(rec);
+    SearchReceiver(path, attr, entries);
     return entries;
   }
 

@@ -2,9 +2,7 @@
 quiet runs: the real program as a process with the emulated receiver library."""
 
 import os
-import pty
 import re
-import select
 import subprocess
 import unittest
 from datetime import datetime
@@ -234,27 +232,6 @@ class KernelCopy(ResumeCase):
 
 
 class QuietTerminal(ResumeCase):
-    def on_terminal(self, *args):
-        master, slave = pty.openpty()
-        proc = subprocess.Popen([BIN, *args], stdout=slave, stderr=subprocess.DEVNULL, env=self.env(), cwd=self.tmp)
-        os.close(slave)
-        raw = b""
-        while True:
-            ready, _, _ = select.select([master], [], [], 30)
-            if not ready:
-                break
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            raw += chunk
-        proc.wait(timeout=30)
-        os.close(master)
-        self.assertEqual(proc.returncode, 0)
-        return raw.decode("latin-1").replace("\r\n", "\n")
-
     def test_progress_shows_time_left_and_quiet_turns_it_off(self):
         self.put(self.pc_in, "q.rec", payload(2_000_000, 41))
         # Smart turbo's pauses (100 ms after each of 8 blocks) make the copy last long enough
