@@ -122,8 +122,12 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
   platform::Console& console = *env.console;
   const bool receiver = IsReceiverPath(settings.SourcePath);
   const std::string_view separators = receiver ? std::string_view("\\/") : platform::PcPathSeparators();
-  const char separator = receiver ? '\\' : platform::PcPathSeparator();
   std::string path = settings.SourcePath;
+  // A folder is extended with the separator its path already uses.
+  const size_t last_separator = path.find_last_of(separators);
+  const char separator = last_separator != std::string::npos ? path[last_separator]
+                         : receiver                          ? '\\'
+                                                             : platform::PcPathSeparator();
   // A folder given with its final separator is listed whole.
   if (!path.empty() && separators.find(path.back()) != std::string_view::npos) path += "*";
   if (receiver && path.size() == 2 && path[1] == ':') path += "\\*";
