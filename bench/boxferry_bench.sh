@@ -12,7 +12,7 @@
 # /var/tmp), where the disk is part of it. Before each run the destination is removed and
 # the disk synced, because write-back of the previous run otherwise dominates the numbers;
 # when run as root the page cache is dropped too, so every copy reads its source from the
-# disk (cold). Without root the disk numbers are for a warm cache, and the output says so.
+# disk (cold); the programs are loaded again before each run (see settle). Without root the disk numbers are for a warm cache, and the output says so.
 #
 # Arguments: the build folder (default build/plain), the size in MiB (default 1024), the
 # number of runs (default 3). Ends with a markdown table of the results.
@@ -38,9 +38,18 @@ measure() {
   { time "$@" > /dev/null; } 2>&1
 }
 
+# Dropping the page cache drops the programs too; they are read in again before the run, so
+# the data is cold but the programs start as they do when used (boxferry and its library are
+# a few MiB, cp a few hundred KiB, and reading them from a cold disk would be measured as copy
+# time).
 settle() {
   sync
-  if [ "$cold" = yes ]; then echo 3 > /proc/sys/vm/drop_caches; fi
+  if [ "$cold" = yes ]; then
+    echo 3 > /proc/sys/vm/drop_caches
+    "$bin" /? > /dev/null
+    cp --version > /dev/null
+    dd --version > /dev/null
+  fi
 }
 
 # Best of the runs: prints "wall cpu" of the run with the least wall time and the least CPU
@@ -114,12 +123,12 @@ bench_place() {  # label, parent folder
     split(cp, c, " "); split(dd, d, " "); split(bf, b, " "); split(p, pr, " "); split(r, rp, " ");
     printf "PC to PC:        cp %.3f s, dd bs=2M %.3f s, boxferry %.3f s (%.0f MiB/s)\n",
       c[1], d[1], b[1], (b[1] > 0 ? m / b[1] : 0);
-    printf "                 boxferry/cp = %.3f (target <= 1.02), boxferry/dd = %.2f\n",
-      (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
+    printf "                 boxferry/cp = %.3f (target <= 1.02), boxferry/dd = %.2f; CPU boxferry %.0f ms, cp %.0f ms\n",
+      (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0), b[2] * 1000, c[2] * 1000;
     printf "PC to receiver:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", pr[1], pr[2] * 1000, pr[2] * 1000 / m;
     printf "receiver to PC:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", rp[1], rp[2] * 1000, rp[2] * 1000 / m;
-    printf "| %s | PC to PC | %.3f s | %.0f ms | %.3f | cp %.3f s, dd %.3f s; boxferry/cp %.3f, boxferry/dd %.2f |\n",
-      l, b[1], b[2] * 1000, b[2] * 1000 / m, c[1], d[1], (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
+    printf "| %s | PC to PC | %.3f s | %.0f ms | %.3f | cp %.3f s (CPU %.0f ms), dd %.3f s; boxferry/cp %.3f, boxferry/dd %.2f |\n",
+      l, b[1], b[2] * 1000, b[2] * 1000 / m, c[1], c[2] * 1000, d[1], (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
     printf "| %s | PC to receiver | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, pr[1], pr[2] * 1000, pr[2] * 1000 / m;
     printf "| %s | receiver to PC | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, rp[1], rp[2] * 1000, rp[2] * 1000 / m }')
   echo "$lines" | grep -v '^|'
