@@ -7,7 +7,7 @@ ASAN  := build/asan
 WERROR := -DKB_WERROR=OFF
 test: WERROR := -DKB_WERROR=ON
 
-.PHONY: setup build build-asan win demo test fuzz bench clean
+.PHONY: setup build build-asan win demo test fuzz bench package package-win clean
 
 setup:
 	@scripts/setup
@@ -21,7 +21,8 @@ build-asan: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON $(WERROR) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
-# Windows programs, the emulated PVRUSB.DLL and the unit tests, cross-built with MinGW-w64.
+# Windows programs (32-bit, the ones users take), the emulated PVRUSB.DLL and the unit tests,
+# cross-built with MinGW-w64. The Windows tests may also build build/win64 (tests/windows/wintest).
 win: setup
 	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(WERROR) >/dev/null
 	@cmake --build build/win -j $(JOBS)
@@ -35,7 +36,14 @@ test: build build-asan win
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 	@echo "== tests (Windows build under Wine) =="
-	@scripts/wintest build/win $(PLAIN)
+	@tests/windows/wintest build/win $(PLAIN)
+
+# The Debian package (build/plain/packages/) and the Windows zip (build/win/packages/).
+package: build
+	@cd $(PLAIN) && cpack -G DEB
+
+package-win: win
+	@cd build/win && cpack -G ZIP
 
 fuzz: build-asan
 	@scripts/fuzz $(ASAN)

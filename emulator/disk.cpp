@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::chrono::sys_days kMjdEpoch{std::chrono::year{1858} / std::chrono::November / 17};
 
-void FillTime(Entry& e, std::filesystem::file_time_type when) {
+void FillTime(Entry& e, std::filesystem::file_time_type when, ByteOrder order) {
   const auto sys = std::chrono::file_clock::to_sys(when);
   const time_t seconds = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
@@ -20,14 +20,14 @@ void FillTime(Entry& e, std::filesystem::file_time_type when) {
   int32_t mjd = MjdFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   if (mjd < 0) mjd = 0;
   if (mjd > 0xFFFF) mjd = 0xFFFF;
-  Store16(&e[0], static_cast<uint16_t>(mjd));
+  Store16(&e[0], static_cast<uint16_t>(mjd), order);
   e[2] = static_cast<uint8_t>(local.tm_hour);
   e[3] = static_cast<uint8_t>(local.tm_min);
   e[4] = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
 void FillName(Entry& e, const std::string& name) {
-  const size_t n = name.size() < 94 ? name.size() : 94;
+  const size_t n = name.size() < kEntryNameMax ? name.size() : kEntryNameMax;
   std::memcpy(&e[14], name.data(), n);
 }
 
@@ -64,39 +64,39 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
   return result;
 }
 
-Entry MakeEntry(const std::filesystem::directory_entry& item) {
+Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
   Entry e{};
   std::error_code ec;
   const bool folder = item.is_directory(ec);
   const auto when = item.last_write_time(ec);
-  if (!ec) FillTime(e, when);
+  if (!ec) FillTime(e, when, order);
   e[5] = folder ? 1 : 2;
   uint64_t size = 0;
   if (!folder) {
     size = item.file_size(ec);
     if (ec) size = 0;
   }
-  Store64(&e[6], size);
+  Store64(&e[6], size, order);
   FillName(e, NameFromPath(item.path().filename()));
   const auto perms = item.status(ec).permissions();
   const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
-  Store32(&e[110], readOnly ? (1u << 24) : 0u);
+  Store32(&e[110], readOnly ? (1u << 24) : 0u, order);
   return e;
 }
 
-Entry MakeParentEntry(const std::filesystem::path& folder) {
+Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order) {
   Entry e{};
   std::error_code ec;
   const auto when = std::filesystem::last_write_time(folder, ec);
-  if (!ec) FillTime(e, when);
+  if (!ec) FillTime(e, when, order);
   e[5] = 1;
   FillName(e, "..");
   return e;
 }
 
-std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry) {
+std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order) {
   int year = 0, month = 0, day = 0, weekday = 0;
-  DateFromMjd(Load16(entry), year, month, day, weekday);
+  DateFromMjd(Load16(entry, order), year, month, day, weekday);
   if (entry[2] > 23 || entry[3] > 59 || entry[4] > 59) return std::nullopt;
   std::tm local{};
   local.tm_year = year - 1900;

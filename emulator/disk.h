@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator/wire.h"
+
 namespace pvrsim {
 
 inline constexpr size_t kEntrySize = 114;
@@ -24,11 +26,14 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
 
 // The listing entry of a file or folder (type 1 folder, 2 file), its local mtime, size,
 // name and read-only attribute bit (1, in the top 8 bits of the attribute word).
-Entry MakeEntry(const std::filesystem::directory_entry& item);
+Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order);
 // The ".." entry of a subfolder listing.
-Entry MakeParentEntry(const std::filesystem::path& folder);
+Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order);
 
 // The local time a header carries (MJD + h:m:s) as a file time.
-std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry);
+std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order);
+
+// The longest name a listing entry holds (bytes 14-107; byte 108 and on stay zero).
+inline constexpr size_t kEntryNameMax = 94;
 
 }  // namespace pvrsim

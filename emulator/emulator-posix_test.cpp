@@ -78,6 +78,7 @@ class Emulated : public ::testing::Test {
     setenv("PVRSIM_DISK", disk.c_str(), 1);
     unsetenv("PVRSIM_FAULTS");
     unsetenv("PVRSIM_LIST_PART");
+    unsetenv("PVRSIM_BYTEORDER");
     setenv("PVRSIM_TRACE", (root / "trace.txt").c_str(), 1);
   }
   void TearDown() override {
@@ -136,6 +137,41 @@ class Emulated : public ::testing::Test {
       const auto n = static_cast<int32_t>(std::min<size_t>(150000, data.size() - at));
       ASSERT_EQ(out.Write(data.data() + at, n), n);
     }
+  }
+
+  // One raw command and the code of its reply (0 when none came or it did not parse).
+  uint32_t Exchange(uint32_t code, const std::vector<uint8_t>& data) {
+    if (usb.UsbCommandSend(static_cast<int32_t>(code), data.empty() ? nullptr : data.data(),
+                           static_cast<int32_t>(data.size())) == 0) {
+      return 0;
+    }
+    std::vector<uint8_t> reply(65535);
+    const int32_t n = usb.UsbRead(reply.data(), 65535);
+    const TReply r = ParseReply(usb, reply.data(), n);
+    return r.ok ? r.code : 0;
+  }
+
+  // The data of a transfer request (direction 0 writes, 1 reads).
+  std::vector<uint8_t> Request(uint8_t direction, const std::string& path, uint64_t offset = 0) {
+    std::vector<uint8_t> request(path.size() + 12, 0);
+    request[0] = direction;
+    usb.Put16bit(&request[1], static_cast<uint16_t>(path.size() + 1));
+    std::memcpy(&request[3], path.data(), path.size());
+    usb.Put32bit(&request[path.size() + 4], static_cast<uint32_t>(offset >> 32));
+    usb.Put32bit(&request[path.size() + 8], static_cast<uint32_t>(offset));
+    return request;
+  }
+
+  // A write header for a file entry with this name and size, dated 17-5-2024 12:00:00.
+  std::vector<uint8_t> Header(const std::string& name, uint64_t size) {
+    std::vector<uint8_t> h(114, 0);
+    usb.Put16bit(&h[0], static_cast<uint16_t>(usb.MakeMjd(2024, 5, 17)));
+    h[2] = 12;
+    h[5] = 2;
+    usb.Put32bit(&h[6], static_cast<uint32_t>(size >> 32));
+    usb.Put32bit(&h[10], static_cast<uint32_t>(size));
+    std::memcpy(&h[14], name.data(), name.size());
+    return h;
   }
 
   fs::path root, disk, pc;
@@ -445,6 +481,132 @@ TEST_F(Emulated, UnplugDuringAnAssistTransferEndsItAsFailed) {
   ASSERT_TRUE(PumpUntil("copy-failed"));
   EXPECT_FALSE(receiver->Connected());
   EXPECT_EQ(std::count(events.begin(), events.end(), "copy-failed"), 1);
+}
+
+TEST_F(Emulated, AWriteHeaderNamingAnotherFileIsRefused) {
+  Spill(disk / "DataFiles" / "Clip", "3 MB of film");
+  Spill(disk / "DataFiles" / "Clip.rec", "0123456789");
+  Start();
+  ASSERT_EQ(Exchange(0x1008, Request(0, "\\DataFiles\\Clip", 10)), 0x0002u);
+  EXPECT_EQ(Exchange(0x1009, Header("Clip.rec", 10)), 0x0001u) << "the header names another file";
+  ASSERT_EQ(Exchange(0x1008, Request(0, "\\DataFiles\\Clip", 12)), 0x0002u);
+  EXPECT_EQ(Exchange(0x1009, Header("Clip", 10)), 0x0001u) << "a size short of the offset would leave a gap";
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "Clip"), "3 MB of film");
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "Clip.rec"), "0123456789");
+
+  // The header's own name, time and read-only bit are what the file gets.
+  ASSERT_EQ(Exchange(0x1008, Request(0, "\\DataFiles\\new.rec")), 0x0002u);
+  std::vector<uint8_t> header = Header("new.rec", 0);
+  usb.Put32bit(&header[110], 1u << 24);
+  ASSERT_EQ(Exchange(0x1009, header), 0x0002u);
+  std::vector<uint8_t> block(8 + 3, 0);
+  std::memcpy(&block[8], "abc", 3);
+  ASSERT_EQ(Exchange(0x100A, block), 0x0002u);
+  ASSERT_EQ(Exchange(0x100B, {}), 0x0002u);
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "new.rec"), "abc");
+  const tm t = LocalMtime(disk / "DataFiles" / "new.rec");
+  EXPECT_EQ(t.tm_year + 1900, 2024);
+  EXPECT_EQ(t.tm_hour, 12);
+  EXPECT_EQ(fs::status(disk / "DataFiles" / "new.rec").permissions() & fs::perms::owner_write, fs::perms::none);
+  fs::permissions(disk / "DataFiles" / "new.rec", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(Emulated, MalformedCommandsGetAnErrorReply) {
+  Spill(disk / "DataFiles" / "a.rec", "0123456789");
+  Start();
+  const std::string dir = "\\DataFiles";
+  const std::vector<uint8_t> unterminated(dir.begin(), dir.end());
+  std::vector<uint8_t> twoZeros(unterminated);
+  twoZeros.push_back(0);
+  twoZeros.push_back(0);
+  std::vector<uint8_t> longRequest = Request(1, "\\DataFiles\\a.rec");
+  longRequest.push_back(0);
+  std::vector<uint8_t> unterminatedRequest = Request(1, "\\DataFiles\\a.rec");
+  unterminatedRequest[3 + dir.size() + 6] = 'x';  // the zero after the path
+  struct Case {
+    const char* what;
+    uint32_t code;
+    std::vector<uint8_t> data;
+  };
+  const std::vector<Case> cases = {
+      {"listing path without its zero", 0x1002, unterminated},
+      {"listing path with bytes after its zero", 0x1002, twoZeros},
+      {"delete path without its zero", 0x1005, unterminated},
+      {"turbo with three bytes", 0x0102, {0, 0, 1}},
+      {"turbo with a value of 2", 0x0102, {0, 0, 0, 2}},
+      {"acknowledge with data", 0x0002, {1}},
+      {"transfer request with a byte too many", 0x1008, longRequest},
+      {"transfer request whose path has no zero", 0x1008, unterminatedRequest},
+      {"transfer request of another direction", 0x1008, Request(2, "\\DataFiles\\a.rec")},
+      {"data block outside a transfer", 0x100A, std::vector<uint8_t>(9, 0)},
+      {"header outside a transfer", 0x1009, Header("a.rec", 10)},
+      {"unknown command", 0x4242, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Exchange(c.code, c.data), 0x0001u) << c.what;
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "a.rec"), "0123456789");
+  // A block out of order within a write is refused too.
+  ASSERT_EQ(Exchange(0x1008, Request(0, "\\DataFiles\\a.rec", 0)), 0x0002u);
+  ASSERT_EQ(Exchange(0x1009, Header("a.rec", 10)), 0x0002u);
+  std::vector<uint8_t> late(8 + 2, 'z');
+  usb.Put32bit(&late[0], 0);
+  usb.Put32bit(&late[4], 4);
+  EXPECT_EQ(Exchange(0x100A, late), 0x0001u) << "a block must start where the last one ended";
+  // More data than one packet holds cannot be sent at all.
+  const std::vector<uint8_t> huge(65535 - 8 + 1, 0);
+  EXPECT_EQ(usb.UsbCommandSend(0x1002, huge.data(), static_cast<int32_t>(huge.size())), 0);
+  EXPECT_TRUE(receiver->Connected());
+}
+
+TEST_F(Emulated, LittleEndianPacketsCarryTheSameFiles) {
+  setenv("PVRSIM_BYTEORDER", "little", 1);
+  const std::string big = Pattern(300001, 14);
+  Spill(disk / "DataFiles" / "in.rec", big);
+  SetLocalMtime(disk / "DataFiles" / "in.rec", 2024, 5, 17, 21, 15, 30);
+  Start();
+  ASSERT_TRUE(receiver->Connected());
+  uint8_t b[4] = {0, 0, 0, 0};
+  usb.Put32bit(b, 0x01020304);
+  EXPECT_EQ(b[0], 4);
+  EXPECT_EQ(b[3], 1);
+  EXPECT_EQ(usb.Get16bit(b), 0x0304);
+  TPvrFileInfo info;
+  ASSERT_TRUE(receiver->GetFileInfo("#:\\DataFiles\\in.rec", info));
+  EXPECT_EQ(info.Size, 300001);
+  platform::LocalDateTime when;
+  ASSERT_TRUE(FileDateToDateTime(info.Time, when));
+  EXPECT_EQ(when.year, 2024);
+  EXPECT_EQ(when.hour, 21);
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\in.rec"), big);
+  CopyIn("#:\\DataFiles\\out.rec", big);
+  EXPECT_EQ(Slurp(disk / "DataFiles" / "out.rec"), big);
+}
+
+TEST_F(Emulated, ArrivalAndRemovalAreAnnouncedWithoutThePollTimer) {
+  const fs::path later = root / "later";
+  setenv("PVRSIM_DISK", later.c_str(), 1);
+  Start();
+  EXPECT_FALSE(receiver->Connected());
+  fs::create_directories(later);
+  // The poll timer's ticks never advance here: only the arrival notice can connect.
+  ASSERT_TRUE(PumpUntil("after"));
+  EXPECT_TRUE(receiver->Connected());
+  fs::remove_all(later);
+  ASSERT_TRUE(PumpUntil("removed"));
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_THAT(events, ElementsAre("try", "after", "removed"));
+}
+
+TEST_F(Emulated, UnplugAtACommandEndsTheExchangeAndRemovesTheReceiver) {
+  Spill(disk / "DataFiles" / "a.rec", "0123456789");
+  // Command 1 is the turbo setting of the connection; command 2 the first listing.
+  Start("unplug-at=2");
+  ASSERT_TRUE(receiver->Connected());
+  TPvrFileInfo info;
+  EXPECT_FALSE(receiver->GetFileInfo("#:\\DataFiles\\a.rec", info));
+  loop->ProcessMessages();
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_THAT(events, ElementsAre("after", "removed"));
+  EXPECT_EQ(TraceCount("recv 0x1002"), 0) << "the command never arrived";
 }
 
 }  // namespace

@@ -45,10 +45,11 @@ int32_t PVRUSB_CALL GetDeviceVersion(uint16_t* version) { return R().Version(ver
 int32_t PVRUSB_CALL UsbWrite(const void* data, int32_t length) {
   if (data == nullptr || length < 8) return 0;
   const auto* p = static_cast<const uint8_t*>(data);
-  const int32_t declared = pvrsim::Load16(p);
+  const pvrsim::ByteOrder order = R().Order();
+  const int32_t declared = pvrsim::Load16(p, order);
   if (declared < 8 || declared > length) return 0;
-  if (pvrsim::Crc16(p + 4, static_cast<size_t>(declared - 4)) != pvrsim::Load16(p + 2)) return 0;
-  return R().CommandSend(pvrsim::Load32(p + 4), p + 8, declared - 8) != 0 ? declared : 0;
+  if (pvrsim::Crc16(p + 4, static_cast<size_t>(declared - 4)) != pvrsim::Load16(p + 2, order)) return 0;
+  return R().CommandSend(pvrsim::Load32(p + 4, order), p + 8, declared - 8) != 0 ? declared : 0;
 }
 
 int32_t PVRUSB_CALL UsbRead(void* buffer, int32_t limit) { return R().Read(static_cast<uint8_t*>(buffer), limit); }
@@ -62,12 +63,13 @@ uint16_t PVRUSB_CALL GetCrc16(const void* data, int32_t count) {
   return pvrsim::Crc16(static_cast<const uint8_t*>(data), static_cast<size_t>(count));
 }
 
-uint16_t PVRUSB_CALL Get16bit(const void* p) { return pvrsim::Load16(static_cast<const uint8_t*>(p)); }
-void PVRUSB_CALL Put16bit(void* p, uint16_t value) { pvrsim::Store16(static_cast<uint8_t*>(p), value); }
-uint32_t PVRUSB_CALL Get24bit(const void* p) { return pvrsim::Load24(static_cast<const uint8_t*>(p)); }
-void PVRUSB_CALL Put24bit(void* p, uint32_t value) { pvrsim::Store24(static_cast<uint8_t*>(p), value); }
-uint32_t PVRUSB_CALL Get32bit(const void* p) { return pvrsim::Load32(static_cast<const uint8_t*>(p)); }
-void PVRUSB_CALL Put32bit(void* p, uint32_t value) { pvrsim::Store32(static_cast<uint8_t*>(p), value); }
+// Fields in the packet byte order of the current session.
+uint16_t PVRUSB_CALL Get16bit(const void* p) { return pvrsim::Load16(static_cast<const uint8_t*>(p), R().Order()); }
+void PVRUSB_CALL Put16bit(void* p, uint16_t value) { pvrsim::Store16(static_cast<uint8_t*>(p), value, R().Order()); }
+uint32_t PVRUSB_CALL Get24bit(const void* p) { return pvrsim::Load24(static_cast<const uint8_t*>(p), R().Order()); }
+void PVRUSB_CALL Put24bit(void* p, uint32_t value) { pvrsim::Store24(static_cast<uint8_t*>(p), value, R().Order()); }
+uint32_t PVRUSB_CALL Get32bit(const void* p) { return pvrsim::Load32(static_cast<const uint8_t*>(p), R().Order()); }
+void PVRUSB_CALL Put32bit(void* p, uint32_t value) { pvrsim::Store32(static_cast<uint8_t*>(p), value, R().Order()); }
 
 int32_t PVRUSB_CALL ExtractMjd(int32_t mjd, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* weekday) {
   int y = 0, m = 0, d = 0, w = 0;

@@ -1,10 +1,12 @@
 #include "emulator/receiver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "emulator/os.h"
 #include "emulator/wire.h"
@@ -17,7 +19,11 @@ constexpr uint32_t kFail = 0x0001, kSuccess = 0x0002, kCancel = 0x0003, kTurbo =
                    kDirPart = 0x1003, kDirEnd = 0x1004, kDelete = 0x1005, kFileSend = 0x1008, kFileHeader = 0x1009,
                    kFileData = 0x100A, kFileEnd = 0x100B;
 constexpr uint64_t kBlock = 65024;
-constexpr size_t kMaxListEntries = (65535 - 8) / kEntrySize;
+constexpr size_t kMaxPacket = 65535;
+constexpr size_t kMaxCommandData = kMaxPacket - 8;  // what one packet can carry
+constexpr size_t kMaxListEntries = kMaxCommandData / kEntrySize;
+constexpr auto kWatchInterval = std::chrono::milliseconds(50);
+constexpr char kDevicePath[] = "\\\\?\\usb#vid_11db&pid_1000#pvrsim";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -27,6 +33,17 @@ std::string Env(const char* name) {
 std::string PathText(const uint8_t* data, size_t length) {
   const auto* text = reinterpret_cast<const char*>(data);
   return std::string(text, strnlen(text, length));
+}
+
+// A path as a command carries it: not empty, its one zero byte the last of the data.
+bool WellFormedPath(const uint8_t* data, size_t length) {
+  return data != nullptr && length >= 2 && data[length - 1] == 0 &&
+         strnlen(reinterpret_cast<const char*>(data), length) == length - 1;
+}
+
+std::string LastComponent(const std::string& path) {
+  const size_t at = path.rfind('\\');
+  return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 }  // namespace
@@ -50,7 +67,9 @@ Settings ReadSettings() {
     if (key == "crc") s.crcEvery = value;
     if (key == "drop") s.dropEvery = value;
     if (key == "unplug-after") s.unplugAfter = value;
+    if (key == "unplug-at" && value > 0) s.unplugAt = value;
   }
+  if (Env("PVRSIM_BYTEORDER") == "little") s.order = ByteOrder::Little;
   return s;
 }
 
@@ -60,25 +79,79 @@ Receiver& TheReceiver() {
 }
 
 Receiver::~Receiver() {
+  StopWatch();
   JoinTasks();
   ReleaseWindow(pnpWindow_);
 }
 
 void Receiver::JoinTasks() {
   cancelTask_ = true;
-  for (std::thread& t : tasks_) {
-    if (t.joinable()) t.join();
+  for (Task& t : tasks_) {
+    if (t.thread.joinable()) t.thread.join();
   }
   tasks_.clear();
   cancelTask_ = false;
 }
 
+void Receiver::ReapFinishedTasks() {
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (it->done->load()) {
+      if (it->thread.joinable()) it->thread.join();
+      it = tasks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Receiver::StopWatch() {
+  stopWatch_ = true;
+  if (watcher_.joinable()) watcher_.join();
+  stopWatch_ = false;
+}
+
+// Plug and play: while the copier's window is known, the disk folder's appearing is an
+// arrival and its going away a removal, told through the device-change message.
+void Receiver::Watch() {
+  while (!stopWatch_) {
+    std::this_thread::sleep_for(kWatchInterval);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pnpWindow_ == nullptr || unplugged_) continue;
+    const bool present = Attached();
+    if (present && !announced_ && !open_) {
+      announced_ = true;
+      Announce(PVR_DBT_DEVICEARRIVAL);
+    } else if (!present && announced_) {
+      announced_ = false;
+      open_ = false;
+      Announce(PVR_DBT_DEVICEREMOVECOMPLETE);
+    }
+  }
+}
+
+// A device-interface notification with the device path at byte 28; it stays valid until the
+// next session, as the window may read it later.
+void Receiver::Announce(uint32_t event) {
+  std::vector<uint8_t>& block = event == PVR_DBT_DEVICEARRIVAL ? arrival_ : removal_;
+  block.assign(28 + sizeof kDevicePath, 0);
+  const uint32_t size = static_cast<uint32_t>(block.size());
+  const uint32_t type = PVR_DBT_DEVTYP_DEVICEINTERFACE;
+  std::memcpy(&block[0], &size, 4);
+  std::memcpy(&block[4], &type, 4);
+  std::memcpy(&block[28], kDevicePath, sizeof kDevicePath);
+  PostToWindow(pnpWindow_, PVR_WM_DEVICECHANGE, event, reinterpret_cast<intptr_t>(block.data()));
+}
+
 void Receiver::Init() {
+  StopWatch();
   JoinTasks();
   std::lock_guard<std::mutex> lock(mutex_);
   ReleaseWindow(pnpWindow_);
   pnpWindow_ = nullptr;
   settings_ = ReadSettings();
+  order_ = settings_.order;
+  commands_ = 0;
+  announced_ = false;
   trace_ = std::ofstream();
   if (!settings_.trace.empty()) trace_.open(settings_.trace, std::ios::app);
   open_ = false;
@@ -104,18 +177,28 @@ int32_t Receiver::StartPnpNotice(void* window) {
   ReleaseWindow(pnpWindow_);
   pnpWindow_ = window;
   open_ = Attached();
+  announced_ = open_;
+  if (window != nullptr && !watcher_.joinable()) {
+    try {
+      watcher_ = std::thread(&Receiver::Watch, this);
+    } catch (const std::exception&) {
+      // Without the watcher the copier still finds the receiver with its poll timer.
+    }
+  }
   return open_ ? 1 : 0;
 }
 
 int32_t Receiver::TryDeviceOpen() {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = Attached();
+  if (open_) announced_ = true;
   return open_ ? 1 : 0;
 }
 
 int32_t Receiver::DeviceArrival(const char*) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (Attached()) open_ = true;
+  if (open_) announced_ = true;
   return open_ && !unplugged_ ? 1 : 0;
 }
 
@@ -171,7 +254,7 @@ void Receiver::SendPacket(uint32_t command, std::vector<uint8_t> packet) {
     pending_.emplace_back();
     return;
   }
-  FinishPacket(packet.data(), packet.size(), command);
+  FinishPacket(packet.data(), packet.size(), command, settings_.order);
   if (settings_.crcEvery != 0 && replies_ % settings_.crcEvery == 0) packet[3] ^= 0x5A;
   pending_.push_back(std::move(packet));
 }
@@ -184,7 +267,7 @@ void Receiver::Reply(uint32_t command, const uint8_t* data, size_t length) {
 
 void Receiver::ReplyFail() {
   uint8_t five[4];
-  Store32(five, 5);
+  Store32(five, 5, settings_.order);
   Reply(kFail, five, 4);
 }
 
@@ -194,16 +277,9 @@ void Receiver::Unplug() {
   pending_.clear();
   state_ = State::Idle;
   file_ = std::fstream();
+  announced_ = false;
   if (pnpWindow_ == nullptr) return;
-  // A device-interface removal notification; the window copies it.
-  const char name[] = "\\\\?\\usb#vid_11db&pid_1000#pvrsim";
-  removal_.assign(28 + sizeof name, 0);
-  const uint32_t size = static_cast<uint32_t>(removal_.size());
-  const uint32_t type = PVR_DBT_DEVTYP_DEVICEINTERFACE;
-  std::memcpy(&removal_[0], &size, 4);
-  std::memcpy(&removal_[4], &type, 4);
-  std::memcpy(&removal_[28], name, sizeof name);
-  PostToWindow(pnpWindow_, PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<intptr_t>(removal_.data()));
+  Announce(PVR_DBT_DEVICEREMOVECOMPLETE);
 }
 
 void Receiver::CountData(uint64_t bytes) {
@@ -235,7 +311,7 @@ void Receiver::SendNextBlock() {
     return;
   }
   packet.resize(16 + got);
-  Store64(&packet[8], fileOffset_);
+  Store64(&packet[8], fileOffset_, settings_.order);
   fileOffset_ += got;
   state_ = State::ReadData;
   SendPacket(kFileData, std::move(packet));
@@ -243,12 +319,15 @@ void Receiver::SendNextBlock() {
 }
 
 void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
-  if (length < 12) return ReplyFail();
+  // Direction, path length (terminating zero included), path, 64-bit offset: nothing more.
+  if (length < 13) return ReplyFail();
   const uint8_t direction = data[0];
-  const size_t pathSpace = Load16(data + 1);
-  if (pathSpace < 1 || 3 + pathSpace + 8 > static_cast<size_t>(length)) return ReplyFail();
+  const size_t pathSpace = Load16(data + 1, settings_.order);
+  if (pathSpace < 2 || 3 + pathSpace + 8 != static_cast<size_t>(length) || !WellFormedPath(data + 3, pathSpace)) {
+    return ReplyFail();
+  }
   const std::string path = PathText(data + 3, pathSpace);
-  const uint64_t offset = Load64(data + 3 + pathSpace);
+  const uint64_t offset = Load64(data + 3 + pathSpace, settings_.order);
   const auto target = MapPath(settings_.disk, path);
   std::error_code ec;
   if (!target) return ReplyFail();
@@ -263,7 +342,7 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
       file_.clear();
       file_.seekg(0, std::ios::end);
     }
-    const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec));
+    const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec), settings_.order);
     state_ = State::ReadHeader;
     Reply(kFileHeader, header.data(), header.size());
     return;
@@ -274,6 +353,8 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
     }
     state_ = State::WriteHeader;
     writeEnd_ = offset;
+    writeOffset_ = offset;
+    writeName_ = LastComponent(path);
     Reply(kSuccess);
     return;
   }
@@ -282,13 +363,31 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
 
 int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_ || unplugged_ || length < 0 || (length > 0 && data == nullptr)) return 0;
+  // A packet holds at most kMaxCommandData bytes of data; more cannot be sent at all.
+  if (!open_ || unplugged_ || length < 0 || static_cast<size_t>(length) > kMaxCommandData ||
+      (length > 0 && data == nullptr)) {
+    return 0;
+  }
+  ++commands_;
+  if (settings_.unplugAt && commands_ >= *settings_.unplugAt) {
+    Unplug();
+    return 0;
+  }
   Trace("recv", command, static_cast<size_t>(length));
   std::error_code ec;
+  const auto size = static_cast<size_t>(length);
+  // Commands that carry no data must carry none.
+  if ((command == kSuccess || command == kCancel || command == kFileEnd) && length != 0) {
+    pending_.clear();
+    state_ = State::Idle;
+    file_ = std::fstream();
+    ReplyFail();
+    return 1;
+  }
   switch (command) {
     case kTurbo:
       pending_.clear();
-      if (length != 4) {
+      if (length != 4 || data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] > 1) {
         ReplyFail();
       } else {
         turbo_ = data[3] != 0;
@@ -299,16 +398,22 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       pending_.clear();
       state_ = State::Idle;
       file_ = std::fstream();
-      const auto folder = MapPath(settings_.disk, PathText(data, static_cast<size_t>(length)));
+      if (!WellFormedPath(data, size)) {
+        ReplyFail();
+        break;
+      }
+      const auto folder = MapPath(settings_.disk, PathText(data, size));
       if (!folder || !std::filesystem::is_directory(*folder, ec)) {
         ReplyFail();
         break;
       }
       std::vector<Entry> entries;
       if (std::filesystem::weakly_canonical(*folder, ec) != std::filesystem::weakly_canonical(settings_.disk, ec)) {
-        entries.push_back(MakeParentEntry(*folder));
+        entries.push_back(MakeParentEntry(*folder, settings_.order));
       }
-      for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) entries.push_back(MakeEntry(item));
+      for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) {
+        entries.push_back(MakeEntry(item, settings_.order));
+      }
       listParts_.clear();
       for (size_t at = 0; at < entries.size(); at += settings_.listPartEntries) {
         std::vector<uint8_t> part;
@@ -343,13 +448,14 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       Reply(kSuccess);
       break;
     case kFail:
-      state_ = State::Idle;  // the PC gave up the transfer; no reply
+      state_ = State::Idle;  // the PC gave up the transfer; no reply when it says why
       file_ = std::fstream();
+      if (length != 4) ReplyFail();
       break;
     case kDelete: {
       pending_.clear();
       state_ = State::Idle;
-      const auto target = MapPath(settings_.disk, PathText(data, static_cast<size_t>(length)));
+      const auto target = WellFormedPath(data, size) ? MapPath(settings_.disk, PathText(data, size)) : std::nullopt;
       if (target && std::filesystem::is_regular_file(*target, ec) && std::filesystem::remove(*target, ec)) {
         Reply(kSuccess);
       } else {
@@ -363,13 +469,20 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       file_ = std::fstream();
       HandleTransferRequest(data, length);
       break;
-    case kFileHeader:
-      if (state_ != State::WriteHeader || length != static_cast<int32_t>(kEntrySize)) {
+    case kFileHeader: {
+      // The header describes the file being written: its own name (the request's), a file
+      // entry, a size that reaches the offset the write starts at (writes leave no gap), a
+      // real time of day, and byte 109 zero.
+      const bool shaped = state_ == State::WriteHeader && size == kEntrySize && data[109] == 0 && data[5] == 2;
+      const std::string name = shaped ? PathText(data + 14, kEntrySize - 14 - 4) : std::string();
+      writeTime_ = shaped ? HeaderTime(data, settings_.order) : std::nullopt;
+      if (!shaped || name != writeName_ || Load64(data + 6, settings_.order) < writeOffset_ || !writeTime_) {
         state_ = State::Idle;
         ReplyFail();
         break;
       }
-      writeTime_ = HeaderTime(data);
+      writeReadOnly_ = ((Load32(data + 110, settings_.order) >> 24) & 1) != 0;
+      filePath_ = filePath_.parent_path() / PathFromName(name);
       if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
       file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
       if (!file_) {
@@ -380,13 +493,16 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       state_ = State::WriteData;
       Reply(kSuccess);
       break;
+    }
     case kFileData: {
-      if (state_ != State::WriteData || length <= 8) {
+      // Blocks follow each other without gaps or overlaps, from the request's offset on.
+      if (state_ != State::WriteData || length <= 8 || Load64(data, settings_.order) != writeOffset_) {
         state_ = State::Idle;
+        file_ = std::fstream();
         ReplyFail();
         break;
       }
-      const uint64_t at = Load64(data);
+      const uint64_t at = Load64(data, settings_.order);
       const auto n = static_cast<uint64_t>(length - 8);
       file_.seekp(static_cast<std::streamoff>(at));
       file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
@@ -396,6 +512,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
         break;
       }
       writeEnd_ = std::max(writeEnd_, at + n);
+      writeOffset_ = at + n;
       Reply(kSuccess);
       CountData(n);
       break;
@@ -406,9 +523,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
         ReplyFail();
         break;
       }
-      file_.close();
-      std::filesystem::resize_file(filePath_, writeEnd_, ec);
-      if (writeTime_) std::filesystem::last_write_time(filePath_, *writeTime_, ec);
+      FinishWrite();
       state_ = State::Idle;
       Reply(kSuccess);
       break;
@@ -417,6 +532,19 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       break;
   }
   return 1;
+}
+
+// The file ends where the write ended, with the header's time and read-only bit.
+void Receiver::FinishWrite() {
+  std::error_code ec;
+  file_.close();
+  std::filesystem::resize_file(filePath_, writeEnd_, ec);
+  if (writeTime_) std::filesystem::last_write_time(filePath_, *writeTime_, ec);
+  if (writeReadOnly_) {
+    std::filesystem::permissions(filePath_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, ec);
+  }
 }
 
 int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, const std::string& pcPath,
@@ -431,10 +559,23 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   if (!std::filesystem::is_regular_file(source, ec) || !std::filesystem::is_directory(dest.parent_path().empty() ? "." : dest.parent_path(), ec)) {
     return 0;
   }
+  ReapFinishedTasks();
   RetainWindow(window);
   taskPercent_ = 0;
-  tasks_.emplace_back(&Receiver::RunTask, this, toReceiver, *device, PathFromName(pcPath), window, message,
-                      offset);
+  Task task;
+  task.done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    task.thread = std::thread(
+        [this, toReceiver, dev = *device, pc = PathFromName(pcPath), window, message, offset, done = task.done] {
+          RunTask(toReceiver, dev, pc, window, message, offset);
+          *done = true;
+        });
+    tasks_.push_back(std::move(task));
+  } catch (const std::exception&) {
+    // No thread, no transfer: an error result, nothing thrown through the C interface.
+    ReleaseWindow(window);
+    return 0;
+  }
   return 1;
 }
 

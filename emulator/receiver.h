@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "emulator/disk.h"
+#include "emulator/wire.h"
 
 namespace pvrsim {
 
@@ -22,6 +24,8 @@ struct Settings {
   uint64_t crcEvery = 0;       // every Nth reply carries a wrong check value
   uint64_t dropEvery = 0;      // every Nth reply is lost
   std::optional<uint64_t> unplugAfter;  // file-data bytes until the receiver is removed
+  std::optional<uint64_t> unplugAt;     // the receiver is removed when this command arrives
+  ByteOrder order = ByteOrder::Big;     // PVRSIM_BYTEORDER
   size_t listPartEntries = 574;          // entries per listing part (PVRSIM_LIST_PART)
   std::string trace;                     // PVRSIM_TRACE
 };
@@ -44,6 +48,8 @@ class Receiver {
   int32_t StartTask(bool toReceiver, const std::string& receiverPath, const std::string& pcPath, void* window,
                     int32_t message, uint64_t offset);
   int32_t TaskPercent() const { return taskPercent_.load(); }
+  // The packet byte order of this session (also that of the Get/Put entry points).
+  ByteOrder Order() const { return order_.load(); }
   int32_t CancelTask();
 
  private:
@@ -59,6 +65,11 @@ class Receiver {
   void CountData(uint64_t bytes);  // may remove the receiver
   void Unplug();
   void JoinTasks();
+  void ReapFinishedTasks();  // joins the transfer threads that have ended
+  void StopWatch();
+  void Watch();              // announces arrival and removal of the disk folder
+  void Announce(uint32_t event);
+  void FinishWrite();
   void SendNextBlock();
   void HandleTransferRequest(const uint8_t* data, int32_t length);
   void RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, void* window,
@@ -85,7 +96,20 @@ class Receiver {
   uint64_t writeEnd_ = 0;
   std::optional<std::filesystem::file_time_type> writeTime_;
 
-  std::vector<std::thread> tasks_;
+  struct Task {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Task> tasks_;
+  std::atomic<ByteOrder> order_{ByteOrder::Big};
+  uint64_t commands_ = 0;
+  std::string writeName_;        // the name the transfer request asked for
+  uint64_t writeOffset_ = 0;     // where the next data block of a write must start
+  bool writeReadOnly_ = false;   // the header's attribute marks the file read-only
+  std::thread watcher_;
+  std::atomic<bool> stopWatch_{false};
+  bool announced_ = false;       // the copier was told the receiver is there
+  std::vector<uint8_t> arrival_;
   std::atomic<int32_t> taskPercent_{0};
   std::atomic<bool> cancelTask_{false};
   std::vector<uint8_t> removal_;  // the removal notification, valid until the next Init

@@ -1,5 +1,5 @@
-// Packet byte order and check value of the emulated receiver: big-endian fields and
-// CRC-16/CCITT (polynomial 0x1021, start value 0xFFFF) over the bytes after the check field.
+// Packet byte order and check value of the emulated receiver: big-endian fields (or
+// little-endian, see ByteOrder) and CRC-16/CCITT (polynomial 0x1021, start value 0xFFFF) over the bytes after the check field.
 #pragma once
 
 #include <array>
@@ -80,19 +80,62 @@ inline void Store64(uint8_t* p, uint64_t v) {
   Store32(p + 4, static_cast<uint32_t>(v));
 }
 
+// The packet byte order: big-endian unless the receiver is set to little-endian (a receiver
+// family of its own; the component must use the library's Get/Put functions for every field).
+enum class ByteOrder { Big, Little };
+
+inline uint16_t Load16(const uint8_t* p, ByteOrder o) {
+  return o == ByteOrder::Big ? Load16(p) : static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t Load24(const uint8_t* p, ByteOrder o) {
+  return o == ByteOrder::Big ? Load24(p) : (p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16));
+}
+inline uint32_t Load32(const uint8_t* p, ByteOrder o) {
+  if (o == ByteOrder::Big) return Load32(p);
+  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+// A 64-bit field is its high 32 bits followed by its low 32 bits, each in the packet order.
+inline uint64_t Load64(const uint8_t* p, ByteOrder o) {
+  return (static_cast<uint64_t>(Load32(p, o)) << 32) | Load32(p + 4, o);
+}
+inline void Store16(uint8_t* p, uint16_t v, ByteOrder o) {
+  if (o == ByteOrder::Big) return Store16(p, v);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Store24(uint8_t* p, uint32_t v, ByteOrder o) {
+  if (o == ByteOrder::Big) return Store24(p, v);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+inline void Store32(uint8_t* p, uint32_t v, ByteOrder o) {
+  if (o == ByteOrder::Big) return Store32(p, v);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+inline void Store64(uint8_t* p, uint64_t v, ByteOrder o) {
+  Store32(p, static_cast<uint32_t>(v >> 32), o);
+  Store32(p + 4, static_cast<uint32_t>(v), o);
+}
+
 // Fills in the header of a packet whose data already follows byte 8: length, command code
 // and the check value over everything after the check field.
-inline void FinishPacket(uint8_t* packet, size_t size, uint32_t command) {
-  Store16(&packet[0], static_cast<uint16_t>(size));
-  Store32(&packet[4], command);
-  Store16(&packet[2], Crc16(&packet[4], size - 4));
+inline void FinishPacket(uint8_t* packet, size_t size, uint32_t command, ByteOrder o = ByteOrder::Big) {
+  Store16(&packet[0], static_cast<uint16_t>(size), o);
+  Store32(&packet[4], command, o);
+  Store16(&packet[2], Crc16(&packet[4], size - 4), o);
 }
 
 // A whole packet: length, check value, command code, data.
-inline std::vector<uint8_t> MakePacket(uint32_t command, const uint8_t* data, size_t length) {
+inline std::vector<uint8_t> MakePacket(uint32_t command, const uint8_t* data, size_t length,
+                                       ByteOrder o = ByteOrder::Big) {
   std::vector<uint8_t> packet(8 + length);
   if (length > 0) std::memcpy(&packet[8], data, length);
-  FinishPacket(packet.data(), packet.size(), command);
+  FinishPacket(packet.data(), packet.size(), command, o);
   return packet;
 }
 

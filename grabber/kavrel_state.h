@@ -113,7 +113,11 @@ struct KavrelState {
 
   bool KeepDoubleSlash = false;  // the next successful SplitString keeps a "//"
 
-  int32_t DagOffset = 0;     // day being grabbed, in days from today
+  // The run's today, taken once at the run's start where the day names are made: every
+  // wanted date of the run is counted from it, so a run that crosses midnight still files
+  // every day under its own date.
+  platform::LocalDateTime Vandaag{};
+  int32_t DagOffset = 0;     // day being grabbed, in days from Vandaag
   bool EveningSeen = false;  // an evening programme was seen in this channel-day
 
   std::string BaseURL;       // guide root address, ending with "/"

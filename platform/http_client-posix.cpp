@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,10 @@ class CurlHttpClient : public HttpClient {
     Transfer transfer;
     transfer.readTimeout = std::chrono::milliseconds(options_.readTimeoutMs);
     transfer.lastReceived = std::chrono::steady_clock::now();
+    transfer.totalTimeout = std::chrono::milliseconds(options_.totalTimeoutMs);
+    transfer.started = transfer.lastReceived;
+    transfer.maxBody = options_.maxBodyBytes;
+    transfer.stopRequested = options_.stopRequested ? &options_.stopRequested : nullptr;
 
     Slist headers(Append(nullptr, "Accept: " + options_.accept));
     headers.reset(Append(headers.release(), "Content-Type: " + options_.contentType));
@@ -85,7 +90,8 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlHttpClient::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, options_.readTimeoutMs > 0 ? 0L : 1L);
+    // The progress callback watches the time-outs and the stop of every request.
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlHttpClient::OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_PORT, TakesServerPort(url) ? static_cast<long>(options_.serverPort) : 0L);
@@ -95,10 +101,20 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
+    if (transfer.stopped) throw HttpError(Clean("GET " + url + " failed: stopped"));
     if (transfer.timedOut) {
       throw HttpError(Clean("GET " + url + " failed: nothing received for " +
                             std::to_string(options_.readTimeoutMs) + " ms"));
     }
+    if (transfer.totalTimedOut) {
+      throw HttpError(Clean("GET " + url + " failed: not complete after " + std::to_string(options_.totalTimeoutMs) +
+                            " ms"));
+    }
+    if (transfer.tooLarge) {
+      throw HttpError(Clean("GET " + url + " failed: the body is longer than " + std::to_string(transfer.maxBody) +
+                            " bytes"));
+    }
+    if (transfer.outOfMemory) throw HttpError(Clean("GET " + url + " failed: out of memory for the body"));
     if (code != CURLE_OK) {
       std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
       throw HttpError(Clean("GET " + url + " failed: " + detail));
@@ -119,6 +135,14 @@ class CurlHttpClient : public HttpClient {
     std::chrono::steady_clock::time_point lastReceived;
     curl_off_t lastCount = 0;
     bool timedOut = false;
+    std::chrono::milliseconds totalTimeout{0};
+    std::chrono::steady_clock::time_point started;
+    bool totalTimedOut = false;
+    size_t maxBody = kMaxBodyBytes;
+    bool tooLarge = false;
+    bool outOfMemory = false;
+    const std::function<bool()>* stopRequested = nullptr;
+    bool stopped = false;
   };
 
   static curl_slist* Append(curl_slist* list, const std::string& header) {
@@ -130,29 +154,55 @@ class CurlHttpClient : public HttpClient {
     return appended;
   }
 
-  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  // Called from libcurl's C frames: nothing may be thrown here. A body over the cap or out
+  // of memory ends the transfer by returning less than was given.
+  static size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
+    const size_t n = size * count;
+    if (n > transfer->maxBody - transfer->body.size()) {
+      transfer->tooLarge = true;
+      return 0;
+    }
+    try {
+      transfer->body.append(data, n);
+    } catch (...) {
+      transfer->outOfMemory = true;
+      return 0;
+    }
     transfer->lastReceived = std::chrono::steady_clock::now();
-    return size * count;
+    return n;
   }
 
-  static size_t OnHeader(char*, size_t size, size_t count, void* user) {
+  static size_t OnHeader(char*, size_t size, size_t count, void* user) noexcept {
     static_cast<Transfer*>(user)->lastReceived = std::chrono::steady_clock::now();
     return size * count;
   }
 
-  // The read time-out: libcurl calls this often while data flows and about once a second while
-  // the connection is silent; a silence longer than the time-out ends the transfer.
-  static int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+  // The stop, the read time-out and the overall limit: libcurl calls this often while data
+  // flows and about once a second while the connection is silent. A stop, a silence longer
+  // than the read time-out or a request longer than the overall limit ends the transfer.
+  static int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
+    try {
+      if (transfer->stopRequested != nullptr && (*transfer->stopRequested)()) {
+        transfer->stopped = true;
+        return 1;
+      }
+    } catch (...) {
+      transfer->stopped = true;
+      return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (downloaded != transfer->lastCount) {
       transfer->lastCount = downloaded;
       transfer->lastReceived = now;
     }
-    if (now - transfer->lastReceived >= transfer->readTimeout) {
+    if (transfer->readTimeout.count() > 0 && now - transfer->lastReceived >= transfer->readTimeout) {
       transfer->timedOut = true;
+      return 1;
+    }
+    if (transfer->totalTimeout.count() > 0 && now - transfer->started >= transfer->totalTimeout) {
+      transfer->totalTimedOut = true;
       return 1;
     }
     return 0;

@@ -96,6 +96,51 @@ TEST(HttpClient, SilenceLongerThanReadTimeoutThrowsInBoundedTime) {
   }
 }
 
+TEST(HttpClient, ABodyOverTheCapEndsTheTransferAsFailed) {
+  GuideSite site;
+  struct Case { size_t cap; const char* mib; std::string words; } cases[] = {
+      {kMaxBodyBytes, "20", "longer than 16777216 bytes"},  // the default cap
+      {4096, "1", "longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    HttpClientOptions options;
+    options.maxBodyBytes = c.cap;
+    options.readTimeoutMs = 10000;
+    EXPECT_THAT(ErrorOf(site.BaseUrl() + "_endless?mib=" + c.mib, options), HasSubstr(c.words));
+  }
+  HttpClientOptions exact;
+  exact.maxBodyBytes = 256 + 16;  // the whole body of _bytes fits exactly
+  EXPECT_EQ(Get(site.BaseUrl() + "_bytes", exact).size(), 256u + 16u);
+}
+
+TEST(HttpClient, ADrippingBodyEndsAtTheOverallLimit) {
+  GuideSite site;
+  HttpClientOptions options;
+  options.readTimeoutMs = 1000;  // one byte every 200 ms never trips it
+  options.totalTimeoutMs = 1500;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THAT(ErrorOf(site.BaseUrl() + "_drip?interval_ms=200&bytes=200", options), HasSubstr("not complete after 1500 ms"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+TEST(HttpClient, AStopEndsARequestInProgress) {
+  GuideSite site;
+  for (const char* phase : {"nothing", "body"}) {
+    HttpClientOptions options;  // no time-out at all: only the stop can end the wait
+    const auto start = std::chrono::steady_clock::now();
+    int asked = 0;
+    options.stopRequested = [&] {
+      ++asked;
+      return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+    };
+    EXPECT_THAT(ErrorOf(site.BaseUrl() + "_stall?phase=" + phase, options), HasSubstr("stopped")) << phase;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << phase;
+    EXPECT_GT(asked, 0);
+  }
+}
+
 TEST(HttpClient, RequestCarriesTheConfiguredHeaders) {
   GuideSite site;
   const std::string defaults = Get(site.BaseUrl() + "_echo");

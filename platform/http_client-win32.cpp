@@ -3,8 +3,13 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http_client.h"
@@ -56,6 +61,66 @@ struct InternetHandle {
   }
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
+};
+
+// Ends a request from beside it: a synchronous WinHTTP call cannot look at a stop or at the
+// clock while it waits, so this thread closes the request handle when a stop is asked for or
+// the overall limit has passed, which makes the waiting call fail at once.
+class RequestWatch {
+ public:
+  enum class Reason { kNone, kStopped, kTotalTime };
+
+  RequestWatch(InternetHandle& request, const HttpClientOptions& options)
+      : request_(request), options_(options), start_(std::chrono::steady_clock::now()) {
+    if (options_.stopRequested || options_.totalTimeoutMs > 0) thread_ = std::thread([this] { Watch(); });
+  }
+  ~RequestWatch() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    if (reason_ != Reason::kNone) request_.h = nullptr;  // closed by the watch
+  }
+  RequestWatch(const RequestWatch&) = delete;
+  RequestWatch& operator=(const RequestWatch&) = delete;
+
+  Reason Fired() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reason_;
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
+      Reason reason = Reason::kNone;
+      try {
+        if (options_.stopRequested && options_.stopRequested()) reason = Reason::kStopped;
+      } catch (...) {
+        reason = Reason::kStopped;
+      }
+      if (reason == Reason::kNone && options_.totalTimeoutMs > 0 &&
+          std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(options_.totalTimeoutMs)) {
+        reason = Reason::kTotalTime;
+      }
+      if (reason != Reason::kNone) {
+        reason_ = reason;
+        WinHttpCloseHandle(request_.h);
+        return;
+      }
+    }
+  }
+
+  InternetHandle& request_;
+  const HttpClientOptions& options_;
+  const std::chrono::steady_clock::time_point start_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  Reason reason_ = Reason::kNone;
+  std::thread thread_;
 };
 
 // True when the authority part of the address names a port of its own.
@@ -132,6 +197,18 @@ class WinHttpClient : public HttpClient {
     if (request.h == nullptr) Fail(url, SystemErrorText(GetLastError()));
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request.h, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+    RequestWatch watch(request, options_);
+    // The cause of a failed call: the watch's when it ended the request.
+    const auto failure = [&](DWORD error) -> std::string {
+      switch (watch.Fired()) {
+        case RequestWatch::Reason::kStopped: return "stopped";
+        case RequestWatch::Reason::kTotalTime:
+          return "not complete after " + std::to_string(options_.totalTimeoutMs) + " ms";
+        case RequestWatch::Reason::kNone: break;
+      }
+      if (error == ERROR_WINHTTP_TIMEOUT) return "nothing received for " + std::to_string(options_.readTimeoutMs) + " ms";
+      return SystemErrorText(error);
+    };
 
     std::string headers = "Accept: " + options_.accept + "\r\nContent-Type: " + options_.contentType + "\r\n";
     if (!options_.proxyHost.empty() && options_.proxyBasicAuth) {
@@ -146,17 +223,13 @@ class WinHttpClient : public HttpClient {
     }
     if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.h, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_WINHTTP_TIMEOUT) {
-        Fail(url, "nothing received for " + std::to_string(options_.readTimeoutMs) + " ms");
-      }
-      Fail(url, SystemErrorText(error));
+      Fail(url, failure(GetLastError()));
     }
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-      Fail(url, SystemErrorText(GetLastError()));
+      Fail(url, failure(GetLastError()));
     }
     if (status < 200 || status > 299) Fail(url, "HTTP status " + std::to_string(status));
 
@@ -165,15 +238,19 @@ class WinHttpClient : public HttpClient {
     for (;;) {
       DWORD got = 0;
       if (!WinHttpReadData(request.h, block.data(), static_cast<DWORD>(block.size()), &got)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_WINHTTP_TIMEOUT) {
-          Fail(url, "nothing received for " + std::to_string(options_.readTimeoutMs) + " ms");
-        }
-        Fail(url, SystemErrorText(error));
+        Fail(url, failure(GetLastError()));
       }
       if (got == 0) break;
-      body.append(block.data(), got);
+      if (got > options_.maxBodyBytes - body.size()) {
+        Fail(url, "the body is longer than " + std::to_string(options_.maxBodyBytes) + " bytes");
+      }
+      try {
+        body.append(block.data(), got);
+      } catch (const std::bad_alloc&) {
+        Fail(url, "out of memory for the body");
+      }
     }
+    if (watch.Fired() != RequestWatch::Reason::kNone) Fail(url, failure(0));
     return body;
   }
 

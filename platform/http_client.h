@@ -3,11 +3,16 @@
 // outside 200..299; redirects are not followed.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace platform {
+
+// No page of a guide comes near this; a longer body ends the transfer as failed.
+inline constexpr size_t kMaxBodyBytes = size_t{16} << 20;
 
 struct HttpClientOptions {
   std::string proxyHost;      // empty: no proxy
@@ -17,6 +22,10 @@ struct HttpClientOptions {
   std::string proxyPassword;  // used only with proxyBasicAuth; never logged or put in errors
   int serverPort = 80;        // port for addresses that name none
   int readTimeoutMs = 0;      // longest wait with nothing received; 0 means no limit
+  int totalTimeoutMs = 0;     // longest time for the whole request, body included; 0: no limit
+  size_t maxBodyBytes = kMaxBodyBytes;
+  // Asked while a request runs (at least about once a second); true ends it at once as failed.
+  std::function<bool()> stopRequested;
   std::string userAgent = "Mozilla/3.0 (compatible; Indy Library)";
   std::string accept = "text/html, */*";
   std::string contentType = "text/html";

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -55,7 +56,7 @@ class PosixFileSystem : public PcFileSystem {
     const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
     if (pattern.empty()) return kFindNoMoreFiles;
     DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return kFindPathNotFound;
+    if (d == nullptr) return errno == EACCES ? kFindAccessDenied : kFindPathNotFound;
     const uint32_t exclude = ExcludedAttributes(attr);
     std::vector<PcSearchRec> entries;
     while (const dirent* e = readdir(d)) {

@@ -17,8 +17,10 @@ int TakeEntry(ListedSearch& search, PcSearchRec& rec) {
   return kFindOk;
 }
 
+}  // namespace
+
 // Classic wildcard match with backtracking to the last "*".
-bool GlobMatch(std::string_view name, std::string_view pattern) {
+bool WildcardMatch(std::string_view name, std::string_view pattern) {
   size_t n = 0, p = 0;
   size_t star_p = std::string_view::npos, star_n = 0;
   while (n < name.size()) {
@@ -40,14 +42,12 @@ bool GlobMatch(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-}  // namespace
-
 bool PcMaskMatches(std::string_view name, std::string_view pattern) {
-  if (GlobMatch(name, pattern)) return true;
+  if (WildcardMatch(name, pattern)) return true;
   // "name.*" also stands for "name" without an extension, as the PC's search has it.
   if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
       name.find('.') == std::string_view::npos) {
-    return GlobMatch(name, pattern.substr(0, pattern.size() - 2));
+    return WildcardMatch(name, pattern.substr(0, pattern.size() - 2));
   }
   return false;
 }

@@ -34,6 +34,7 @@ struct PcSearchRec {
 constexpr int kFindOk = 0;
 constexpr int kFindNoMoreFiles = 2;
 constexpr int kFindPathNotFound = 3;
+constexpr int kFindAccessDenied = 5;  // the folder exists but may not be read
 
 class PcFileSystem {
  public:
@@ -69,6 +70,9 @@ bool SlashAlwaysStartsSwitch();
 // The PC's wildcard rules for directory search: "*" takes any run, "?" one character (or
 // none at the end), and a pattern ending in ".*" also takes names without a dot.
 bool PcMaskMatches(std::string_view name, std::string_view pattern);
+// The wildcard match under it, shared with the receiver's masks: "*" takes any run (going
+// back to the last "*" when a later part fails), "?" one character (or none at the end).
+bool WildcardMatch(std::string_view name, std::string_view pattern);
 
 // Packed file time: date in the high word ((year-1980)<<9 | month<<5 | day), time in the
 // low word (hour<<11 | minute<<5 | second/2). Years outside 1980-2107 give 0.

@@ -39,4 +39,10 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
   return std::string(value);
 }
 
+bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void SetStandardOutputBinary() {}
+
+bool UsesXdgFolders() { return true; }
+
 }  // namespace platform

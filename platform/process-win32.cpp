@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -40,5 +44,14 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
   if (n >= needed) return std::nullopt;
   return std::string(buf.data(), n);
 }
+
+bool ErrorStreamIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void SetStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
+
+bool UsesXdgFolders() { return false; }
 
 }  // namespace platform

@@ -18,4 +18,14 @@ std::string CurrentDirectory();
 // The value of an environment variable; nothing when it is not set.
 std::optional<std::string> EnvironmentVariable(const std::string& name);
 
+// True when the standard error stream is a terminal (a console window on Windows).
+bool ErrorStreamIsTerminal();
+
+// Standard output takes bytes as they are (no line-end conversion on Windows).
+void SetStandardOutputBinary();
+
+// True where programs keep a user's settings and state in the XDG base folders
+// ($XDG_CONFIG_HOME, $XDG_STATE_HOME): Linux, not Windows.
+bool UsesXdgFolders();
+
 }  // namespace platform

@@ -85,6 +85,11 @@ LONG_PAGE_FILLER = 40
 LONG_PAGE_TRAILER = 1001
 
 
+# A 200 answer without any day heading, as a busy site sends it.
+NOTICE_PAGE = (b"<html>\n<head><title>Even geduld</title></head>\n<body>\n"
+               b"<p>De gids wordt bijgewerkt, probeer het over een minuut opnieuw.</p>\n</body>\n</html>\n")
+
+
 def html_escape_attr(text):
     return text.replace("&", "&amp;").replace('"', "&quot;").replace("<", "&lt;")
 
@@ -132,7 +137,8 @@ def programme_facts(pid):
 def grabber_stamps(day, rows):
     """Start and stop stamps of the rows of one channel-day, by the grabber's time rules:
     a stop earlier than its start lies on the next day, and once a start after 18:00 has been
-    seen, every later start before 17:00 moves the programme to the next day."""
+    seen, every later start before 17:00 moves the programme one day on: start and stop each
+    from where they stood, so a stop past midnight stays after its start."""
     stamps = []
     evening_seen = False
     for start_min, stop_min in rows:
@@ -143,7 +149,8 @@ def grabber_stamps(day, rows):
         if start > (18, 0):
             evening_seen = True
         if evening_seen and start < (17, 0):
-            start_day = stop_day = stop_day + datetime.timedelta(days=1)
+            start_day += datetime.timedelta(days=1)
+            stop_day += datetime.timedelta(days=1)
         stamps.append((start_day.strftime("%Y%m%d") + "%02d%02d00" % start,
                        stop_day.strftime("%Y%m%d") + "%02d%02d00" % stop))
     return stamps
@@ -171,13 +178,16 @@ class Site:
             "proxy_auth": args.proxy_auth or "",
             "fail_first": args.fail_first,
             "crlf": args.crlf,
+            "thin_days": dict(item.split(":", 1) for item in args.thin_day),
+            "notice_first": args.notice_first,
+            "broken_details": set(args.broken_detail),
         })
         self.reset_stats()
 
     def set_mode_defaults(self):
         self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
-                     "crlf": False}
+                     "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set()}
 
     def reset_stats(self):
         self.stats = {"listing": 0, "detail": 0, "other": 0, "control": 0,
@@ -186,6 +196,7 @@ class Site:
     def mode_json(self):
         mode = dict(self.mode)
         mode["empty_days"] = sorted(mode["empty_days"])
+        mode["broken_details"] = sorted(mode["broken_details"])
         return mode
 
     # ---- content -------------------------------------------------------------------------
@@ -198,6 +209,9 @@ class Site:
         """The rows of one channel-day as (start minute, stop minute) pairs counted from the
         day's midnight (stops and late starts beyond 1440 lie after midnight), with ids."""
         if day.strftime("%Y%m%d") in self.mode["empty_days"]:
+            return []
+        only = self.mode["thin_days"].get(day.strftime("%Y%m%d"))
+        if only is not None and only != station:
             return []
         rng = random.Random("day|%s|%s" % (station, day.strftime("%Y%m%d")))
         count = rng.randint(MIN_ROWS, MAX_ROWS)
@@ -342,7 +356,10 @@ class Site:
             lines.append(sentence)
             if k > 0:
                 lines.append("</p>")
-        lines += ['<p class="meerLinks">', '<a href="/zoeken/">Meer uitzendingen</a>', "</p>",
+        broken = pid in self.mode["broken_details"]
+        # A broken page lacks its closing markers: the meerLinks line and the credits' </div>.
+        lines += ([] if broken else ['<p class="meerLinks">']) + [
+                  '<a href="/zoeken/">Meer uitzendingen</a>', "</p>",
                   '<table class="details">',
                   "<tr>", "<th>Genre:</th>", "<td><div>%s</div></td>" % facts["genre"], "</tr>"]
         if facts["episode"]:
@@ -352,7 +369,7 @@ class Site:
             if names:
                 lines += ["<tr>", "<th>%s</th>" % label, "<td>", "<div>"]
                 lines += ["%s<br />" % name for name in names]
-                lines += ["</div>", "</td>", "</tr>"]
+                lines += (["</td>"] if broken else ["</div>", "</td>"]) + ["</tr>"]
         lines += ["<tr>", "<th>Kijkwijzer:</th>", "<td>"]
         lines += ['<img src="%s" alt="%s" />' % (src, alt) for src, alt in facts["ratings"]]
         lines += ["</td>", "</tr>",
@@ -430,6 +447,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = ("<html><body><h1>%d %s</h1></body></html>\n" % (status, text)).encode("cp1252")
         self.send(status, body)
 
+    def endless(self, mib):
+        """A body without a length that goes on for mib MiB (at most 1024) or until the client
+        hangs up: a client must cap what it keeps."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=windows-1252")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = b"<p>" + b"x" * 65530 + b"</p>\n"
+        try:
+            for _ in range(min(mib, 1024) * 16):
+                if self.site.stop_event.is_set():
+                    break
+                self.wfile.write(block)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def drip(self, interval_ms, count):
+        """One body byte every interval_ms, count bytes in all (at most 10000): never silent
+        long enough for a read time-out."""
+        count = min(count, 10000)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=windows-1252")
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        try:
+            for _ in range(count):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                if self.site.stop_event.wait(interval_ms / 1000.0):
+                    break
+        except OSError:
+            pass
+        self.close_connection = True
+
     def stall(self, phase, body):
         """Misbehave by stalling: before anything, after the headers, or half-way the body."""
         if phase in ("headers", "body"):
@@ -487,10 +539,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind != "other" and self.site.mode["fail_first"] > 0:
                 self.site.mode["fail_first"] -= 1
                 failing = True
+            notice = False
+            if kind == "listing" and not failing and self.site.mode["notice_first"] > 0:
+                self.site.mode["notice_first"] -= 1
+                notice = True
         if content is None:
             return self.send_error_page(404, "Niet gevonden")
         if failing:
             return self.send_error_page(500, "Interne fout")
+        if notice:
+            return self.send(200, NOTICE_PAGE)
         if mode["status"]:
             return self.send_error_page(mode["status"], "Storing")
         if mode["stall"]:
@@ -555,7 +613,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with site.lock:
                 if "clear" in params:
                     site.set_mode_defaults()
-                for name in ("status", "page_rows", "fail_first"):
+                for name in ("status", "page_rows", "fail_first", "notice_first"):
                     if name in params:
                         site.mode[name] = int(param(name) or "0")
                 for name in ("truncate", "long_page", "crlf"):
@@ -566,6 +624,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         site.mode[name] = param(name)
                 if "empty_day" in params:
                     site.mode["empty_days"] = {d for d in params["empty_day"] if d}
+                if "thin_day" in params:
+                    site.mode["thin_days"] = dict(d.split(":", 1) for d in params["thin_day"] if d)
+                if "broken_detail" in params:
+                    site.mode["broken_details"] = {int(d) for d in params["broken_detail"] if d}
                 body = to_json_bytes(site.mode_json())
             return self.send(200, body, "application/json")
         if path == "/_today":
@@ -597,6 +659,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.stall(param("phase", "nothing"), b"<html><body>" + b"x" * 4000 + b"</body></html>\n")
         if path == "/_truncate":
             return self.truncate(b"<html><body>kort</body></html>\n")
+        if path == "/_endless":
+            return self.endless(int(param("mib", "64")))
+        if path == "/_drip":
+            return self.drip(int(param("interval_ms", "500")), int(param("bytes", "120")))
         return self.send_error_page(404, "Niet gevonden")
 
 
@@ -631,6 +697,12 @@ def main(argv):
     parser.add_argument("--fail-first", type=int, default=0,
                         help="the first N guide requests answer 500")
     parser.add_argument("--crlf", action="store_true", help="CR LF line ends on every page")
+    parser.add_argument("--thin-day", action="append", default=[], metavar="YYYYMMDD:STATION",
+                        help="on that day only STATION's table holds rows (repeatable)")
+    parser.add_argument("--notice-first", type=int, default=0,
+                        help="the first N listing requests answer 200 with a notice without a day heading")
+    parser.add_argument("--broken-detail", action="append", default=[], type=int, metavar="ID",
+                        help="that programme's detail page lacks its closing markers (repeatable)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the starting process ends")
     args = parser.parse_args(argv)

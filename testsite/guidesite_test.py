@@ -19,7 +19,7 @@ TODAY = "2008-03-14"
 def make_site(**overrides):
     options = dict(today=TODAY, listing_start=-1, listing_days=8, status=0, stall=None,
                    truncate=False, empty_day=[], long_page=False, page_rows=0, proxy_auth=None,
-                   fail_first=0, crlf=False)
+                   fail_first=0, crlf=False, thin_day=[], notice_first=0, broken_detail=[])
     options.update(overrides)
     return guidesite.Site(argparse.Namespace(**options))
 
@@ -141,12 +141,30 @@ class ListingTest(unittest.TestCase):
                         for k in ("start_min", "stop_min")]
                 self.assertEqual([programme["start"], programme["stop"]], real)
 
+    def test_the_oracle_moves_a_morning_row_after_the_evening_from_where_each_stamp_stood(self):
+        day = datetime.date(2008, 3, 14)
+        rows = [(20 * 60, 21 * 60), (23 * 60 + 45, 24 * 60 + 15), (60, 120), (16 * 60, 25 * 60)]
+        self.assertEqual(guidesite.grabber_stamps(day, rows), [
+            ("20080314200000", "20080314210000"),
+            ("20080314234500", "20080315001500"),
+            ("20080315010000", "20080315020000"),
+            ("20080315160000", "20080316010000"),  # "16:00 - 01:00": the stop stays after the start
+        ])
+
     def test_empty_day_has_a_table_without_rows(self):
         site = make_site(empty_day=["20080315"])
         day = datetime.date(2008, 3, 15)
         window = day_window(site.listing_page("1", 1).decode("cp1252"), day)
         self.assertTrue(any("Programma:" in line for line in window))
         self.assertEqual(read_rows(window, 1)[0], [])
+
+    def test_thin_day_keeps_rows_for_one_station_only(self):
+        site = make_site(thin_day=["20080315:rtl4"])
+        thin, other = datetime.date(2008, 3, 15), datetime.date(2008, 3, 16)
+        self.assertEqual(site.expected("1", thin), [])
+        self.assertGreater(len(site.expected("rtl4", thin)), 0)
+        self.assertGreater(len(site.expected("1", other)), 0)
+        self.assertEqual(read_rows(day_window(site.listing_page("1", 1).decode("cp1252"), thin), 1)[0], [])
 
     def test_long_page_cuts_every_window_at_1000_lines(self):
         site = make_site(long_page=True)
@@ -191,6 +209,18 @@ class DetailTest(unittest.TestCase):
             self.assertIn("<td><div>%s</div></td>" % programme["detail"]["genre"], page)
             self.assertIsNone(site.detail_page(int(pid), slug + "x"))
         self.assertEqual(seen, set(labels))
+
+    def test_a_broken_page_lacks_its_closing_markers_and_others_keep_them(self):
+        programmes = make_site().expected("NED1", datetime.date(2008, 3, 14))
+        with_credits = next(p for p in programmes if p["detail"]["actors"] or p["detail"]["presenters"])
+        site = make_site(broken_detail=[with_credits["id"]])
+        for programme in programmes:
+            pid, slug = programme["link"].split("/")[1:]
+            page = site.detail_page(int(pid), slug).decode("cp1252")
+            broken = programme["id"] == with_credits["id"]
+            self.assertEqual('<p class="meerLinks">' in page, not broken)
+            self.assertEqual("</div>\n</td>" in page, not broken and bool(
+                programme["detail"]["actors"] or programme["detail"]["presenters"]))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "copier/PvrReceiver/PvrFileStream.h"
 
+#include "copier/PvrReceiver/protocol.h"
 #include "copier/cli/names.h"
 #include "platform/pc_file.h"
 
@@ -18,8 +19,18 @@ TPvrFileStream::TPvrFileStream(TPvrReceiver* Receiver, uint16_t Mode, const std:
     FHandle = create ? platform::PcFileCreate(FileName) : platform::PcFileOpen(FileName, Mode);
   }
   if (FHandle < 0) {
-    if (create) throw EFCreateError("Cannot create file " + FileName);
-    throw EFOpenError("Cannot open file " + FileName);
+    std::string cause;
+    if (!FIsReceiver) {
+      cause = platform::PcLastErrorText();
+    } else if (FHandle == -123 && create && FReceiver != nullptr &&
+               TPvrReceiver::ExtractFileName(FReceiver->ResolvePath(FileName)).size() >
+                   static_cast<size_t>(kEntryNameMax)) {
+      cause = "the name is longer than the " + std::to_string(kEntryNameMax) + " characters a receiver keeps";
+    } else {
+      cause = HandleErrorText(FHandle);
+    }
+    if (create) throw EFCreateError("Cannot create file " + FileName, cause);
+    throw EFOpenError("Cannot open file " + FileName, cause);
   }
 }
 
@@ -81,7 +92,14 @@ int64_t TPvrFileStream::GetSize64() {
 }
 
 void TPvrFileStream::SetSize64(int64_t NewSize) {
-  Seek64(NewSize, 0);
+  constexpr int32_t kInvalidParameter = 87;
+  if (NewSize < 0) throw EPvrError(kInvalidParameter, "Error on setting size.");
+  if (FIsReceiver && NewSize > GetSize64()) throw EPvrError(kInvalidParameter, "Error on setting size.");
+  const int64_t at = Seek64(NewSize, 0);
+  if (at != NewSize) {
+    if (FIsReceiver) throw EPvrError(at < 0 ? static_cast<int32_t>(-at) : kInvalidParameter, "Error on setting size.");
+    throw EOSError(platform::PcLastErrorText());
+  }
   if (FIsReceiver) {
     const int32_t r = FReceiver->FileWrite(FHandle, nullptr, 0);
     if (r != 0) throw EPvrError(-r, "Error on setting size.");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "copier/PvrReceiver/PvrReceiver.h"
 
@@ -12,7 +13,9 @@ namespace pvr {
 
 class EStreamError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EStreamError(const std::string& message, std::string cause = std::string())
+      : std::runtime_error(message), Cause(std::move(cause)) {}
+  std::string Cause;  // why, for people ("invalid name ..."); may be empty
 };
 // "Cannot create file NAME"
 class EFCreateError : public EStreamError {
@@ -54,7 +57,9 @@ class TPvrFileStream {
   int64_t Seek64(int64_t Offset, int Origin);
   int64_t GetSize64();
   void SetSize(int32_t NewSize) { SetSize64(NewSize); }
-  // Raises EPvrError "Error on setting size." (receiver) or EOSError (PC) on failure.
+  // Raises EPvrError "Error on setting size." (receiver) or EOSError (PC) on failure. A
+  // negative size, and for a receiver file a size above the current one (receiver files
+  // never get a gap), are invalid parameters (87).
   void SetSize64(int64_t NewSize);
 
   bool IsReceiver() const { return FIsReceiver; }

@@ -154,5 +154,41 @@ TEST_F(Streams, PcExclusiveOpenConflictsWithAnotherOpen) {
   EXPECT_EQ(Slurp(path), "x") << "a refused create does not empty the file";
 }
 
+TEST_F(Streams, SetSizeRefusesSizesItCannotMake) {
+  TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  ASSERT_EQ(r.Write("abcdef", 6), 6);
+  for (const int64_t size : {int64_t{-1}, int64_t{7}, int64_t{1} << 40}) {
+    fake.sent.clear();
+    try {
+      r.SetSize64(size);
+      FAIL() << size;
+    } catch (const EPvrError& e) {
+      EXPECT_STREQ(e.what(), "Error on setting size.");
+      EXPECT_EQ(e.ErrorCode, 87) << size;
+    }
+    EXPECT_EQ(fake.Count(0x1008), 0) << size;
+    EXPECT_EQ(fake.files["\\DataFiles\\new.rec"].data, "abcdef") << size;
+    EXPECT_EQ(r.Seek64(0, 1), 6) << "the position stays";
+  }
+}
+
+TEST_F(Streams, PcSetSizeRefusesANegativeSize) {
+  const std::string path = (dir / "out.bin").string();
+  TPvrFileStream w(nullptr, fmCreate, path);
+  ASSERT_EQ(w.Write("hello", 5), 5);
+  EXPECT_THROW(w.SetSize64(-1), EPvrError);
+  EXPECT_EQ(w.GetSize64(), 5);
+}
+
+TEST_F(Streams, ATooLongReceiverNameGivesItsCause) {
+  try {
+    TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\" + std::string(95, 'x'));
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file #:\\DataFiles\\" + std::string(95, 'x'));
+    EXPECT_NE(e.Cause.find("longer than the 94 characters"), std::string::npos) << e.Cause;
+  }
+}
+
 }  // namespace
 }  // namespace pvr::testing

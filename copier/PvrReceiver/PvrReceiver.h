@@ -42,6 +42,9 @@ inline constexpr int32_t kReasonMalformed = 5;
 // 0 stays 0; any other reason n gives kPvrDeviceErrorBase + n.
 int32_t MakeDeviceError(int32_t reason);
 
+// What a negative handle result means, for people.
+std::string HandleErrorText(int32_t result);
+
 // Command numbers on the hidden window.
 inline constexpr uintptr_t kCmdDeviceReady = 3000;
 inline constexpr uintptr_t kCmdDeviceRemoved = 3001;
@@ -191,12 +194,15 @@ class TPvrReceiver {
   int32_t FindFirst(const std::string& Path, int32_t Attr, TPvrSearchRec& Rec);
   int32_t FindNext(TPvrSearchRec& Rec);
   void FindClose(TPvrSearchRec& Rec);
+  // The file or folder named by Path, its name compared exactly (wildcards are plain
+  // characters here); only FindFirst treats a name as a mask.
   bool GetFileInfo(const std::string& Path, TPvrFileInfo& Info);
   bool DirectoryExists(const std::string& Path);
   // One delete exchange with the path as given (callers resolve it and retry).
   bool DeleteFile(const std::string& Path, int32_t& Code);
 
   // File handles: handle / byte count, or the negative of an error number.
+  // A name longer than a listing reports (94 characters) is refused with -123 before anything is sent.
   int32_t FileCreate(const std::string& Path);
   int32_t FileOpen(const std::string& Path, uint32_t Mode);
   void FileClose(int32_t Handle);
@@ -254,6 +260,9 @@ class TPvrReceiver {
   int32_t MatchFrom(TDirEntry* node, TPvrSearchRec& Rec);
   // Searches Path with every attribute and stops at the first entry that wanted accepts.
   bool SearchFor(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted);
+  // Lists the folder of Path and stops at the first entry named exactly as Path's name that
+  // wanted accepts.
+  bool SearchNamed(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted);
   void FreeListing(TDirEntry* first);
   TFileListInfo* FindHandle(int32_t Handle);
   int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info);  // FFileListLock held

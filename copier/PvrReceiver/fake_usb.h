@@ -4,6 +4,7 @@
 // One FakeUsb exists at a time (the entry points are plain C functions).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -173,6 +174,7 @@ class FakeUsb {
   pvrusbex::TPvrUsb usb;
   std::map<std::string, FakeFile> files;
   size_t listPartEntries = 574;
+  bool reverseListing = false;  // lists a folder's entries in the opposite order
   int32_t readBlock = 65024;
   std::deque<std::vector<uint8_t>> script;
   // Called for every reply the model or the script gives (1-based count, command code).
@@ -253,9 +255,13 @@ class FakeUsb {
         parts.clear();
         std::vector<uint8_t> part;
         size_t inPart = 0;
+        std::vector<std::pair<std::string, const FakeFile*>> listed;
         for (const auto& [p, f] : files) {
-          if (Parent(p) != text) continue;
-          const auto e = MakeEntry(p.substr(text.size()), f);
+          if (Parent(p) == text) listed.emplace_back(p.substr(text.size()), &f);
+        }
+        if (reverseListing) std::reverse(listed.begin(), listed.end());
+        for (const auto& [name, f] : listed) {
+          const auto e = MakeEntry(name, *f);
           part.insert(part.end(), e.begin(), e.end());
           if (++inPart == listPartEntries) {
             parts.push_back(part);
@@ -312,12 +318,21 @@ class FakeUsb {
         }
         break;
       }
-      case 0x1009:
+      case 0x1009: {
         lastHeader.assign(data, data + length);
+        // Like a receiver, the file written is the one the header names; a header that
+        // names another file than the request is refused.
+        const std::string headerName(reinterpret_cast<const char*>(data + 14), strnlen(reinterpret_cast<const char*>(data + 14), 95));
+        if (length != 114 || state != State::WriteHeader || headerName != path_.substr(Parent(path_).size())) {
+          state = State::Idle;
+          Reply(0x0001);
+          break;
+        }
         files[path_];
         state = State::WriteData;
         Reply(0x0002);
         break;
+      }
       case 0x100A: {
         const uint64_t at = pvrsim::Load64(data);
         std::string& d = files[path_].data;

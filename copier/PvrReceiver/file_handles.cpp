@@ -25,6 +25,33 @@ void SplitResolved(const std::string& p, std::string& d, std::string& n) {
 
 size_t TPvrReceiver::OpenFileCount() const { return FFileList.size(); }
 
+std::string HandleErrorText(int32_t result) {
+  switch (result) {
+    case -2: return "the file does not exist";
+    case -4: return "too many open files";
+    case -5: return "access denied (the file is read-only or in use)";
+    case -6: return "invalid handle";
+    case -14: return "not enough memory";
+    case -87: return "invalid parameter";
+    case -123: return "invalid name (no folder of that name, or no file name)";
+    case -131: return "position before the start of the file";
+    case -132:
+    case -kPvrNotConnected: return "the receiver is not connected";
+    default: break;
+  }
+  const int32_t code = -result;
+  if (code > kPvrDeviceErrorBase && code <= kPvrDeviceErrorBase + 0xFF) {
+    switch (code - kPvrDeviceErrorBase) {
+      case kReasonBadCheck: return "the receiver's reply failed its check value";
+      case kReasonUnexpectedReply: return "the receiver refused the command";
+      case kReasonNothingTransferred: return "the receiver did not answer";
+      case kReasonMalformed: return "the receiver's reply was malformed";
+      default: break;
+    }
+  }
+  return "error " + std::to_string(code);
+}
+
 TFileListInfo* TPvrReceiver::FindHandle(int32_t Handle) {
   for (auto& rec : FFileList) {
     if (rec->Handle == Handle) return rec.get();
@@ -47,7 +74,9 @@ int32_t TPvrReceiver::FileCreate(const std::string& Path) {
   const std::string p = ResolvePath(Path);
   std::string d, n;
   SplitResolved(p, d, n);
-  if (d.empty() || n.empty() || !DirectoryExists(d)) return -123;
+  // A name longer than a listing reports could be created but never found again, so every
+  // later write would fail on an empty file: it is refused before anything is sent.
+  if (d.empty() || n.empty() || n.size() > static_cast<size_t>(kEntryNameMax) || !DirectoryExists(d)) return -123;
   return OpenFile(p, kCreateMode);
 }
 
@@ -182,7 +211,7 @@ int32_t TPvrReceiver::HandleForTransfer(int32_t Handle, bool write, TFileListInf
 
 int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
   if (!FConnected) return -kPvrNotConnected;
-  if (Count < 0) return -87;
+  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -87;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
   TPvrFileInfo info;
@@ -219,7 +248,7 @@ int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
 
 int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
   if (!FConnected) return -kPvrNotConnected;
-  if (Count < 0) return -87;
+  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -87;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
   TPvrFileInfo info;

@@ -192,5 +192,28 @@ TEST_F(Handles, FailedReadReportsTheCodeAndKeepsThePosition) {
   EXPECT_EQ(receiver->FileSeek64(h, 0, 1), 3);
 }
 
+TEST_F(Handles, AWriteOrReadWithoutABufferIsAnInvalidParameter) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 2 | 16);
+  ASSERT_GT(h, 0);
+  fake.sent.clear();
+  EXPECT_EQ(receiver->FileWrite(h, nullptr, 5), -87);
+  EXPECT_EQ(receiver->FileRead(h, nullptr, 5), -87);
+  EXPECT_TRUE(fake.sent.empty()) << "nothing reaches the receiver";
+  EXPECT_EQ(fake.files["\\D\\f.rec"].data, "0123456789abcdefghij");
+}
+
+TEST_F(Handles, NamesLongerThanAListingReportsAreRefusedBeforeAnythingIsSent) {
+  const std::string longest(94, 'n');
+  const std::string tooLong(95, 'n');
+  fake.sent.clear();
+  EXPECT_EQ(receiver->FileCreate("\\D\\" + tooLong), -123);
+  EXPECT_EQ(fake.Count(0x1008), 0);
+  EXPECT_EQ(fake.files.count("\\D\\" + tooLong), 0u);
+  const int32_t h = receiver->FileCreate("\\D\\" + longest);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(receiver->FileWrite(h, "abc", 3), 3) << "a name of 94 characters is found again";
+  EXPECT_EQ(fake.files["\\D\\" + longest].data, "abc");
+}
+
 }  // namespace
 }  // namespace pvr::testing

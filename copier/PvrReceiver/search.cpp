@@ -214,9 +214,19 @@ bool TPvrReceiver::SearchFor(const std::string& Path, const std::function<bool(c
   return found;
 }
 
+bool TPvrReceiver::SearchNamed(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted) {
+  // One named file or folder is looked up by comparing names exactly, never by using its
+  // name as a mask: "Clip" must not find "Clip.rec", nor "Show?.rec" find "Show1.rec".
+  const std::string p = ResolvePath(Path);
+  const std::string name = ExtractFileName(p);
+  const std::string folder = ExtractFilePath(p);
+  if (name.empty() || folder.empty()) return false;
+  return SearchFor(folder + "*", [&](const TPvrSearchRec& rec) { return rec.Name == name && wanted(rec); });
+}
+
 bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
   Info = TPvrFileInfo{};
-  return SearchFor(Path, [&](const TPvrSearchRec& rec) {
+  return SearchNamed(Path, [&](const TPvrSearchRec& rec) {
     if ((rec.Attr & faDirectory) != 0) return false;
     Info.Name = rec.Name;
     Info.Size = rec.Size;
@@ -229,7 +239,7 @@ bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
 
 bool TPvrReceiver::DirectoryExists(const std::string& Path) {
   if (Path == "\\" || Path == "/") return true;
-  return SearchFor(Path, [](const TPvrSearchRec& rec) { return (rec.Attr & faDirectory) != 0; });
+  return SearchNamed(Path, [](const TPvrSearchRec& rec) { return (rec.Attr & faDirectory) != 0; });
 }
 
 bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) { return DeleteExchange(Path, Code); }

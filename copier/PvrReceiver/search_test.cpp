@@ -128,8 +128,8 @@ TEST_F(Search, FileInfoSkipsDirectories) {
   EXPECT_EQ(info.Size, 10);
   EXPECT_FALSE(receiver->GetFileInfo("#:\\V\\Sub", info));
   EXPECT_FALSE(receiver->GetFileInfo("#:\\V\\Sub*", info)) << "only directories match";
-  EXPECT_TRUE(receiver->GetFileInfo("#:\\V\\*", info));
-  EXPECT_EQ(info.Name, "film.rec") << "the first entry that is no directory";
+  EXPECT_FALSE(receiver->GetFileInfo("#:\\V\\*", info)) << "a named lookup is no mask";
+  EXPECT_FALSE(receiver->GetFileInfo("#:\\V\\film", info)) << "nor does a name without a dot take any extension";
 }
 
 TEST_F(Search, DirectoryExists) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
 #ifndef BOXFERRY_MAKER_ADDRESS
@@ -35,12 +36,17 @@ bool IsSwitch(const std::string& arg, const SwitchRules& rules) {
 
 // Sets `target` from the text after the first ":" of the argument; a bad value only marks the
 // parameters invalid and leaves the setting as it was.
+void Refuse(const std::string& arg, RunSettings& settings) {
+  settings.ParamsValid = false;
+  if (settings.Refused.empty()) settings.Refused = arg;
+}
+
 void TakeValue(const std::string& arg, int32_t& target, RunSettings& settings) {
   int32_t value = 0;
   if (ParseInt32(arg.substr(arg.find(':') + 1), value)) {
     target = value;
   } else {
-    settings.ParamsValid = false;
+    Refuse(arg, settings);
   }
 }
 
@@ -73,7 +79,7 @@ SwitchRules PlatformSwitchRules() {
   rules.dashIsSwitch = !rules.slashAlwaysSwitch;
   rules.pathExists = [](const std::string& path) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(path), ec);
+    return std::filesystem::exists(platform::NativePath(path), ec);
   };
   return rules;
 }
@@ -83,7 +89,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
   for (const std::string& arg : args) {
     if (!IsSwitch(arg, rules)) {
       if (settings.PositionalCount == 2) {
-        settings.ParamsValid = false;
+        Refuse(arg, settings);
       } else {
         (settings.PositionalCount == 0 ? settings.SourcePath : settings.DestPath) = arg;
         ++settings.PositionalCount;
@@ -121,8 +127,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       settings.Quiet = true;
     } else if (StartsWith(sw, "/B:") || StartsWith(sw, "/BUFFER:")) {
       TakeValue(arg, settings.BufferSize, settings);
+      if (settings.BufferSize < 1) Refuse(arg, settings);
     } else {
-      settings.ParamsValid = false;
+      Refuse(arg, settings);
     }
   }
   // The copy loop needs a positive block size; smaller values are refused like bad ones.

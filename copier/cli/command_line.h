@@ -27,6 +27,7 @@ struct RunSettings {
   bool ListOnly = false;  // list the matching entries instead of copying (/L)
   bool Quiet = false;     // no progress line (/Q)
   bool ParamsValid = true;
+  std::string Refused;  // the first argument that could not be used (for the error stream)
 };
 
 // How an argument is told apart as a switch. On Windows "/" always starts a switch. On Linux

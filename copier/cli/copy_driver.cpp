@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <set>
 
 #include "copier/cli/listing.h"
 #include "copier/cli/names.h"
@@ -75,11 +76,13 @@ class CopyDriver {
     if (!s_.ParamsValid || s_.SourcePath.empty()) {
       console_.Print("Syntax error.");
       console_.Print("Invalid parameters.");
-      return kExitFailed;
+      ExplainSyntaxError();
+      return kExitUsage;
     }
     if (s_.ListOnly) return RunListing(s_, env_);
-    if (!StartUp()) return kExitFailed;
-    if (!BuildFileList()) return kExitFailed;
+    if (!StartUp()) return exit_status_;
+    if (!BuildFileList()) return exit_status_;
+    if (!GetBuffer()) return kExitFailed;
     const bool all_copied = CopyLoop();
     return all_copied ? kExitOk : kExitFailed;
   }
@@ -95,19 +98,26 @@ class CopyDriver {
       console_.Print("Initalization error.");
       return false;
     }
-    if (!receiver_->DllLoaded()) {
-      FreeObjects();
-      console_.Print("Can not find PVRUSB.DLL.");
-      return false;
-    }
     if (s_.DestPath.empty()) {
+      // No destination: the working folder, where every file keeps its own name.
       std::string dir = env_.pcFiles->CurrentDirectory();
       const char sep = platform::PcPathSeparator();
       if (dir.empty() || dir.back() != sep) dir.push_back(sep);
-      s_.DestPath = dir + SplitPath(s_.SourcePath, platform::PcPathSeparators()).name;
+      s_.DestPath = dir;
     }
     try {
       if (IsReceiverPath(s_.SourcePath) || IsReceiverPath(s_.DestPath)) {
+        // Only a copy to or from the receiver needs its library.
+        if (!receiver_->DllLoaded()) {
+          FreeObjects();
+          console_.Print("Can not find PVRUSB.DLL.");
+          if (env_.errors != nullptr && !env_.libraryFile.empty()) {
+            env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
+                               " was not found beside the program or on the library path.");
+          }
+          exit_status_ = kExitNoLibrary;
+          return false;
+        }
         device_mode_ = true;
         if (s_.AssistMode) s_.SmartTurbo = false;
         if (s_.SmartTurbo) s_.TurboRequested = true;
@@ -137,6 +147,7 @@ class CopyDriver {
       const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
       auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
         if (attr & kDirectoryBit) return;
+        matched_files_ = true;
         if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
         file_list_.push_back(name);
       };
@@ -146,12 +157,21 @@ class CopyDriver {
         }
       } else {
         platform::PcSearchRec rec;
-        for (int r = env_.pcFiles->FindFirst(s_.SourcePath, kAllEntries, rec); r == platform::kFindOk;
-             r = env_.pcFiles->FindNext(rec)) {
-          consider(rec.Name, rec.Attr, rec.Time);
+        int r = env_.pcFiles->FindFirst(s_.SourcePath, kAllEntries, rec);
+        if (r == platform::kFindAccessDenied) {
+          env_.pcFiles->FindClose(rec);
+          throw ListingError("permission denied");
         }
+        for (; r == platform::kFindOk; r = env_.pcFiles->FindNext(rec)) consider(rec.Name, rec.Attr, rec.Time);
         env_.pcFiles->FindClose(rec);
       }
+    } catch (const ListingError& e) {
+      file_list_.clear();
+      FreeObjects();
+      const SplitResult source = SplitPath(s_.SourcePath, platform::PcPathSeparators());
+      console_.Print("Can not read folder \"" + Shown(source.dir) + "\": " + e.what() + ".");
+      console_.Print("0 files copied.");
+      return false;
     } catch (const std::exception&) {
       file_list_.clear();
       FreeObjects();
@@ -171,13 +191,68 @@ class CopyDriver {
       dest_dir_ = dest.dir + dest.name + (dest_receiver_ ? '\\' : platform::PcPathSeparator());
       dest_mask_ = "*";
     }
+    // An existing PC folder named without a final separator ("... out", "... /tmp") is that
+    // folder, not a file name beside it.
+    if (!dest_receiver_ && !dest.name.empty() && dest.name.find_first_of("*?") == std::string::npos &&
+        IsPcFolder(s_.DestPath, dest.name)) {
+      dest_dir_ = s_.DestPath + platform::PcPathSeparator();
+      dest_mask_ = "*";
+    }
     if (file_list_.empty()) {
       FreeObjects();
-      console_.Print("File not found: \"" + ToOem(s_.SourcePath) + "\".");
+      // Files that only the date filter left out are no missing source: nothing was due.
+      if (matched_files_ && s_.DateFilter) {
+        console_.Print("0 files copied.");
+        exit_status_ = kExitOk;
+        return false;
+      }
+      console_.Print("File not found: \"" + Shown(s_.SourcePath) + "\".");
       console_.Print("0 files copied.");
       return false;
     }
     return true;
+  }
+
+  // The one buffer of the run, had before any file is opened so a refusal leaves every
+  // destination as it was. Its memory is not written here: a large buffer for a small file
+  // costs only what the copy uses.
+  bool GetBuffer() {
+    if (s_.AssistMode) return true;
+    buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(s_.BufferSize)]);
+    if (buffer_) return true;
+    FreeObjects();
+    console_.Print("Not enough memory for a buffer of " + std::to_string(s_.BufferSize) + " Bytes.");
+    console_.Print("");
+    console_.Print("0 files copied.");
+    return false;
+  }
+
+  // A stripped name with nothing before its extension (or nothing at all) would be a hidden
+  // or nameless file: it gets a neutral base name.
+  static std::string NeutralIfEmpty(const std::string& stripped) {
+    const std::string ext = ExtractFileExt(stripped);
+    if (stripped.size() > ext.size()) return stripped;
+    return "unnamed" + ext;
+  }
+
+  bool IsPcFolder(const std::string& path, const std::string& name) const {
+    platform::PcSearchRec rec;
+    const bool folder = env_.pcFiles->FindFirst(path, kAllEntries, rec) == platform::kFindOk &&
+                        (rec.Attr & kDirectoryBit) != 0 && rec.Name == name;
+    env_.pcFiles->FindClose(rec);
+    return folder;
+  }
+
+  // PC names as the PC compares them: in any letter case where the file system ignores it
+  // (Windows), byte for byte where it does not (Linux: a.rec and A.rec are two files).
+  static std::string PcNameKey(const std::string& path) {
+    return platform::PcPathSeparator() == '\\' ? AnsiUpper(path) : path;
+  }
+
+  // The key under which a destination counts as written in this run.
+  std::string DestKey(const std::string& dest_path) const {
+    if (dest_receiver_) return "#" + receiver_->ResolvePath(dest_path);
+    return PcNameKey(dest_path);
   }
 
   // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
@@ -192,7 +267,7 @@ class CopyDriver {
       if (source == dest) return true;
       return dest_receiver_ && receiver_->ResolvePath(source) == receiver_->ResolvePath(dest);
     }
-    if (AnsiUpper(source) == AnsiUpper(dest)) return true;
+    if (!dest_receiver_ && PcNameKey(source) == PcNameKey(dest)) return true;
     return !dest_receiver_ && env_.pcFiles->SameFile(source, dest);
   }
 
@@ -209,21 +284,31 @@ class CopyDriver {
       const std::string& name = file_list_[index];
       const std::string source_path = source_dir_ + name;
       std::string dest_name = MakeDestName(name, dest_mask_);
-      if (s_.StripNames) dest_name = StripInvalidChars(dest_name);
+      if (s_.StripNames) {
+        const std::string stripped = StripInvalidChars(dest_name);
+        dest_name = stripped == dest_name ? stripped : NeutralIfEmpty(stripped);
+      }
       if ((source_receiver_ && UnsafeName(name, true)) || UnsafeName(dest_name, dest_receiver_)) {
         EndOpenLine();
-        console_.Print("Skipping unsafe name: \"" + ToOem(name) + "\"");
+        console_.Print("Skipping unsafe name: \"" + Shown(name) + "\"");
         skipped = true;
         continue;
       }
       const std::string dest_path = dest_dir_ + dest_name;
       if (SameFile(source_path, dest_path)) {
         EndOpenLine();
-        console_.Print("Can not copy file " + ToOem(source_path) + ".");
+        console_.Print("Can not copy file " + Shown(source_path) + ".");
         console_.Print("Source and destination must be different.");
         break;
       }
-      if (!CopyOneFile(source_path, dest_path, aborted)) break;
+      // Two sources that end up with one destination name would overwrite each other.
+      if (!written_.insert(DestKey(dest_path)).second) {
+        EndOpenLine();
+        console_.Print("Skipping \"" + Shown(name) + "\": \"" + Shown(dest_path) + "\" was already written in this run.");
+        skipped = true;
+        continue;
+      }
+      if (!CopyOneFile(name, source_path, dest_path, aborted)) break;
       ++copied_;
     }
     if (device_mode_ && turbo_touched_) receiver_->SetTurboMode(false);
@@ -234,15 +319,17 @@ class CopyDriver {
   }
 
   // Steps of one file; false when the run must stop.
-  bool CopyOneFile(const std::string& source_path, const std::string& dest_path, bool& aborted) {
+  bool CopyOneFile(const std::string& name, const std::string& source_path, const std::string& dest_path,
+                   bool& aborted) {
     std::unique_ptr<CopyStream> source;
     std::unique_ptr<CopyStream> dest;
     try {
       source = receiver_->OpenStream(source_path, kOpenReadExclusive);
       if (!source) throw std::runtime_error("no stream");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       EndOpenLine();
-      console_.Print("Can not open file " + ToOem(source_path) + ".");
+      console_.Print("Can not open file " + Shown(source_path) + ".");
+      Cause(source_path, e.what());
       return false;
     }
     int64_t file_size = 0;
@@ -250,7 +337,7 @@ class CopyDriver {
       file_size = source->GetSize64();
     } catch (const std::exception&) {
       EndOpenLine();
-      console_.Print("Can not open file " + ToOem(source_path) + ".");
+      console_.Print("Can not open file " + Shown(source_path) + ".");
       return false;
     }
     // A PC destination grows under a neighbour name until it is complete and checked, so a
@@ -266,23 +353,17 @@ class CopyDriver {
       try {
         dest = receiver_->OpenStream(write_path, kOpenCreate);
         if (!dest) throw std::runtime_error("no stream");
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         EndOpenLine();
-        console_.Print("Can not create file " + ToOem(dest_path) + ".");
+        console_.Print("Can not create file " + Shown(dest_path) + ".");
+        Cause(dest_path, e.what());
         return false;
       }
     }
     try {
-      // Not filled: pages the copy never touches (a kernel copy touches none) cost nothing.
-      if (!s_.AssistMode && !buffer_) buffer_.reset(new uint8_t[static_cast<size_t>(s_.BufferSize)]);
-    } catch (const std::exception&) {
-      aborted = true;
-      return false;
-    }
-    try {
       ShowStatusOrEndLine();
       if (!resume_note.empty()) console_.Print(resume_note);
-      console_.Write("Copy file: " + ToOem(ExtractFileName(source_path, SeparatorsOf(source_receiver_))) + " (" +
+      console_.Write("Copy file: " + Shown(name) + " (" +
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
       const uint32_t start_tick = ticks_.Ticks();
@@ -312,8 +393,25 @@ class CopyDriver {
     return true;
   }
 
-  std::string_view SeparatorsOf(bool receiver_side) const {
-    return receiver_side ? kReceiverSeparatorsAll : platform::PcPathSeparators();
+  static std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
+
+  // Names the argument that could not be used and shows the usage, on the error stream.
+  void ExplainSyntaxError() {
+    if (env_.errors == nullptr) return;
+    if (!s_.Refused.empty()) {
+      env_.errors->Print("boxferry: cannot use the argument \"" + Shown(s_.Refused) + "\".");
+    } else {
+      env_.errors->Print("boxferry: no Source given.");
+    }
+    env_.errors->Print("Usage: boxferry Source [Destination] [/A] [/B:Size] [/D | /D:Days] [/N] [/S | /S:Idle] "
+                       "[/T] [/R] [/Q] [/L] [/?]");
+    env_.errors->Print("In a shell, quote paths that start with \"#\" and paths with wildcards: "
+                       "boxferry '#:\\DataFiles\\*.rec' recordings/");
+  }
+
+  // The cause behind a fixed result line, on the error stream.
+  void Cause(const std::string& path, const std::string& why) {
+    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + Shown(path) + ": " + why);
   }
 
   void ShowStatusOrEndLine() {
@@ -362,7 +460,8 @@ class CopyDriver {
           progress.Update(total, file_size, moved_, start_tick);
         }
         progress.Erase();
-        return total == file_size;
+        // As for the buffer loop: a source that grew while it was copied is copied whole.
+        return total >= file_size;
       }
     }
     int32_t n = 0;
@@ -380,7 +479,9 @@ class CopyDriver {
       total += n;
       moved_ += n;
       progress.Update(total, file_size, moved_, start_tick);
-      if (s_.SmartTurbo) {
+      // The pause lets the remote control through between blocks; after the last block the
+      // file is done and nothing waits.
+      if (s_.SmartTurbo && n >= block) {
         receiver_->SetTurboMode(false);
         const uint32_t idle_start = ticks_.Ticks();
         const uint32_t idle = static_cast<uint32_t>(s_.IdleTime < 0 ? 0 : s_.IdleTime);
@@ -393,8 +494,9 @@ class CopyDriver {
       }
     } while (n >= block);
     progress.Erase();
-    // A source that ended early (or grew) was not copied whole.
-    return total == file_size;
+    // Fewer bytes than the size at the start means the source ended early. More is a file
+    // that grew while it was copied (a recording still being made), copied whole.
+    return total >= file_size;
   }
 
   bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size) {
@@ -430,7 +532,8 @@ class CopyDriver {
       if (!found) continue;
       const int64_t size = found->GetSize64();
       if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
-      const std::string shown = ToOem(ExtractFileName(dest_path, SeparatorsOf(dest_receiver_)));
+      const std::string shown =
+          Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparatorsAll : platform::PcPathSeparators()));
       const int64_t kept = ResumePoint(source, *found, file_size, block);
       if (kept == 0) {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
@@ -475,7 +578,7 @@ class CopyDriver {
     if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
     progress_.Erase();
     console_.Print("");
-    console_.Write("Can not rename " + ToOem(write_path) + ": " + reason);
+    console_.Write("Can not rename " + Shown(write_path) + ": " + reason);
     return false;
   }
 
@@ -494,6 +597,8 @@ class CopyDriver {
   const platform::TickSource& ticks_;
   std::unique_ptr<TEventHandler> handler_;
   std::unique_ptr<ReceiverPort> receiver_;
+  int exit_status_ = kExitFailed;  // of a run that ends before the copy loop
+  bool matched_files_ = false;     // the source pattern matched files (before the date filter)
   bool device_mode_ = false;
   bool source_receiver_ = false;
   bool dest_receiver_ = false;
@@ -503,6 +608,7 @@ class CopyDriver {
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
   std::unique_ptr<uint8_t[]> buffer_;
+  std::set<std::string> written_;
   size_t copied_ = 0;
   int64_t moved_ = 0;       // bytes the last copy moved
   std::string method_;      // how the last copy moved them
@@ -542,6 +648,23 @@ SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
   result.dir = ExtractFilePath(path, pc_separators);
   result.name = ExtractFileName(path, pc_separators);
   return result;
+}
+
+std::string EscapeControls(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string AnsiUpper(std::string_view text) {

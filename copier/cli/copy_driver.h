@@ -17,9 +17,13 @@
 
 namespace copier {
 
-// Exit statuses: every matched file copied (or help shown), or anything else.
+// Exit statuses: every matched file copied (or help shown, or a date filter left nothing to
+// copy); a copy failed or a named source is missing; the command line could not be used; the
+// receiver library could not be used.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoLibrary = 3;
 
 // "1 hour 2 min 3 sec 456 msec (3723456 msec)": the non-zero units, then the total.
 std::string FormatElapsed(uint32_t milliseconds);
@@ -47,6 +51,10 @@ class TEventHandler {
 // Everything the driver reaches outside itself.
 struct CopyEnvironment {
   platform::Console* console = nullptr;
+  // The error stream: causes behind the fixed result lines. May be null.
+  platform::Console* errors = nullptr;
+  // The receiver library's file name on this system, for the message when it is missing.
+  std::string libraryFile;
   platform::PcFileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;
@@ -75,5 +83,9 @@ SplitResult SplitPath(const std::string& path, std::string_view pc_separators);
 
 // The ANSI upper case of Windows-1252 text, as the PC compares file names.
 std::string AnsiUpper(std::string_view text);
+
+// A name or path as it may reach a terminal: control characters (codes below 32 and 127)
+// become "\xNN", so a name cannot carry escape sequences to the screen.
+std::string EscapeControls(std::string_view text);
 
 }  // namespace copier

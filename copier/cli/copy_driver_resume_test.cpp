@@ -44,6 +44,8 @@ class ResumeDriverTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) {
     CopyEnvironment env;
     env.console = &console;
+    env.errors = &errors;
+    env.libraryFile = "libpvrusb.so";
     env.pcFiles = &pc;
     env.ticks = &ticks;
     env.clock = &clock;
@@ -63,6 +65,7 @@ class ResumeDriverTest : public ::testing::Test {
   }
 
   platform::FakeConsole console;
+  platform::FakeConsole errors;
   platform::FakePcFileSystem pc;
   FakeTicks ticks;
   FixedClock clock;
@@ -274,6 +277,27 @@ TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
   config.searchCode = 983043;
   EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
   EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\" (error 983043).");
+}
+
+TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {
+  // A receiver listing without the receiver library: status 3, and the file looked for on the
+  // error stream.
+  config.dllLoaded = false;
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitNoLibrary);
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not find PVRUSB.DLL."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver library libpvrusb.so was not found beside the "
+                                          "program or on the library path."));
+  // A PC listing needs no library.
+  console.Clear();
+  pc.Add("/pc", "a.rec", 0, 3, Stamp(2026, 12, 1, 8, 0, 0));
+  EXPECT_EQ(Run({"/pc/*.rec", "/L"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("01-12-2026  08:00:00                3  a.rec", "1 file, 3 Bytes, 0 folders"));
+  // A receiver folder whose listing fails says why.
+  config.dllLoaded = true;
+  config.listError = "the receiver's reply failed its check value";
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
+  EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\": the receiver's reply failed its check value");
 }
 
 }  // namespace

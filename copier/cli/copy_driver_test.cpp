@@ -47,6 +47,8 @@ class CopyDriverTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) {
     CopyEnvironment env;
     env.console = &console;
+    env.errors = &errors;
+    env.libraryFile = "libpvrusb.so";
     env.pcFiles = &pc;
     env.ticks = &ticks;
     env.clock = &clock;
@@ -63,6 +65,7 @@ class CopyDriverTest : public ::testing::Test {
   std::vector<std::string> Lines() const { return console.Lines(); }
 
   platform::FakeConsole console;
+  platform::FakeConsole errors;
   platform::FakePcFileSystem pc;
   FakeTicks ticks;
   FixedClock clock;
@@ -91,10 +94,27 @@ TEST_F(CopyDriverTest, TwoPcFilesGiveTheFileLinesAndTheCount) {
 }
 
 TEST_F(CopyDriverTest, InvalidArgumentsStopBeforeTheReceiver) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"/T"}, {"a", "/X"}, {"a", "b", "c"}, {"a", "/B:0"}}) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what the error stream says first
+  };
+  const std::vector<Case> cases = {
+      {{}, "boxferry: no Source given."},
+      {{"/T"}, "boxferry: no Source given."},
+      {{"a", "/X", "/Y"}, "boxferry: cannot use the argument \"/X\"."},
+      {{"a", "b", "c"}, "boxferry: cannot use the argument \"c\"."},
+      {{"a", "/B:0"}, "boxferry: cannot use the argument \"/B:0\"."},
+      {{"a", "/S:abc"}, "boxferry: cannot use the argument \"/S:abc\"."},
+  };
+  for (const Case& c : cases) {
     console.Clear();
-    EXPECT_EQ(Run(args), kExitFailed);
+    errors.Clear();
+    EXPECT_EQ(Run(c.args), kExitUsage);
     EXPECT_THAT(Lines(), ElementsAre("Syntax error.", "Invalid parameters."));
+    ASSERT_EQ(errors.Lines().size(), 3u);
+    EXPECT_EQ(errors.Lines()[0], c.named);
+    EXPECT_EQ(errors.Lines()[1].rfind("Usage: boxferry Source [Destination]", 0), 0u);
+    EXPECT_NE(errors.Lines()[2].find("quote paths that start with \"#\""), std::string::npos);
   }
   EXPECT_FALSE(config.destroyed);  // never created
 }
@@ -112,8 +132,15 @@ TEST_F(CopyDriverTest, StartUpFailures) {
   factoryThrows = false;
   config.dllLoaded = false;
   console.Clear();
-  EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);  // checked for PC copies too
+  EXPECT_EQ(Run({"#:\\in\\a.rec", "/out/"}), kExitNoLibrary);
   EXPECT_THAT(Lines(), ElementsAre("Can not find PVRUSB.DLL."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver library libpvrusb.so was not found beside the "
+                                          "program or on the library path."));
+  // A copy between PC folders needs no receiver library.
+  PcFile("/in", "a.rec", "abc");
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], "abc");
 
   config.dllLoaded = true;
   config.startThrows = true;
@@ -178,9 +205,76 @@ TEST_F(CopyDriverTest, DestinationMasksAndPlainNames) {
   EXPECT_EQ(Run({"/in/*.rec", "/out/*.bak"}), kExitOk);
   EXPECT_EQ(disk.files["/out/a.rec.bak"], "1");
   EXPECT_EQ(disk.files["/out/b.rec.bak"], "22");
-  // A destination naming one file takes every source file, each replacing the one before.
-  EXPECT_EQ(Run({"/in/*.rec", "/out/dir"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/dir"], "22");
+  // A destination naming one file takes the first source file; the others would overwrite
+  // it and are skipped.
+  console.Clear();
+  EXPECT_EQ(Run({"/in/*.rec", "/out/dir"}), kExitFailed);
+  EXPECT_EQ(disk.files["/out/dir"], "1");
+  EXPECT_THAT(Lines(), ::testing::Contains("Skipping \"b.rec\": \"/out/dir\" was already written in this run."));
+  EXPECT_EQ(Lines().back(), "1 files copied.");
+}
+
+TEST_F(CopyDriverTest, AnExistingFolderNamedWithoutASeparatorIsThatFolder) {
+  const std::string sep(1, platform::PcPathSeparator());
+  PcFile("/in", "a.rec", "abc");
+  PcFile("/in", "b.rec", "bb");
+  pc.Add("/data", "out", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
+  EXPECT_EQ(Run({"/in/*.rec", "/data/out"}), kExitOk);
+  EXPECT_EQ(disk.files["/data/out" + sep + "a.rec"], "abc");
+  EXPECT_EQ(disk.files["/data/out" + sep + "b.rec"], "bb");
+  // A name that is no folder stays a file name.
+  console.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "/data/other"}), kExitOk);
+  EXPECT_EQ(disk.files["/data/other"], "abc");
+}
+
+TEST_F(CopyDriverTest, SourcesThatStripToOneNameAreWrittenOnce) {
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "News?.rec", "first");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "News:.rec", "second");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "???.rec", "third");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", ":.rec", "fourth");
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "*", "fifth");
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/"}), kExitFailed);
+  EXPECT_EQ(disk.files["/out/News.rec"], "first");
+  EXPECT_EQ(disk.files["/out/unnamed.rec"], "third") << "no hidden file, no empty name";
+  EXPECT_EQ(disk.files["/out/unnamed"], "fifth");
+  EXPECT_EQ(disk.files.count("/out/.rec"), 0u);
+  EXPECT_THAT(Lines(), ::testing::Contains("Skipping \"News:.rec\": \"/out/News.rec\" was already written in this run."));
+  EXPECT_THAT(Lines(), ::testing::Contains("Skipping \":.rec\": \"/out/unnamed.rec\" was already written in this run."));
+  EXPECT_EQ(Lines().back(), "3 files copied.");
+}
+
+TEST_F(CopyDriverTest, WithoutADestinationEveryFileKeepsItsName) {
+  const std::string sep(1, platform::PcPathSeparator());
+  PcFile("/in", "a.rec", "abc");
+  PcFile("/in", "b.rec", "bb");
+  EXPECT_EQ(Run({"/in/*.rec"}), kExitOk);
+  EXPECT_EQ(disk.files["/cwd" + sep + "a.rec"], "abc");
+  EXPECT_EQ(disk.files["/cwd" + sep + "b.rec"], "bb");
+  EXPECT_EQ(disk.files.count("/cwd" + sep + "a.rec.rec"), 0u);
+}
+
+TEST_F(CopyDriverTest, ASourceThatGrowsWhileCopiedIsCopiedWhole) {
+  PcFile("/in", "a.rec", std::string(20, 'a'));
+  disk.reportedSize["/in/a.rec"] = 12;  // the size at the start; the recording went on
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(20, 'a'));
+  EXPECT_THAT(Lines(), ::testing::Contains("Copy file: a.rec (12 Bytes)"));
+  EXPECT_EQ(Lines().back(), "1 files copied.");
+}
+
+TEST_F(CopyDriverTest, APcFolderThatMayNotBeReadIsNoMissingFile) {
+  pc.Deny("/locked");
+  EXPECT_EQ(Run({"/locked/*.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Can not read folder \"/locked/\": permission denied.", "0 files copied."));
+}
+
+TEST_F(CopyDriverTest, AFolderThatCannotBeReadIsNoMissingFile) {
+  config.listError = "the receiver's reply failed its check value";
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Can not read folder \"#:\\D\\\": the receiver's reply failed its check value.",
+                                   "0 files copied."));
 }
 
 TEST_F(CopyDriverTest, DateFilterKeepsFilesFromTheShiftedMidnightOn) {
@@ -214,8 +308,9 @@ TEST_F(CopyDriverTest, DateFilterWithExtremeOffsetsAndBadStamps) {
   PcFile("/in", "b.rec", "b", Stamp(1980, 1, 1));
   pc.Add("/in", "bad.rec", 0, 1, 0);  // no calendar date
   disk.files["/in/bad.rec"] = "x";
-  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:2147483647"}), kExitFailed);
-  EXPECT_EQ(Lines().back(), "0 files copied.");
+  // Files that only the date filter leaves out: nothing was due, which is no failure.
+  EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:2147483647"}), kExitOk);
+  EXPECT_THAT(Lines(), ElementsAre("0 files copied."));
   console.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:-2147483648"}), kExitOk);
   EXPECT_EQ(Lines().back(), "2 files copied.");
@@ -236,9 +331,20 @@ TEST_F(CopyDriverTest, NothingFoundOrOnlyDirectories) {
 
 TEST_F(CopyDriverTest, SameFileIsRefused) {
   PcFile("/in", "a.rec", "abc");
-  EXPECT_EQ(Run({"/in/a.rec", "/IN/A.REC"}), kExitFailed);
-  EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
-                                   "", "0 files copied."));
+  if (platform::PcPathSeparator() == '\\') {
+    // Names that differ only in letter case are one file where the file system ignores case.
+    EXPECT_EQ(Run({"/in/a.rec", "/IN/A.REC"}), kExitFailed);
+    EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
+                                     "", "0 files copied."));
+  } else {
+    // On Linux they are two files: a copy.
+    EXPECT_EQ(Run({"/in/a.rec", "/in/A.rec"}), kExitOk);
+    EXPECT_EQ(disk.files["/in/A.rec"], "abc");
+    console.Clear();
+    EXPECT_EQ(Run({"/in/a.rec", "/in/a.rec"}), kExitFailed);
+    EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
+                                     "", "0 files copied."));
+  }
   EXPECT_EQ(disk.files["/in/a.rec"], "abc");
 
   // Another spelling of the same PC file, found by the file system.
@@ -338,13 +444,14 @@ TEST_F(CopyDriverTest, SmartTurboSwitchesOffAndOnAroundEachIdlePause) {
   ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(40, 'a'));
   EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/S:0", "/B:16"}), kExitOk);
   EXPECT_EQ(Lines()[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]");
-  EXPECT_THAT(config.turboCalls, ElementsAre(true, false, true, false, true, false, true, false));
+  // On for the status line, off and on between the three blocks, off at the end.
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false, true, false, true, false));
   EXPECT_EQ(Lines()[4], "Copy done: (0 msec)");  // no pause at all
 
   config.turboCalls.clear();
   console.Clear();
   EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/S:300", "/B:16"}), kExitOk);
-  EXPECT_EQ(Lines()[4], "Copy done: 900 msec (900 msec)");  // three blocks, three pauses
+  EXPECT_EQ(Lines()[4], "Copy done: 600 msec (600 msec)");  // three blocks, two pauses between them
   EXPECT_EQ(disk.files["/out/a.rec"], std::string(40, 'a'));
 }
 
@@ -449,6 +556,12 @@ TEST_F(CopyDriverTest, ProgressShowsOnATerminalOnlyAndIsErased) {
   EXPECT_NE(shown.find("%"), std::string::npos);
   EXPECT_NE(shown.find("KiB/s"), std::string::npos);
   EXPECT_NE(shown.find('\b'), std::string::npos);
+  // After 250 ms no rate is shown yet (it would be noise); from 500 ms on it is.
+  const std::string first = " 16 Bytes 25%";
+  const size_t at = shown.find(first);
+  ASSERT_NE(at, std::string::npos) << shown;
+  EXPECT_EQ(shown[at + first.size()], '\b') << shown;
+  EXPECT_NE(shown.find(" 32 Bytes 50% "), std::string::npos) << shown;
   // "Copy done: ... " ends with a blank of its own, so compare without trailing blanks.
   EXPECT_EQ(RightTrimmedLines(Rendered(shown)), RightTrimmedLines(plain));
 }
@@ -504,6 +617,23 @@ TEST(AnsiUpper, Windows1252Letters) {
   EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
   EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
   EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
+}
+
+TEST_F(CopyDriverTest, NamesFromTheReceiverReachTheTerminalEscaped) {
+  ReceiverFile("#:root.rec", "#:", "root.rec", "r");
+  EXPECT_EQ(Run({"#:root.rec", "/out/"}), kExitOk);
+  EXPECT_THAT(Lines(), ::testing::Contains("Copy file: root.rec (1 Bytes)"));
+  ReceiverFile("#:\\D\\*", "#:\\D\\", "evil\x1b]0;owned\x07.rec", "e");
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\*", "/out/", "/N"}), kExitOk);
+  EXPECT_THAT(Lines(), ::testing::Contains("Copy file: evil\\x1B]0;owned\\x07.rec (1 Bytes)"));
+  EXPECT_EQ(console.Output().find('\x1b'), std::string::npos);
+}
+
+TEST(EscapeControls, Table) {
+  EXPECT_EQ(EscapeControls("plain name.rec"), "plain name.rec");
+  EXPECT_EQ(EscapeControls(std::string("a\x01\x1f\x7f\x80\xe9", 6)), "a\\x01\\x1F\\x7F\x80\xe9");
+  EXPECT_EQ(EscapeControls(std::string(1, '\0')), "\\x00");
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ class FakeReceiverPort : public ReceiverPort {
     bool taskSucceeds = true;
     bool listThrows = false;
     int32_t searchCode = 0;  // SearchReceiver answers this code when not 0
+    std::string listError;   // not empty: the listing fails with this cause
     std::map<std::string, std::vector<ListedEntry>> listings;  // by the searched path
 
     // What happened, kept here because the driver frees the port before it ends.
@@ -180,6 +181,7 @@ class FakeReceiverPort : public ReceiverPort {
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     config_.listedWithAttr = attr;
     if (config_.listThrows) throw std::runtime_error("date");
+    if (!config_.listError.empty()) throw ListingError(config_.listError);
     auto it = config_.listings.find(path);
     return it == config_.listings.end() ? std::vector<ListedEntry>{} : it->second;
   }

@@ -22,20 +22,7 @@ struct Item {
 };
 
 // A name as the terminal may show it: control characters could retitle or recolour it.
-std::string Shown(const std::string& name) {
-  std::string text;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-      text += escaped;
-    } else {
-      text.push_back(c);
-    }
-  }
-  return platform::ToOem(text);
-}
+std::string Shown(const std::string& name) { return platform::ToOem(EscapeControls(name)); }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
@@ -48,19 +35,23 @@ class ReceiverLister {
  public:
   explicit ReceiverLister(const CopyEnvironment& env) : env_(env), handler_(*env.console) {}
 
-  // False after a message when the receiver cannot be used.
-  bool Connect() {
+  // kExitOk when connected; otherwise the run's exit status, after a message.
+  int Connect() {
     platform::Console& console = *env_.console;
     try {
       port_ = env_.makeReceiver(handler_);
       if (!port_) throw std::runtime_error("no receiver");
     } catch (const std::exception&) {
       console.Print("Initalization error.");
-      return false;
+      return kExitFailed;
     }
     if (!port_->DllLoaded()) {
       console.Print("Can not find PVRUSB.DLL.");
-      return false;
+      if (env_.errors != nullptr && !env_.libraryFile.empty()) {
+        env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
+                           " was not found beside the program or on the library path.");
+      }
+      return kExitNoLibrary;
     }
     try {
       port_->StartDeviceNotification();
@@ -70,9 +61,9 @@ class ReceiverLister {
       }
     } catch (const std::exception&) {
       console.Print("Internal error.");
-      return false;
+      return kExitFailed;
     }
-    return true;
+    return kExitOk;
   }
 
   // The search's code: 0 or kNothingMatched when the folder was read.
@@ -133,7 +124,10 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
   if (receiver && path.size() == 2 && path[1] == ':') path += "\\*";
 
   ReceiverLister lister(env);
-  if (receiver && !lister.Connect()) return kExitFailed;
+  if (receiver) {
+    const int connected = lister.Connect();
+    if (connected != kExitOk) return connected;
+  }
   std::vector<Item> items;
   int32_t code = 0;
   try {
@@ -150,11 +144,11 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
       code = search(path);
     }
   } catch (const std::exception& e) {
-    console.Print("Can not read folder \"" + platform::ToOem(ExtractFilePath(path, separators)) + "\": " + e.what());
+    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": " + e.what());
     return kExitFailed;
   }
   if (code != 0 && code != kNothingMatched) {
-    console.Print("Can not read folder \"" + platform::ToOem(ExtractFilePath(path, separators)) + "\" (error " +
+    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\" (error " +
                   std::to_string(code) + ").");
     return kExitFailed;
   }

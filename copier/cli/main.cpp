@@ -1,4 +1,5 @@
 // boxferry: copies files between PC folders and the disk of a PVR receiver.
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -11,11 +12,31 @@
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dynlib.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
 
+namespace {
+
+// The error stream, for the causes behind the result lines.
+class StderrConsole : public platform::Console {
+ public:
+  void Write(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  void Print(std::string_view text) override {
+    Write(text);
+    Write("\n");
+  }
+  bool IsTerminal() const override { return false; }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   auto console = platform::MakeStdoutConsole();
+  StderrConsole errors;
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto ticks = platform::MakeSystemTicks();
@@ -29,6 +50,8 @@ int main(int argc, char** argv) {
 
     copier::CopyEnvironment env;
     env.console = console.get();
+    env.errors = &errors;
+    env.libraryFile = platform::SharedLibraryFileName(pvrusbex::kPvrUsbBaseName);
     env.pcFiles = pc_files.get();
     env.ticks = ticks.get();
     env.clock = clock.get();

@@ -1,6 +1,7 @@
 #include "copier/cli/names.h"
 
 #include "platform/console.h"
+#include "platform/pc_dir.h"
 
 namespace copier {
 
@@ -48,33 +49,8 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
 }
 
-bool MatchPart(std::string_view text, std::string_view mask) {
-  size_t i = 0;  // position in the mask
-  size_t j = 0;  // position in the text; may run past its end after "?"
-  while (i < mask.size()) {
-    const char m = mask[i];
-    if (m == '*') {
-      if (i + 1 == mask.size()) return true;
-      // The segment runs from the character after the "*" (always included, even another "*")
-      // up to the next "*" or the end of the mask.
-      size_t end = mask.find('*', i + 2);
-      if (end == std::string_view::npos) end = mask.size();
-      const std::string_view segment = mask.substr(i + 1, end - (i + 1));
-      const size_t found = text.find(segment);
-      if (found == std::string_view::npos) return false;
-      j = found;
-      ++i;
-    } else if (m == '?') {
-      ++i;
-      ++j;
-    } else {
-      if (j >= text.size() || text[j] != m) return false;
-      ++i;
-      ++j;
-    }
-  }
-  return j >= text.size();
-}
+// The same match as a PC folder's search, so a mask means the same on both sides.
+bool MatchPart(std::string_view text, std::string_view mask) { return platform::WildcardMatch(text, mask); }
 
 std::string MaskForDirectories(std::string_view mask) {
   const std::string ext = ExtractFileExt(mask);

@@ -47,7 +47,8 @@ TEST(MatchPart, Table) {
       {"abc", "a?c", true},
       {"ac", "a?c", false},
       {"c", "*c", true},
-      {"bab", "*b", false},   // the segment is taken at its first occurrence only
+      {"bab", "*b", true},    // "*" goes back when a later part fails
+      {"Aflevering 11", "*1", true},
       {"", "", true},
       {"x", "", false},
       {"", "*", true},
@@ -56,10 +57,13 @@ TEST(MatchPart, Table) {
       {"Test", "t*", false},  // case-sensitive
       {"abcabd", "*abd", true},
       {"abXcd", "ab*cd", true},
-      {"a?c", "*?c", true},   // "?" inside a segment is searched literally
-      {"abc", "*?c", false},
-      {"a*b", "a**b", true},  // the character after "*" belongs to the segment, also "*"
-      {"ab", "a**b", false},
+      {"a?c", "*?c", true},
+      {"abc", "*?c", true},   // "?" is a wildcard wherever it stands
+      {"ac", "*?c", true},
+      {"c", "*?c", false},
+      {"a*b", "a**b", true},
+      {"ab", "a**b", true},
+      {"ab", "a*x", false},
       {"abc", "abc", true},
       {"abcd", "abc", false},
       {"ab", "abc", false},
@@ -81,6 +85,8 @@ TEST(MatchesMask, Table) {
       {"Test.rec", "Test.rec", true},
       {"Test.REC", "Test.rec", false},
       {"Journaal 20:00.rec", "Journaal*.rec", true},
+      {"Aflevering 11.rec", "*1.rec", true},
+      {"Aflevering 12.rec", "*1.rec", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.want) << c.name << " vs " << c.mask;
 }

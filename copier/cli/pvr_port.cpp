@@ -51,7 +51,10 @@ class PvrReceiverPort : public ReceiverPort {
 
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
-    SearchReceiver(path, attr, entries);
+    const int32_t r = SearchReceiver(path, attr, entries);
+    // 2 is "nothing matched" and 3 "no folder part"; anything else means the folder itself
+    // could not be read.
+    if (r != 0 && r != 2 && r != 3) throw ListingError(pvr::HandleErrorText(-r));
     return entries;
   }
 
@@ -74,7 +77,11 @@ class PvrReceiverPort : public ReceiverPort {
   std::string ResolvePath(const std::string& path) const override { return receiver_->ResolvePath(path); }
 
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
-    return std::make_unique<PvrStream>(receiver_.get(), mode, path);
+    try {
+      return std::make_unique<PvrStream>(receiver_.get(), mode, path);
+    } catch (const pvr::EStreamError& e) {
+      throw std::runtime_error(e.Cause.empty() ? std::string(e.what()) : e.Cause);
+    }
   }
 
   bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ struct ListedEntry {
   int64_t Size = 0;
 };
 
+// A folder whose listing could not be read (the receiver did not answer, ...); what() is
+// the cause for people.
+class ListingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Open modes the driver uses.
 inline constexpr uint16_t kOpenReadExclusive = 16;
 inline constexpr uint16_t kOpenCreate = 0xFFFF;
@@ -60,8 +68,8 @@ class ReceiverPort {
   // Starts an assist transfer from the byte offset on (0: the whole file); false when it
   // could not be started.
   virtual bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) = 0;
-  // Every entry of a receiver search (first/next/close) with the attribute mask. Throws when
-  // the search raises.
+  // Every entry of a receiver search (first/next/close) with the attribute mask. Throws
+  // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
   // The same search for a listing, which must tell an empty result from a folder that could
   // not be read: the entries, and the code of the search's start (0 when something matched,
@@ -70,7 +78,7 @@ class ReceiverPort {
   // The receiver's absolute form of a receiver path, to tell two spellings of one file.
   virtual std::string ResolvePath(const std::string& path) const = 0;
   // A stream on a PC or receiver file (kOpenReadExclusive or kOpenCreate). Throws when the
-  // file cannot be opened or created.
+  // file cannot be opened or created; what() is then the cause for people.
   virtual std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) = 0;
   // Renames a PC file, replacing a file of the new name; false with the system's reason.
   virtual bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) = 0;

@@ -11,6 +11,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 #include "grabber/parse/time_conversion.h"
+#include "platform/native_path.h"
 
 namespace kavrel {
 namespace {
@@ -21,6 +22,9 @@ constexpr int kPauseBeforeDetail = 250;
 constexpr int kPauseBeforeRetry = 7000;
 constexpr int kPauseAfterFailedDetailRetry = 300;
 constexpr int kPauseAtEnd = 1000;
+// No real channel-day needs more listing pages; a site that always links to a next page
+// cannot keep a run paging.
+constexpr int kMaxPagesPerChannelDay = 30;
 
 // A whole number as the guide's next_page links carry it: optional sign, decimal digits or
 // "$" and hex digits, blanks around allowed.
@@ -62,10 +66,10 @@ class DayGrab {
     s_.AantalKijkwijzer = 0;
     s_.DagOffset = dag_ - 1;
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(s_.StartDir) / "DownloadOK.txt", ignored);
+    std::filesystem::remove(platform::NativePath(s_.StartDir) / "DownloadOK.txt", ignored);
 
     out_.clear();
-    XmltvHeadLine(out_);
+    XmltvHead(s_, out_);
     for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_);
 
     ChannelLoop();
@@ -118,6 +122,7 @@ class DayGrab {
       if (!nextPagePending_) {
         s_.DagOffset = s_.DagOffset + 1;
         page_ = 1;
+        pagesOfDay_ = 0;
         s_.EveningSeen = false;
       }
       ctx_.tray.UpdateIconText(ChannelTip(k));
@@ -127,7 +132,11 @@ class DayGrab {
             Station(k).StationNaam + ")" + " van dag : " + Day());
       }
       int64_t n = 0;
-      client_ = ctx_.http.Make(ctx_.makeOptions(s_));
+      platform::HttpClientOptions options = ctx_.makeOptions(s_);
+      // A stop ends a request in progress too. Asked from the client, possibly on a thread of
+      // its own: only the request is read, nothing is changed.
+      if (ctx_.stop != nullptr) options.stopRequested = [stop = ctx_.stop] { return stop->Requested(); };
+      client_ = ctx_.http.Make(options);
 
       std::string page;
       StationLijstTp& station = s_.StationLijst[k];
@@ -137,8 +146,10 @@ class DayGrab {
       } else {
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
-      const platform::LocalDateTime dayDate = platform::AddDays(ctx_.clock.Now(), dag_);
-      if (fetchOk_ && !station.EerstePaginaGeladen) {
+      const platform::LocalDateTime dayDate = platform::AddDays(s_.Vandaag, dag_);
+      // Only a page that holds a day heading is kept: a notice or an error text kept here
+      // would stand for every later day of the channel, and a repeat would read it again.
+      if (fetchOk_ && !station.EerstePaginaGeladen && !nextPagePending_ && HoldsDayHeading(page)) {
         station.EerstePagina = page;
         station.EerstePaginaGeladen = true;
       }
@@ -148,6 +159,11 @@ class DayGrab {
 
       ReadRows(k, n);
       rowsOfPass += n;
+      // Paging ends at a later page that adds no rows and after the page limit.
+      ++pagesOfDay_;
+      if (nextPagePending_ && ((pagesOfDay_ > 1 && n == 0) || pagesOfDay_ >= kMaxPagesPerChannelDay)) {
+        nextPagePending_ = false;
+      }
 
       // Empty-page rule: count and report every empty page; the channel is repeated only
       // when its whole pass, all pages together, found no row, so the repeat always ends.
@@ -174,7 +190,7 @@ class DayGrab {
         const Programma_dataTp& r = s_.Programma_data[slot];
         if (set_.IgnoreIncorrectTimedPrograms && r.BeginTijd == r.EindTijd) {
           if (set_.LogConnect) {
-            Log("Ignoring Programme: " + r.Titel + " begintijd: " + r.BeginTijd + " eindtijd: " + r.EindTijd);
+            Log("Ignoring Programme: " + QuoteForLog(r.Titel) + " begintijd: " + r.BeginTijd + " eindtijd: " + r.EindTijd);
           }
           continue;
         }
@@ -188,7 +204,7 @@ class DayGrab {
   // Requests address by the fetch procedure; detailTitle is set for a detail page.
   std::string Fetch(const std::string& address, int64_t k, const std::string* detailTitle) {
     const std::string head = "Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" + " Dag = " + Day();
-    const std::string tail = detailTitle != nullptr ? " Detail site = " + *detailTitle : std::string();
+    const std::string tail = detailTitle != nullptr ? " Detail site = " + QuoteForLog(*detailTitle) : std::string();
     std::string body;
     fetchOk_ = true;
     int retry = 0;
@@ -198,7 +214,8 @@ class DayGrab {
       if (set_.LogFailConnect) Log("Connectiefout, " + head + tail);
       fetchOk_ = false;
     }
-    while (!fetchOk_ && retry < set_.RetriesOnFailedConnection) {
+    // A stop also ends the retries of a failed request.
+    while (!fetchOk_ && retry < set_.RetriesOnFailedConnection && !Stopped()) {
       ++retry;
       ctx_.pauser.Pause(kPauseBeforeRetry);
       fetchOk_ = true;
@@ -253,7 +270,7 @@ class DayGrab {
         SplitString(s_, rest, "<", timeText, after);
         {
           std::string start, stop;
-          MaakDatumStringVan(s_, ctx_.clock, ctx_.log, timeText, start, stop);
+          MaakDatumStringVan(s_, s_.Vandaag, ctx_.log, timeText, start, stop);
           s_.Programma_data[n].BeginTijd = start;
           s_.Programma_data[n].EindTijd = stop;
         }
@@ -296,6 +313,7 @@ class DayGrab {
   bool nextPagePending_ = false;
   bool fetchOk_ = false;
   int page_ = 1;
+  int pagesOfDay_ = 0;
   int32_t lineCount_ = 0;
 };
 

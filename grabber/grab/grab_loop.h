@@ -29,7 +29,8 @@ class StopRequest {
 };
 
 // The collaborators of a grab. The HTTP options of every page pass come from makeOptions
-// (the settings' LoadIdhttp); the clock gives the day being grabbed.
+// (the settings' LoadIdhttp); the day being grabbed is counted from state.Vandaag, which the
+// run fixes at its start.
 struct GrabContext {
   KavrelState& state;
   const platform::Clock& clock;
@@ -47,7 +48,7 @@ bool UserStoppedNow(GrabContext& ctx);
 // The listing address of channel k; page > 0 adds next_page=page.
 std::string ListingAddress(const KavrelState& state, int64_t k, int page);
 
-// Fills dagLijst with the XMLTV document of day offset dag for all channels. Exceptions of
+// Fills dagLijst with the XMLTV document of day Vandaag + dag for all channels. Exceptions of
 // the tables and the parsers leave it; dagLijst then holds what was appended so far.
 void TvDataBinnenHalen(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst);
 

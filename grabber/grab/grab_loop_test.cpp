@@ -92,6 +92,7 @@ class GrabLoopTest : public ::testing::Test {
     state.BaseURL = kBase;
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
+    state.Vandaag = platform::DateOnly(clock.Now());
   }
 
   void AddChannel(const std::string& name, const std::string& id) {
@@ -216,6 +217,23 @@ TEST_F(GrabLoopTest, FirstPagesAreCachedForLaterDaysAndRequestedUntilOneSucceeds
   EXPECT_EQ(http.clients.size(), 5u);  // one client per page pass, cached or not
 }
 
+TEST_F(GrabLoopTest, AFirstPageWithoutADayHeadingIsNotCachedAndTheRepeatFetchesAgain) {
+  AddChannel("A", "a");
+  const std::string notice = "<html>\n<body>\n<p>Even geduld a.u.b.</p>\n</body>\n</html>\n";
+  const std::string real = ListingPage({{kToday, Rows(3), ""}, {kTomorrow, Rows(4), ""}, {kDayAfter, {}, ""}});
+  http.Answer(ListingAddress(state, 1, 0), notice);
+  http.beforeRequest = [&](const std::string& url) {
+    if (http.CountRequests("station=a&") == 2) http.Answer(url, real);  // the second request is served
+  };
+  const auto day0 = Grab(0);
+  EXPECT_EQ(Programmes(day0), 3);
+  EXPECT_EQ(http.CountRequests("station=a&"), 2);  // the notice, then the empty-page repeat
+  EXPECT_EQ(state.StationLijst[1].EerstePagina, real);
+  const auto day1 = Grab(1);
+  EXPECT_EQ(Programmes(day1), 4);
+  EXPECT_EQ(http.CountRequests("station=a&"), 2);  // the real page is cached
+}
+
 TEST_F(GrabLoopTest, NextPageLinksAnnounceOnePageMoreAtATime) {
   AddChannel("A", "a");
   const std::string link3 = "<a href=\"/zoeken/?station=a&amp;next_page=3\">3</a>\n";
@@ -266,6 +284,31 @@ TEST_F(GrabLoopTest, AnEmptyFirstPageFollowedByRowsOnPageTwoEndsTheChannel) {
   EXPECT_EQ(log.messages,
             (std::vector<std::string>{
                 "Lege dag, Kanaal = 1, (A) Dag = 0,  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)"}));
+}
+
+TEST_F(GrabLoopTest, PagingEndsAtTheLimitAndAtALaterPageWithoutRows) {
+  AddChannel("A", "a");
+  // Every page has a row and links to the next one: at most 30 pages are read.
+  http.beforeRequest = [&](const std::string& url) {
+    const int page = static_cast<int>(http.requests.size());
+    http.Answer(url, ListingPage({{kToday, Rows(1, "P" + std::to_string(page)),
+                                   "<a href=\"?next_page=" + std::to_string(page + 1) + "\">n</a>\n"},
+                                  {kTomorrow, {}, ""}}));
+  };
+  EXPECT_EQ(Programmes(Grab(0)), 30);
+  EXPECT_EQ(http.requests.size(), 30u);
+
+  // A second page without rows that still links on ends the paging.
+  http.requests.clear();
+  state.StationLijst[1].EerstePaginaGeladen = false;
+  http.beforeRequest = [&](const std::string& url) {
+    const int page = static_cast<int>(http.requests.size());
+    http.Answer(url, ListingPage({{kToday, page == 1 ? Rows(2) : std::vector<Row>{},
+                                   "<a href=\"?next_page=" + std::to_string(page + 1) + "\">n</a>\n"},
+                                  {kTomorrow, {}, ""}}));
+  };
+  EXPECT_EQ(Programmes(Grab(0)), 2);
+  EXPECT_EQ(http.requests.size(), 2u);
 }
 
 TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {

@@ -8,6 +8,18 @@ namespace {
 
 constexpr int kMaxRatingBlocks = 4;
 
+// A text from the guide as it goes into the document.
+std::string GuideText(const KavrelState& state, const std::string& text) {
+  return state.Instellingen.UseStrictCharacters ? text : XmlEscape(text);
+}
+
+bool HasHighByte(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > 127) return true;
+  }
+  return false;
+}
+
 // One element per non-empty name of a credits text.
 void AppendCredits(KavrelState& state, const std::string& names, const char* element,
                    LineList& lines) {
@@ -15,7 +27,7 @@ void AppendCredits(KavrelState& state, const std::string& names, const char* ele
   MaakCreditStringsVan(state, names);
   for (const std::string& name : state.CreditLijst) {
     if (name.empty()) continue;
-    lines.push_back(std::string("    <") + element + ">" + name + "</" + element + ">");
+    lines.push_back(std::string("    <") + element + ">" + GuideText(state, name) + "</" + element + ">");
   }
 }
 
@@ -32,8 +44,8 @@ void AppendRatings(KavrelState& state, const std::string& numbers, LineList& lin
     }
     const KijkwijzerTp& rating = state.KijkwijzerLijst[slot];
     lines.push_back("  <rating system=\"Kijkwijzer\">");
-    lines.push_back("    <value>" + rating.Waarde + "</value>");
-    lines.push_back("    <icon src=\"" + rating.Icoon + "\"/>");
+    lines.push_back("    <value>" + GuideText(state, rating.Waarde) + "</value>");
+    lines.push_back("    <icon src=\"" + XmlEscape(rating.Icoon, true) + "\"/>");
     lines.push_back("  </rating>");
   }
 }
@@ -41,6 +53,32 @@ void AppendRatings(KavrelState& state, const std::string& numbers, LineList& lin
 }  // namespace
 
 void XmltvHeadLine(LineList& lines) { lines.push_back("<tv generator=\"Quillmoor KAVREL grabber\">"); }
+
+void XmltvHead(const KavrelState& state, LineList& lines) {
+  bool highBytes = !state.Instellingen.UseStrictCharacters;
+  for (int64_t k = 1; k <= state.AantalStations && !highBytes; ++k) {
+    highBytes = HasHighByte(state.StationLijst[k].StationNaam) || HasHighByte(XmltvChannelId(state, k));
+  }
+  if (highBytes) lines.push_back(kXmlDeclaration);
+  XmltvHeadLine(lines);
+}
+
+std::string XmlEscape(const std::string& text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 void XmltvClosingLine(LineList& lines) { lines.push_back("</tv>"); }
 
@@ -51,8 +89,8 @@ std::string XmltvChannelId(const KavrelState& state, int64_t k) {
 }
 
 void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines) {
-  lines.push_back("<channel id=\"" + XmltvChannelId(state, k) + "\">");
-  lines.push_back("  <display-name>" + state.StationLijst[k].StationNaam + "</display-name>");
+  lines.push_back("<channel id=\"" + XmlEscape(XmltvChannelId(state, k), true) + "\">");
+  lines.push_back("  <display-name>" + XmlEscape(state.StationLijst[k].StationNaam) + "</display-name>");
   lines.push_back("</channel>");
 }
 
@@ -63,30 +101,31 @@ void XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
   const Programma_dataTp r = state.Programma_data[s];
   const std::string& zone = settings.Timezone;
 
-  lines.push_back("<programme start=\"" + r.BeginTijd + zone + "\" stop=\"" + r.EindTijd + zone +
-                  "\" channel=\"" + XmltvChannelId(state, r.KanaalNr) + "\">");
-  lines.push_back("  <title>" + r.Titel + "</title>");
+  lines.push_back("<programme start=\"" + XmlEscape(r.BeginTijd + zone, true) + "\" stop=\"" +
+                  XmlEscape(r.EindTijd + zone, true) + "\" channel=\"" + XmlEscape(XmltvChannelId(state, r.KanaalNr), true) +
+                  "\">");
+  lines.push_back("  <title>" + GuideText(state, r.Titel) + "</title>");
 
   if (!settings.FastMode && settings.DetailsWanted) {
     if (settings.Description && !r.Inhoud.empty()) {
-      lines.push_back("  <desc>" + r.Inhoud + "</desc>");
+      lines.push_back("  <desc>" + GuideText(state, r.Inhoud) + "</desc>");
     }
     if (settings.Episode && !r.TitelAflevering.empty()) {
       const std::string& name = settings.SubtitleFieldName;
-      lines.push_back("  <" + name + ">" + r.TitelAflevering + "</" + name + ">");
+      lines.push_back("  <" + name + ">" + GuideText(state, r.TitelAflevering) + "</" + name + ">");
     }
     if (settings.Category && !r.Genre.empty()) {
-      lines.push_back("  <category>" + r.Genre + "</category>");
+      lines.push_back("  <category>" + GuideText(state, r.Genre) + "</category>");
     }
     if (settings.Episode && !r.AfleveringsNummer.empty()) {
-      lines.push_back("  <episode-num system=\"onscreen\">" + r.AfleveringsNummer + "</episode-num>");
+      lines.push_back("  <episode-num system=\"onscreen\">" + GuideText(state, r.AfleveringsNummer) + "</episode-num>");
     }
     if (settings.OnderTitel && !r.Ondertiteling.empty()) {
-      lines.push_back("  <subtitles type=\"" + r.Ondertiteling + "\" />");
+      lines.push_back("  <subtitles type=\"" + XmlEscape(r.Ondertiteling, true) + "\" />");
     }
     if (settings.AspectRatio && !r.Beeldformaat.empty()) {
       lines.push_back("  <video>");
-      lines.push_back("    <aspect>" + r.Beeldformaat + "</aspect>");
+      lines.push_back("    <aspect>" + GuideText(state, r.Beeldformaat) + "</aspect>");
       lines.push_back("  </video>");
     }
     if (settings.Credits &&
@@ -98,10 +137,10 @@ void XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
       lines.push_back("  </credits>");
     }
     if (settings.Kenmerken && !r.Bijzonderheden.empty()) {
-      lines.push_back("  <kenmerken>" + r.Bijzonderheden + "</kenmerken>");
+      lines.push_back("  <kenmerken>" + GuideText(state, r.Bijzonderheden) + "</kenmerken>");
     }
     if (settings.Website && !r.WebAdres.empty()) {
-      lines.push_back("  <url>" + r.WebAdres + "</url>");
+      lines.push_back("  <url>" + XmlEscape(r.WebAdres) + "</url>");
     }
     if (settings.Kijkwijzer && !r.KijkwijzerNrs.empty()) {
       AppendRatings(state, r.KijkwijzerNrs, lines);
@@ -109,7 +148,7 @@ void XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
     if (r.Herhaling == "yes") {
       lines.push_back("  <previously-shown />");
     } else if (!r.Herhaling.empty()) {
-      lines.push_back("  <previously-shown start=\"" + r.Herhaling + "\" />");
+      lines.push_back("  <previously-shown start=\"" + XmlEscape(r.Herhaling, true) + "\" />");
     }
   }
   lines.push_back("</programme>");

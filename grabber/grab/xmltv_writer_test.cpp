@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "grabber/grab/programma.h"
 #include "grabber/parse/detail_parser.h"
 #include "grabber/parse/page_lines.h"
@@ -64,6 +66,71 @@ TEST_F(XmltvWriterTest, WorkedExampleWithDetails) {
       "</programme>",
   };
   EXPECT_EQ(Programme(), want);
+}
+
+TEST(XmlEscape, EscapesMarkupCharactersOnceAndQuotesInAttributes) {
+  struct Case { std::string text; bool attribute; std::string want; } cases[] = {
+      {"Tom & Jerry", false, "Tom &amp; Jerry"},
+      {"a<b>c", false, "a&lt;b&gt;c"},
+      {"say \"hi\"", false, "say \"hi\""},
+      {"say \"hi\"", true, "say &quot;hi&quot;"},
+      {"/img/a.png?x=1&y=<2>", true, "/img/a.png?x=1&amp;y=&lt;2&gt;"},
+      {"&amp;", false, "&amp;amp;"},  // a text is plain: its "&" is a character
+      {"caf\xE9", false, "caf\xE9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.text, c.attribute), c.want) << c.text;
+}
+
+// Texts from the settings and addresses are always escaped; guide texts only when strict mode
+// is off, since strict cleaning already made them ready for XML.
+TEST_F(XmltvWriterTest, EveryTextIsEscapedExactlyOnce) {
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "not strict");
+    state = KavrelState();
+    DetailsOn();
+    state.Instellingen.UseStrictCharacters = strict;
+    state.Instellingen.Kijkwijzer = true;
+    state.Instellingen.Timezone = " +0100";
+    state.AantalStations = 1;
+    state.StationLijst[1].StationNaam = "Comedy Central & Nick";
+    state.StationLijst[1].StationID = "cc<1>";
+    state.AantalKijkwijzer = 1;
+    state.KijkwijzerLijst[1] = {"12", "http://x/k.png?a=1&b=\"2\"<"};
+    Programma_dataTp& r = Slot();
+    r.KanaalNr = 1;
+    r.BeginTijd = "20081006200000";
+    r.EindTijd = "20081006202500";
+    r.Titel = strict ? "Tom &amp; Jerry" : "Tom & Jerry <live>";  // as cleaning leaves them
+    r.KijkwijzerNrs = "1,";
+    LineList channel;
+    XmltvChannel(state, 1, channel);
+    EXPECT_EQ(channel, (LineList{"<channel id=\"cc&lt;1&gt;\">", "  <display-name>Comedy Central &amp; Nick</display-name>",
+                                 "</channel>"}));
+    const LineList lines = Programme();
+    EXPECT_EQ(lines[0], "<programme start=\"20081006200000 +0100\" stop=\"20081006202500 +0100\" channel=\"cc&lt;1&gt;\">");
+    EXPECT_EQ(lines[1], strict ? "  <title>Tom &amp; Jerry</title>" : "  <title>Tom &amp; Jerry &lt;live&gt;</title>");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "    <icon src=\"http://x/k.png?a=1&amp;b=&quot;2&quot;&lt;\"/>"),
+              lines.end());
+  }
+}
+
+TEST_F(XmltvWriterTest, TheHeadDeclaresWindows1252WhenTheDocumentCanHoldHighBytes) {
+  struct Case { bool strict; std::string name; bool declared; } cases[] = {
+      {true, "Nederland 1", false},   // strict mode, plain names: the head line alone, as always
+      {true, "Caf\xE9 TV", true},     // a name from the settings with an accented letter
+      {false, "Nederland 1", true},   // guide texts keep their bytes
+  };
+  for (const auto& c : cases) {
+    state.Instellingen.UseStrictCharacters = c.strict;
+    state.AantalStations = 1;
+    state.StationLijst[1].StationNaam = c.name;
+    state.StationLijst[1].StationID = "1";
+    LineList lines;
+    XmltvHead(state, lines);
+    LineList want{"<tv generator=\"Quillmoor KAVREL grabber\">"};
+    if (c.declared) want.insert(want.begin(), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+    EXPECT_EQ(lines, want) << c.name;
+  }
 }
 
 TEST_F(XmltvWriterTest, WholeDayInFastMode) {

@@ -17,11 +17,19 @@ void Clean(KavrelState& state, std::string& text) {
   VerwijderAlleSpecialeTekens(state, text);
 }
 
-// Moves the cursor one line on and returns that line (range-checked).
+// Moves the cursor one line on and returns that line; past the page's last line there is
+// no text, so a label at the end of the page reads an empty value.
 const std::string& NextLine(KavrelState& state) {
+  static const std::string kPastTheEnd;
   ++state.DetailRegelNr;
+  if (state.DetailRegelNr > state.AantalDetailRegels) return kPastTheEnd;
   return state.DetailRegels[state.DetailRegelNr];
 }
+
+// True when the cursor stands on the page's last line or past it. The end of the page
+// counts as the closing marker of a paragraph or a name list, so one page that lacks its
+// marker costs at most that programme's details.
+bool AtPageEnd(const KavrelState& state) { return state.DetailRegelNr >= state.AantalDetailRegels; }
 
 // The cleaned text of a "<td><div>value</div></td>" cell.
 std::string CellValue(KavrelState& state, const std::string& line) {
@@ -33,10 +41,11 @@ std::string CellValue(KavrelState& state, const std::string& line) {
   return value;
 }
 
-// The paragraph lines after the description marker, up to the meerLinks line.
-// Lines that hold a paragraph tag are skipped whole.
+// The paragraph lines after the description marker, up to the meerLinks line or the end of
+// the page. Lines that hold a paragraph tag are skipped whole.
 std::string ReadParagraphs(KavrelState& state, std::string& current) {
   std::string text;
+  if (AtPageEnd(state)) return text;
   std::string line = NextLine(state);
   while (!Contains(line, kMeerLinks)) {
     if (!Contains(line, "<p") && !Contains(line, "<p>")) {
@@ -45,16 +54,22 @@ std::string ReadParagraphs(KavrelState& state, std::string& current) {
       if (!text.empty() && !cleaned.empty()) text += "  ";
       text += cleaned;
     }
+    if (AtPageEnd(state)) break;
     line = NextLine(state);
   }
   current = line;
   return text;
 }
 
-// The name lines of a credits label: they start two lines below it and end at "</div>";
-// a name on the "</div>" line itself is not taken.
+// The name lines of a credits label: they start two lines below it and end at "</div>" or
+// at the end of the page; a name on the "</div>" line itself is not taken.
 std::string ReadNames(KavrelState& state, std::string& current) {
   std::string names;
+  if (state.DetailRegelNr + 2 > state.AantalDetailRegels) {
+    state.DetailRegelNr = state.AantalDetailRegels;
+    current.clear();
+    return names;
+  }
   state.DetailRegelNr += 2;
   std::string line = state.DetailRegels[state.DetailRegelNr];
   while (!Contains(line, "</div>")) {
@@ -65,6 +80,7 @@ std::string ReadNames(KavrelState& state, std::string& current) {
     } else {
       names += ", " + name;
     }
+    if (AtPageEnd(state)) break;
     line = NextLine(state);
   }
   // The guide's "e.a." (and others) is dropped.

@@ -235,25 +235,39 @@ TEST(LeesKijkWijzerData, OneHundredThirtyFirstRatingIsARangeError) {
   EXPECT_FALSE(state.KeepDoubleSlash);
 }
 
-TEST_F(DetailParserTest, ReadingPastSlot1000IsARangeErrorAndLeavesTheField) {
-  struct Case { std::vector<std::string> lines; int32_t labelSlot; } cases[] = {
-      {{"<p class=\"inleiding\">", "tekst"}, 1},   // description never closed
-      {{"Acteurs:", "<div>", "Jan"}, 1},            // names never closed
-      {{"Genre:"}, 1000},                            // label on the last slot
-      {{"Acteurs:"}, 999},                           // needs two lines further
+// A page that lacks a closing marker ends where the page ends: the field keeps what the
+// page held, and nothing reads past the page, not even on a page of the full 1000 lines.
+TEST_F(DetailParserTest, TheEndOfThePageClosesAnUnclosedField) {
+  struct Case { std::vector<std::string> lines; int32_t labelSlot; std::string inhoud, acteurs, genre; } cases[] = {
+      {{"<p class=\"inleiding\">", "tekst", "meer"}, 1, "tekst  meer", "", ""},  // description never closed
+      {{"<p class=\"inleiding\">"}, 1000, "", "", ""},                         // marker on the last slot
+      {{"Acteurs:", "<div>", "Jan", "Piet<br />"}, 1, "", "Jan, Piet", ""},        // names never closed
+      {{"Genre:"}, 1000, "", "", ""},                                             // label on the last slot
+      {{"Acteurs:"}, 999, "", "", ""},                                            // needs two lines further
+      {{"Acteurs:", "<div>"}, 999, "", "", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines[0] + " at " + std::to_string(c.labelSlot));
     state.DetailRegels.Clear();
     int32_t i = c.labelSlot - 1;
     for (const std::string& line : c.lines) state.DetailRegels[++i] = line;
     state.AantalDetailRegels = i;
     state.DetailRegelNr = c.labelSlot;
     CLearRecord();
-    EXPECT_THROW(ProgrammaDetailsBinnenHalen_NewStyle(state, 1), RangeError) << c.lines[0];
-    EXPECT_EQ(Record().Inhoud, "");
-    EXPECT_EQ(Record().Acteurs, "");
-    EXPECT_EQ(Record().Genre, "");
+    EXPECT_NO_THROW(ProgrammaDetailsBinnenHalen_NewStyle(state, 1));
+    EXPECT_EQ(Record().Inhoud, c.inhoud);
+    EXPECT_EQ(Record().Acteurs, c.acteurs);
+    EXPECT_EQ(Record().Genre, c.genre);
+    EXPECT_GE(state.DetailRegelNr, state.AantalDetailRegels);
   }
+}
+
+TEST_F(DetailParserTest, AnUnclosedDescriptionStillLetsTheLinesAfterItBeRead) {
+  // The whole rest of the page became the description; the parse ends with the page.
+  const auto calls = Parse({"<p class=\"inleiding\">", "Een verhaal.", "Genre:", "<td><div>Film</div></td>"});
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(Record().Inhoud.rfind("Een verhaal.  Genre:  ", 0), 0u) << Record().Inhoud;
+  EXPECT_EQ(Record().Genre, "");
 }
 
 TEST_F(DetailParserTest, LaterRulesTestTheTextEarlierRulesLeft) {

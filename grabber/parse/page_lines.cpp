@@ -31,6 +31,22 @@ bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDa
   return Contains(line, yearText);
 }
 
+bool HoldsDayHeading(const std::string& body) {
+  size_t lineStart = 0;
+  while (lineStart < body.size()) {
+    size_t lineEnd = body.find_first_of("\r\n", lineStart);
+    if (lineEnd == std::string::npos) lineEnd = body.size();
+    const std::string line = body.substr(lineStart, lineEnd - lineStart);
+    if (Contains(line, "<h4>")) {
+      for (const char* month : kMonths) {
+        if (Contains(line, month)) return true;
+      }
+    }
+    lineStart = lineEnd + 1;
+  }
+  return false;
+}
+
 void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLineTable& table,
                                int32_t& count, const platform::LocalDateTime& day) {
   const LineStore store = [&table](int32_t slot, std::string_view line) -> const std::string& {

@@ -29,6 +29,10 @@ void SplitBodyIntoLines(RunLogSink& log, const std::string& body, const LineStor
 // two digits and a blank, the Dutch month name and the four-digit year (any case).
 bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDateTime& day);
 
+// True when some line of body is a day heading: it contains "<h4>" and a Dutch month name
+// (any case). A listing page without one (a notice, an error text) holds no day.
+bool HoldsDayHeading(const std::string& body);
+
 // Dutch month name for month 1..12.
 const char* DutchMonthName(int month);
 

@@ -143,5 +143,16 @@ TEST(DutchMonthName, NamesAllTwelveMonths) {
   for (int m = 1; m <= 12; ++m) EXPECT_STREQ(DutchMonthName(m), want[m - 1]);
 }
 
+TEST(HoldsDayHeading, OnlyAnH4LineNamingAMonthIsADayHeading) {
+  struct Case { const char* body; bool want; } cases[] = {
+      {"<html>\n<h4>zaterdag 05 januari 2008</h4>\n</html>\n", true},
+      {"<H4>Maandag 7 DECEMBER 2026</H4>", true},  // any case, last line without an end
+      {"<html>\r\n<p>Even geduld, de gids wordt geladen</p>\r\n</html>\r\n", false},
+      {"<h4>Zoekresultaten</h4>\n<p>januari</p>\n", false},  // heading and month on different lines
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldsDayHeading(c.body), c.want) << c.body;
+}
+
 }  // namespace
 }  // namespace kavrel

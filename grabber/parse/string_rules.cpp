@@ -96,4 +96,9 @@ void DelSpacesRightSide(std::string& text) {
   text.erase(last + 1);
 }
 
+std::string QuoteForLog(const std::string& text) {
+  if (text.size() <= kMaxQuotedBytes) return text;
+  return text.substr(0, kMaxQuotedBytes) + "...";
+}
+
 }  // namespace kavrel

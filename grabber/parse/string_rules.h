@@ -3,6 +3,7 @@
 // right-hand trim DelSpacesRightSide. Texts are byte strings; nothing is converted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "grabber/kavrel_state.h"
@@ -32,5 +33,10 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
 
 // Drops trailing spaces (0x20 only); the first character always stays.
 void DelSpacesRightSide(std::string& text);
+
+// Page text as a log line quotes it: at most kMaxQuotedBytes bytes, then "..." when cut, so
+// one huge row cannot flood the log.
+inline constexpr size_t kMaxQuotedBytes = 100;
+std::string QuoteForLog(const std::string& text);
 
 }  // namespace kavrel

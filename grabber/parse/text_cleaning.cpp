@@ -1,6 +1,7 @@
 #include "grabber/parse/text_cleaning.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "grabber/parse/string_rules.h"
@@ -63,7 +64,58 @@ void DelSpacesLeftSide(std::string& text) {
   text.erase(0, first);
 }
 
+std::string DecodeCharacterReferences(const std::string& text) {
+  static constexpr std::array<std::pair<const char*, char>, 5> kNamed{{
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    bool decoded = false;
+    for (const auto& [name, c] : kNamed) {
+      const size_t length = std::char_traits<char>::length(name);
+      if (text.size() - i >= length && Contains(text.substr(i, length), name)) {
+        out += c;
+        i += length;
+        decoded = true;
+        break;
+      }
+    }
+    if (decoded) continue;
+    // &#NNN; or &#xHH; naming a byte 1..255.
+    if (i + 1 < text.size() && text[i + 1] == '#') {
+      size_t j = i + 2;
+      const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+      if (hex) ++j;
+      const size_t digitsStart = j;
+      int value = 0;
+      while (j < text.size() && j - digitsStart < 4) {
+        const char d = text[j];
+        int digit = -1;
+        if (d >= '0' && d <= '9') digit = d - '0';
+        else if (hex && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
+        if (digit < 0) break;
+        value = value * (hex ? 16 : 10) + digit;
+        ++j;
+      }
+      if (j > digitsStart && j < text.size() && text[j] == ';' && value >= 1 && value <= 255) {
+        out += static_cast<char>(value);
+        i = j + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 void VerwijderTekens(KavrelState& state, std::string& text) {
+  text = DecodeCharacterReferences(text);
   for (const Replacement& r : kMarkup) text = ReplaceAll(text, r.pattern, r.replacement);
   if (state.Instellingen.UseStrictCharacters) {
     for (const Replacement& r : kStrict) text = ReplaceAll(text, r.pattern, r.replacement);

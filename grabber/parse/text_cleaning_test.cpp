@@ -117,6 +117,40 @@ TEST(VerwijderAlleSpecialeTekens, StrictModeOffLeavesTextAlone) {
   EXPECT_EQ(text, "Tom & Jerry's \xE9!");
 }
 
+TEST(DecodeCharacterReferences, DecodesTheFiveNamedAndNumericReferencesOnce) {
+  struct Case { std::string page, want; } cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"&lt;b&gt; &quot;x&quot; &#39;s", "<b> \"x\" 's"},
+      {"&AMP; &Lt;", "& <"},                        // any letter case
+      {"&amp;amp;", "&amp;"},                        // decoded once, not twice
+      {"caf&#233; &#x92;s &#X41;", "caf\xE9 \x92s A"},
+      {"Tom & Jerry", "Tom & Jerry"},                // a bare "&" stays
+      {"&copy; &nbsp; &#0; &#256; &#; &#12a; &amp", "&copy; &nbsp; &#0; &#256; &#; &#12a; &amp"},
+      {"&#9999999999;", "&#9999999999;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeCharacterReferences(c.page), c.want) << c.page;
+}
+
+// A title as the page holds it, cleaned and written: strict mode gives the one escaped "&";
+// with strict mode off the writer escapes the decoded text.
+TEST(VerwijderTekens, PageReferencesAreDecodedBeforeCleaningSoNothingIsEscapedTwice) {
+  struct Case { bool strict; std::string page, want; } cases[] = {
+      {true, "Tom &amp; Jerry", "Tom &amp; Jerry"},
+      {true, "Tom & Jerry", "Tom &amp; Jerry"},
+      {true, "Caf&#233; &lt;live&gt;", "Cafe live"},
+      {false, "Tom &amp; Jerry", "Tom & Jerry"},
+      {false, "Caf&#233; &quot;live&quot;", "Caf\xE9 \"live\""},
+  };
+  for (const auto& c : cases) {
+    KavrelState state = StrictState(c.strict);
+    std::string text = c.page;
+    VerwijderTekens(state, text);
+    VerwijderAlleSpecialeTekens(state, text);
+    EXPECT_EQ(text, c.want) << c.page;
+  }
+}
+
 TEST(StrictCharSet, HoldsExactly74Characters) {
   int count = 0;
   for (int c = 0; c < 256; ++c) count += IsStrictChar(static_cast<unsigned char>(c)) ? 1 : 0;

@@ -58,10 +58,10 @@ std::string MakeStamp(const platform::LocalDateTime& day, int secondsOfDay) {
   return buffer;
 }
 
-void MaakDatumStringVan(KavrelState& state, const platform::Clock& clock, RunLogSink& log,
+void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& runDay, RunLogSink& log,
                         const std::string& timeText, std::string& startStamp,
                         std::string& stopStamp) {
-  const platform::LocalDateTime today = platform::DateOnly(clock.Now());
+  const platform::LocalDateTime today = platform::DateOnly(runDay);
   platform::LocalDateTime day = platform::AddDays(today, state.DagOffset);
 
   std::string startText;
@@ -77,7 +77,7 @@ void MaakDatumStringVan(KavrelState& state, const platform::Clock& clock, RunLog
     if (state.Instellingen.LogFailConnect) {
       log.SchrijfFOutLog(ShortDate(today) +
                          "Fout met het schrijven van de begintijd, source string was : " +
-                         timeText);
+                         QuoteForLog(timeText));
     }
     start = 0;
   }
@@ -86,7 +86,7 @@ void MaakDatumStringVan(KavrelState& state, const platform::Clock& clock, RunLog
     if (state.Instellingen.LogFailConnect) {
       log.SchrijfFOutLog(ShortDate(today) +
                          "Fout met het schrijven van de begindatum, source string was : " +
-                         timeText);
+                         QuoteForLog(timeText));
     }
     stop = start;
   }

@@ -9,9 +9,10 @@
 
 namespace kavrel {
 
-// Fills startStamp and stopStamp from timeText for the day today + DagOffset (today from
-// clock). Reads and sets EveningSeen; logs unreadable times when LogFailConnect is on.
-void MaakDatumStringVan(KavrelState& state, const platform::Clock& clock, RunLogSink& log,
+// Fills startStamp and stopStamp from timeText for the day today + DagOffset (today is the
+// run's fixed date, never the clock's). Reads and sets EveningSeen; logs unreadable times
+// when LogFailConnect is on.
+void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& today, RunLogSink& log,
                         const std::string& timeText, std::string& startStamp,
                         std::string& stopStamp);
 

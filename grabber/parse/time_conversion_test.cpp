@@ -15,7 +15,7 @@ class MaakDatumStringVanTest : public ::testing::Test {
   // Converts one row; returns {start, stop}.
   std::pair<std::string, std::string> Row(const std::string& text) {
     std::string start, stop;
-    MaakDatumStringVan(state, clock, log, text, start, stop);
+    MaakDatumStringVan(state, clock.Now(), log, text, start, stop);
     return {start, stop};
   }
 
@@ -90,6 +90,16 @@ TEST_F(MaakDatumStringVanTest, UnreadableStartFallsBackToMidnightAndLogs) {
   ASSERT_EQ(log.messages.size(), 1u);
   EXPECT_EQ(log.messages[0],
             "14-3-2008Fout met het schrijven van de begintijd, source string was : geen tijd - 21:00");
+}
+
+TEST_F(MaakDatumStringVanTest, AHugeTimeTextIsQuotedShortInTheLog) {
+  const std::string huge = "x" + std::string(1000000, '9');
+  Row(huge);
+  ASSERT_EQ(log.messages.size(), 2u);  // neither half is a time
+  EXPECT_EQ(log.messages[0], "14-3-2008Fout met het schrijven van de begintijd, source string was : " +
+                                 huge.substr(0, 100) + "...");
+  EXPECT_EQ(log.messages[1], "14-3-2008Fout met het schrijven van de begindatum, source string was : " +
+                                 huge.substr(0, 100) + "...");
 }
 
 TEST_F(MaakDatumStringVanTest, UnreadableStopBecomesStartAndLogs) {

@@ -6,6 +6,7 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
+#include "platform/native_path.h"
 
 namespace kavrel {
 namespace fs = std::filesystem;
@@ -26,6 +27,18 @@ class GrabLoopDayGrabber : public DayGrabber {
 
 bool StopRequested(const ProgramServices& services) {
   return services.stop != nullptr && services.stop->Requested();
+}
+
+// An error that ends the program goes to the error stream and, when the log can be
+// written, to the run log too: a scheduled run or the Windows program has no error stream
+// anyone reads.
+void ReportError(const ProgramFiles& files, ProgramServices& services, const std::string& stream,
+                 const std::string& logLine) {
+  services.errors << "kavreltoxml: " << stream << "\n";
+  try {
+    RunLog(files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -51,13 +64,14 @@ std::optional<double> PauseScale(const std::optional<std::string>& text) {
 
 ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption) {
   ProgramFiles files;
-  const fs::path program(programPath);
+  const fs::path program = platform::NativePath(programPath);
   fs::path folder = program.parent_path();
   fs::path log = program;
   log.replace_extension(".log");
   if (!iniOption.empty()) {
-    const fs::path ini = fs::absolute(fs::path(iniOption));
-    files.iniPath = ini.string();
+    const fs::path ini = fs::absolute(platform::NativePath(iniOption));
+    files.iniPath = platform::NarrowPath(ini);
+    files.iniNamed = true;
     folder = ini.parent_path();
     log = folder / program.filename();
     log.replace_extension(".log");
@@ -66,10 +80,10 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
     ini.replace_extension(".INI");
     fs::path lower = program;
     lower.replace_extension(".ini");
-    files.iniPath = (!fs::exists(ini) && fs::exists(lower) ? lower : ini).string();
+    files.iniPath = platform::NarrowPath(!fs::exists(ini) && fs::exists(lower) ? lower : ini);
   }
-  files.logPath = log.string();
-  files.programDir = folder.string();
+  files.logPath = platform::NarrowPath(log);
+  files.programDir = platform::NarrowPath(folder);
   // The platform's own separator ("\" on Windows), like the paths around it.
   static constexpr char sep = static_cast<char>(fs::path::preferred_separator);
   const auto isSep = [](char c) { return c == '/' || c == sep; };
@@ -80,25 +94,14 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, std::string& iniOption, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--ini" || a == "-c") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "option " + a + " needs the path of a settings file";
-        return false;
-      }
-      iniOption = args[++i];
-    } else if (a.rfind("--ini=", 0) == 0 && a.size() > 6) {
-      iniOption = a.substr(6);
-    } else {
-      error = "unknown argument '" + a + "' (usage: kavreltoxml [--ini PATH])";
-      return false;
-    }
-  }
+  GrabberOptions options;
+  if (!ParseGrabberOptions("kavreltoxml", args, options, error)) return false;
+  iniOption = options.iniPath;
   return true;
 }
 
-int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services) {
+int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services,
+                      const GrabberOptions* options, RunResult* runResult) {
   state.UserStopped = false;
   state.StartDir = files.startDir;
   services.tray.UpdateIconText("Kavrel Grabber,  Downloading Kavrel Data");
@@ -106,36 +109,53 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
   try {
+    if (files.iniNamed && !fs::exists(platform::NativePath(files.iniPath))) throw SettingsError("the file does not exist");
     LeesIni(state, ProfileFile::Load(files.iniPath));
   } catch (const std::exception& e) {
     services.tray.Remove();
-    services.errors << "kavreltoxml: settings file " << files.iniPath << ": " << e.what() << "\n";
+    ReportError(files, services, "settings file " + files.iniPath + ": " + e.what(),
+                "Instellingen niet bruikbaar, " + files.iniPath + ": " + e.what());
     return kExitFailed;
   }
+  const bool grabberMode = options != nullptr && options->grabberMode;
+  if (grabberMode) {
+    ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
+                    state.Instellingen.Download_Comming_Number_of_days);
+    if (!options->notify) state.Instellingen.UpdateEPGMessageForm.clear();
+  }
 
-  // The start delay, in slices so that a stop request is seen at once; a stop sets
-  // UserStopped and the run then ends as a stopped run.
-  for (int waited = 0; waited < kStartDelay && !StopRequested(services); waited += kStartDelaySlice) {
+  // The start delay, in slices so that a stop request is seen at once. A stop before the
+  // run ends the program without a run: nothing is fetched, written or deleted.
+  // Grabber mode has none: a media centre waits for the guide.
+  for (int waited = 0; !grabberMode && waited < kStartDelay && !StopRequested(services); waited += kStartDelaySlice) {
     services.pauser.Pause(kStartDelaySlice);
+  }
+  if (StopRequested(services)) {
+    state.UserStopped = true;
+    services.tray.Remove();
+    return kExitNotInstalled;
   }
 
   RunLog log(files.logPath, services.clock, services.pauser);
   GrabContext grab{state, services.clock, services.pauser, log, services.tray, services.http, &LoadIdhttp,
                    services.stop};
   GrabLoopDayGrabber grabber(grab);
-  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop};
+  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop,
+                 files.temporaryDir, !grabberMode};
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
   } catch (const std::exception& e) {
     services.tray.Remove();
-    services.errors << "kavreltoxml: the run ended with an error: " << e.what() << "\n";
+    ReportError(files, services, std::string("the run ended with an error: ") + e.what(),
+                std::string("Kavrel_to_xml is gestopt door een fout: ") + e.what());
     return kExitFailed;
   }
   try {
     services.tray.Remove();
   } catch (const std::exception&) {
   }
+  if (runResult != nullptr) *runResult = result;
   return result.installed ? kExitInstalled : kExitNotInstalled;
 }
 

@@ -3,8 +3,9 @@
 // HTTP client, status line, stop signal and window messages; tests hand in fakes.
 //
 // Exit status: 0 when the run installed a new total file; 1 when the run ended without one
-// (too few programmes, stopped, the copy failed); 2 when the settings could not be used, an
-// error ended the run, or the command line was wrong. Errors go to the error stream.
+// (too few programmes, stopped, the copy failed) or a stop came before the run; 2 when the
+// settings could not be used, an error ended the run, or the command line was wrong. Errors
+// go to the error stream and, whenever it can be written, to the run log.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,8 @@
 
 #include "grabber/grab/grab_loop.h"
 #include "grabber/kavrel_state.h"
+#include "grabber/run/grabber_options.h"
+#include "grabber/run/orchestration.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -30,6 +33,8 @@ struct ProgramFiles {
   std::string logPath;     // the run log
   std::string programDir;  // ProgramDir: with trailing "/"
   std::string startDir;    // StartDir: no trailing "/"
+  bool iniNamed = false;   // the settings file was named on the command line: it must exist
+  std::string temporaryDir;  // the temporary total file's folder ("/" at the end); empty: programDir
 };
 
 // From the program path, the working directory and an optional --ini path: the settings
@@ -75,7 +80,11 @@ class StopAwarePauser : public platform::Pauser {
 // text is not such a number.
 std::optional<double> PauseScale(const std::optional<std::string>& text);
 
-// Start, wait, run, end; returns the exit status.
-int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services);
+// Start, wait, run, end; returns the exit status. With grabber options in grabber mode: no
+// start delay, --days/--offset set the range, the UpdateEPG message only with --notify, and
+// the total file is left alone: the caller hands on the temporary total file. The run's
+// result goes to *result when given.
+int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services,
+                      const GrabberOptions* options = nullptr, RunResult* result = nullptr);
 
 }  // namespace kavrel

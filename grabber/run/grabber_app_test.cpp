@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sstream>
@@ -121,9 +122,22 @@ TEST_F(ProgramTest, ASettingsFailureIsReportedAndNoRunStarts) {
   EXPECT_EQ(Run(), kExitFailed);
   EXPECT_NE(errors.str().find("settings file " + files.iniPath), std::string::npos);
   EXPECT_EQ(errors.str().find("geheim"), std::string::npos);
-  EXPECT_TRUE(pauser.pauses.empty());
-  EXPECT_FALSE(dir.Exists("kavreltoxml.log"));
+  EXPECT_EQ(std::count(pauser.pauses.begin(), pauser.pauses.end(), 100), 0);  // no start delay
+  // The run log says it too, for a scheduled run whose error stream nobody reads.
+  const std::string log = dir.Read("kavreltoxml.log");
+  EXPECT_NE(log.find(" Instellingen niet bruikbaar, " + files.iniPath + ": "), std::string::npos) << log;
+  EXPECT_NE(log.find("Proxy"), std::string::npos) << log;
+  EXPECT_EQ(log.find("geheim"), std::string::npos);
   EXPECT_EQ(tray.removed, 1);
+}
+
+TEST_F(ProgramTest, ASettingsFileNamedOnTheCommandLineMustExist) {
+  files.iniNamed = true;
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_NE(errors.str().find("settings file " + files.iniPath + ": the file does not exist"), std::string::npos);
+  EXPECT_NE(dir.Read("kavreltoxml.log").find("Instellingen niet bruikbaar"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("Kavrel_temp.xml"));
+  EXPECT_TRUE(http.requests.empty());
 }
 
 TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothingWithoutChannels) {
@@ -161,23 +175,28 @@ TEST_F(ProgramTest, AFetchedRunInstallsTheTotalFileAndExitsZero) {
   EXPECT_TRUE(dir.Exists("Kavrel_20080314.xml"));
 }
 
-TEST_F(ProgramTest, AStopBeforeTheRunSetsUserStoppedAndSavesNothing) {
+TEST_F(ProgramTest, AStopDuringTheStartDelayEndsTheProgramWithoutARun) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\n[CHANNEL_ID]\r\nEen=1\r\n");
-  Flag stop;
-  stop.set = true;
+  dir.Write("start/DownloadOK.txt", "ok");
+  dir.Write("Kavrel_temp.xml", "previous");
+  StopAfterPauses stop(pauser, 3);
   EXPECT_EQ(Run(&stop), kExitNotInstalled);
+  EXPECT_EQ(pauser.pauses, std::vector<int>(3, 100));
   EXPECT_TRUE(state.UserStopped);
   EXPECT_TRUE(http.requests.empty());
-  EXPECT_FALSE(dir.Exists("Kavrel_20080314.xml"));
+  EXPECT_FALSE(dir.Exists("kavreltoxml.log"));
+  EXPECT_EQ(dir.Read("Kavrel_temp.xml"), "previous");
+  EXPECT_TRUE(dir.Exists("start/DownloadOK.txt"));
   EXPECT_FALSE(dir.Exists("start/Kavrel.xml"));
-  EXPECT_NE(dir.Read("kavreltoxml.log").find("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker"),
-            std::string::npos);
+  EXPECT_EQ(tray.removed, 1);
 }
 
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n");
   EXPECT_EQ(Run(), kExitFailed);
   EXPECT_NE(errors.str().find("'x' is not a valid integer value"), std::string::npos);
+  EXPECT_NE(dir.Read("kavreltoxml.log").find(" Kavrel_to_xml is gestopt door een fout: 'x' is not a valid integer value"),
+            std::string::npos);
 }
 
 }  // namespace

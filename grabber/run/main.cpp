@@ -1,12 +1,16 @@
 // kavreltoxml: grabs the TV guide into XMLTV files. Wires the system's clock, pauses (scaled
 // by KAVREL_PAUSE_SCALE), HTTP client, status line, stop signal and window messages into the
-// grabber and returns its exit status.
+// grabber and returns its exit status. Called as tv_grab_* or with grabber options it is an
+// XMLTV grabber and hands the guide on itself.
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "grabber/run/grabber_app.h"
+#include "grabber/run/grabber_options.h"
+#include "grabber/run/guide_delivery.h"
+#include "grabber/run/settings_location.h"
 #include "grabber/run/system_services.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -14,12 +18,32 @@
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
 
+namespace {
+
+// No progress shown at all (grabber mode off a terminal, or --quiet).
+class NoTray : public platform::Tray {
+ public:
+  void SetTip(const std::string&) override {}
+  void Remove() override {}
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kavrel;
-  std::string iniOption, error;
-  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), iniOption, error)) {
+  GrabberOptions options;
+  std::string error;
+  const std::string argv0 = argc > 0 ? argv[0] : "kavreltoxml";
+  if (!ParseGrabberOptions(argv0, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), options, error)) {
     std::cerr << "kavreltoxml: " << error << "\n";
     return kExitFailed;
+  }
+  switch (options.action) {
+    case GrabberAction::kDescription: std::cout << kGrabberDescription << "\n"; return kExitInstalled;
+    case GrabberAction::kCapabilities: std::cout << kGrabberCapabilities; return kExitInstalled;
+    case GrabberAction::kVersion: std::cout << "kavreltoxml " << KAVREL_VERSION << "\n"; return kExitInstalled;
+    case GrabberAction::kHelp: std::cout << GrabberHelpText(KAVREL_VERSION); return kExitInstalled;
+    case GrabberAction::kRun: break;
   }
   const auto scale = PauseScale(platform::EnvironmentVariable("KAVREL_PAUSE_SCALE"));
   if (!scale) {
@@ -33,20 +57,39 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const ProgramFiles files = LocateFiles(programPath, platform::CurrentDirectory(), iniOption);
+    const LocationFacts facts{programPath,      platform::CurrentDirectory(), options.iniPath,
+                              platform::UsesXdgFolders(), &platform::EnvironmentVariable, &FileExists,
+                              &FolderWritable};
+    const LocatedFiles located = LocateSettings(facts);
+    if (options.grabberMode && !located.settingsFound) {
+      std::cerr << "kavreltoxml: no settings file (looked for " << located.searched
+                << "); see kavreltoxml --help\n";
+      return kExitFailed;
+    }
     const std::unique_ptr<platform::StopSignal> signal = platform::InstallStopSignal();
     const StopSignalRequest stop(*signal);
     const std::unique_ptr<platform::Clock> clock = platform::MakeSystemClock();
     const std::unique_ptr<platform::Pauser> sleeper = platform::MakeSystemPauser(*scale);
     StopAwarePauser pauser(*sleeper, stop);
     const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
-    const std::unique_ptr<platform::Tray> statusLine = platform::MakeConsoleTray();
+    // A grabber shows progress only to a person: on a terminal, and not with --quiet.
+    const bool progress = !options.grabberMode || (!options.quiet && platform::ErrorStreamIsTerminal());
+    const std::unique_ptr<platform::Tray> statusLine =
+        progress ? platform::MakeConsoleTray() : std::make_unique<NoTray>();
     PlatformTray tray(*statusLine);
     const std::unique_ptr<EpgNotifier> notifier = MakeSystemEpgNotifier();
 
     KavrelState state;
     ProgramServices services{*clock, pauser, *http, tray, *notifier, &stop, std::cerr};
-    return RunGrabberProgram(state, files, services);
+    if (!options.grabberMode) return RunGrabberProgram(state, located.files, services);
+
+    platform::SetStandardOutputBinary();
+    RunResult result;
+    const int status = RunGrabberProgram(state, located.files, services, &options, &result);
+    const std::string& folder =
+        located.files.temporaryDir.empty() ? located.files.programDir : located.files.temporaryDir;
+    return DeliverGuide(status, result, state.UserStopped, folder + "Kavrel_temp.xml", options, std::cout,
+                        std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "kavreltoxml: " << e.what() << "\n";
     return kExitFailed;

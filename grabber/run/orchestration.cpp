@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "grabber/parse/string_rules.h"
+#include "grabber/run/guide_file.h"
 #include "grabber/run/profile_file.h"
+#include "platform/native_path.h"
 
 namespace kavrel {
 namespace fs = std::filesystem;
@@ -16,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPauseAfterTemporaryFile = 1000;
-constexpr int kMaxLeadingLinesRemoved = 200;
 
 std::string DateDigits(const platform::LocalDateTime& d) {
   char text[16];
@@ -33,11 +34,11 @@ bool ListDayFolder(const std::string& prefix, std::vector<std::string>& names) {
   const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(platform::NativePath(folder), ec);
   if (ec) return false;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::NarrowPath(it->path().filename());
     if (name.compare(0, start.size(), start) == 0) names.push_back(name);
   }
   return true;
@@ -51,10 +52,12 @@ class Run {
     const int perDayMinimum = set_.MinimumProgsPerChannelPerDay * s_.AantalStations;
     const int totalMinimum = perDayMinimum * (set_.Download_Previous_Number_of_days + set_.Download_Comming_Number_of_days);
     LineList totaal, dag;
+    RunResult result;
     s_.CreditLijst.clear();
     bool first = true;
 
-    platform::LocalDateTime d = platform::AddDays(ctx_.clock.Now(), -(set_.Download_Previous_Number_of_days + 1));
+    s_.Vandaag = platform::DateOnly(ctx_.clock.Now());
+    platform::LocalDateTime d = platform::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
     int offset = -(set_.Download_Previous_Number_of_days + 1);
 
     if (set_.LogFailConnect || set_.LogConnect) Log("Kavrel_to_xml is gestart, build 76");
@@ -75,7 +78,8 @@ class Run {
           " dag(en) na vandaag wordt geimporteerd");
     }
 
-    while (offset < set_.Download_Comming_Number_of_days) {
+    // A stop ends the day loop too, so a stopped run ends after the day in progress.
+    while (offset < set_.Download_Comming_Number_of_days && !Stopped()) {
       ++offset;
       bool redownload = false;
       for (const std::string& entry : set_.ReDownloadDagen) {
@@ -99,6 +103,12 @@ class Run {
             loaded = true;
           } catch (const RunError&) {
             loaded = false;
+          }
+          // A file cut short (a full disk, a crash while writing) is fetched again.
+          if (loaded && !IsWholeDayDocument(dag)) {
+            loaded = false;
+            dag.clear();
+            if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
           }
         }
       }
@@ -133,10 +143,11 @@ class Run {
           Log("Bestand " + dayName + " wordt niet opgeslagen omdat het aantal progammas (" + std::to_string(count) +
               ") kleiner is dan het minimum (" + std::to_string(perDayMinimum) + ")");
         }
-        if (set_.SaveDayFiles && !Stopped() && count >= perDayMinimum) SaveLines(dag, dayFile);
+        if (set_.SaveDayFiles && !Stopped() && count >= perDayMinimum) SaveDayFile(dag, dayFile);
         if (!Stopped() && count > 0) loaded = true;
       }
 
+      if (!loaded) result.daysWithout.push_back(offset);
       if (loaded) {
         try {
           AppendDay(dag, totaal, first);
@@ -147,14 +158,16 @@ class Run {
     }
 
     totaal.push_back("</tv>");
-    const std::string temporary = s_.ProgramDir + "Kavrel_temp.xml";
+    const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + "Kavrel_temp.xml";
     SaveLines(totaal, temporary);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
-    RunResult result;
     result.total = CountProgrammeLines(totaal);
     result.totalMinimum = totalMinimum;
-    if (!Stopped() && result.total > totalMinimum) {
+    if (!ctx_.installTotalFile) {
+      // The caller hands the total document on itself.
+    } else if (!Stopped() && result.total > totalMinimum && result.total > 0) {
+      // A guide without programmes is never installed, whatever the thresholds say.
       bool copied = false;
       try {
         copied = ReplaceFileSafely(temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
@@ -180,30 +193,33 @@ class Run {
 
  private:
   void Log(const std::string& message) { ctx_.log.SchrijfFOutLog(message); }
+
+  // A day file that cannot be written (a missing folder, a full disk) costs only the file:
+  // the day still goes into the total, and the cause goes into the log.
+  void SaveDayFile(const LineList& dag, const std::string& dayFile) {
+    try {
+      SaveLines(dag, dayFile);
+    } catch (const RunError& e) {
+      Log("Bestand " + dayFile + " is niet opgeslagen: " + e.what());
+    }
+  }
+
   bool Stopped() {
     if (!s_.UserStopped && ctx_.stop != nullptr && ctx_.stop->Requested()) s_.UserStopped = true;
     return s_.UserStopped;
   }
 
-  // The first day keeps its head; later days lose their lines before the first programme
-  // line (at most 201). Every day loses its closing line.
-  static void AppendDay(LineList& dag, LineList& totaal, bool& first) {
+  // The total document is built from whole parts, whatever the mix of days: the head and
+  // channel elements of the first usable day once, the programme elements of every day, and
+  // one closing line (added by the caller). Counting lines to strip a later day's head would
+  // leave channel elements behind when a day has many channels or few programmes.
+  static void AppendDay(const LineList& dag, LineList& totaal, bool& first) {
+    const DayParts parts = SplitDayDocument(dag);
     if (first) {
       first = false;
-    } else {
-      bool met = false;
-      for (int c = 0; static_cast<int>(dag.size()) >= c && c <= kMaxLeadingLinesRemoved && !met;) {
-        ++c;
-        if (dag.empty()) throw std::out_of_range("day document without programme lines");
-        if (IsProgrammeLine(dag.front())) {
-          met = true;
-        } else {
-          dag.erase(dag.begin());
-        }
-      }
+      totaal.insert(totaal.end(), parts.head.begin(), parts.head.end());
     }
-    if (!dag.empty()) dag.pop_back();
-    if (!dag.empty()) totaal.insert(totaal.end(), dag.begin(), dag.end());
+    totaal.insert(totaal.end(), parts.programmes.begin(), parts.programmes.end());
   }
 
   RunContext& ctx_;
@@ -216,6 +232,16 @@ class Run {
 RunResult ZoekenNaarBestanden(RunContext& ctx) { return Run(ctx).Execute(); }
 
 bool IsProgrammeLine(const std::string& line) { return Contains(line, "<programme"); }
+
+DayParts SplitDayDocument(const LineList& dag) {
+  size_t end = dag.size();
+  if (end > 0 && dag[end - 1] == "</tv>") --end;
+  const auto firstProgramme = std::find_if(dag.begin(), dag.begin() + static_cast<std::ptrdiff_t>(end), IsProgrammeLine);
+  DayParts parts;
+  parts.head.assign(dag.begin(), firstProgramme);
+  parts.programmes.assign(firstProgramme, dag.begin() + static_cast<std::ptrdiff_t>(end));
+  return parts;
+}
 
 int CountProgrammeLines(const LineList& lines) {
   return static_cast<int>(std::count_if(lines.begin(), lines.end(), IsProgrammeLine));
@@ -248,28 +274,63 @@ LineList LoadLines(const std::string& path) {
 }
 
 void SaveLines(const LineList& lines, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw RunError("cannot create " + path);
+  // Written beside the target and renamed over it: an interrupted or failed write never
+  // leaves a short file under the target's name.
+  const std::string partial = path + ".kavrel-new";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  if (!out) throw RunError("cannot create " + partial);
   for (const std::string& line : lines) {
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     out.write("\r\n", 2);
   }
   out.close();
-  if (out.fail()) throw RunError("cannot write " + path);
+  std::error_code ec;
+  if (out.fail()) {
+    fs::remove(platform::NativePath(partial), ec);
+    throw RunError("cannot write " + partial);
+  }
+  fs::rename(platform::NativePath(partial), platform::NativePath(path), ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(platform::NativePath(partial), ignored);
+    throw RunError("cannot rename " + partial + " to " + path + ": " + ec.message());
+  }
+}
+
+bool IsWholeDayDocument(const LineList& lines) {
+  // An XML declaration may come before the head line.
+  const size_t head = !lines.empty() && lines.front().rfind("<?xml", 0) == 0 ? 1 : 0;
+  if (lines.size() < head + 2 || lines.back() != "</tv>" || lines[head].rfind("<tv", 0) != 0) return false;
+  // Every channel and programme element is closed before the next one opens.
+  const char* open = nullptr;
+  for (size_t i = head + 1; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind("<channel", 0) == 0 || line.rfind("<programme", 0) == 0) {
+      if (open != nullptr) return false;
+      open = line[1] == 'c' ? "</channel>" : "</programme>";
+    } else if (line == "</channel>" || line == "</programme>") {
+      if (open == nullptr || line != open) return false;
+      open = nullptr;
+    } else if (open == nullptr) {
+      return false;  // text between elements
+    }
+  }
+  return open == nullptr;
 }
 
 bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable) {
   std::error_code ec;
-  const fs::file_status status = fs::status(target, ec);
+  const fs::path targetPath = platform::NativePath(target);
+  const fs::file_status status = fs::status(targetPath, ec);
   if (keepUndeletable && fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
     return false;
   }
-  const std::string partial = target + ".kavrel-new";
-  if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec) || ec) {
+  const fs::path partial = platform::NativePath(target + ".kavrel-new");
+  if (!CopyGuideFile(source, target + ".kavrel-new", IsGzipName(target))) {
     fs::remove(partial, ec);
     return false;
   }
-  fs::rename(partial, target, ec);
+  fs::rename(partial, targetPath, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(partial, ignored);

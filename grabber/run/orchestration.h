@@ -39,12 +39,18 @@ struct RunContext {
   DayGrabber& grabber;
   EpgNotifier& notifier;
   const StopRequest* stop = nullptr;
+  // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
+  std::string temporaryDir;
+  // False when the caller hands the temporary total file on itself (grabber mode): the
+  // total file is then neither replaced nor reported.
+  bool installTotalFile = true;
 };
 
 struct RunResult {
   bool installed = false;  // a new total file is in place
   int total = 0;           // programme lines of the total document
   int totalMinimum = 0;
+  std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
@@ -54,14 +60,30 @@ RunResult ZoekenNaarBestanden(RunContext& ctx);
 bool IsProgrammeLine(const std::string& line);
 int CountProgrammeLines(const LineList& lines);
 
+// A day document cut into its head (the head line and the channel elements: every line
+// before the first programme line) and its programme elements (from there up to the
+// closing line, which belongs to neither part).
+struct DayParts {
+  LineList head;
+  LineList programmes;
+};
+DayParts SplitDayDocument(const LineList& dag);
+
 // File contents as lines (CR, LF or CR LF end a line) and back (every line ends with CR LF).
 LineList LinesOfText(const std::string& text);
-// Throws RunError when the file cannot be read or written.
+// Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
+// file and renames it over path, so path is either whole or as it was.
 LineList LoadLines(const std::string& path);
 void SaveLines(const LineList& lines, const std::string& path);
 
+// True for a day document as the writer makes it: the head line (after an XML declaration
+// when there is one), channel and programme
+// elements each closed before the next opens, and the closing line last.
+bool IsWholeDayDocument(const LineList& lines);
+
 // Puts the file source in place of target without ever leaving target half-written: the
-// content goes to a temporary file beside target, which is then renamed over it. With
+// content goes to a temporary file beside target (gzip-compressed when target ends in ".gz"),
+// which is then renamed over it. With
 // keepUndeletable, a target without write permission (one that could not be deleted) is
 // left alone. Returns false when the target was not replaced; the old file then stays.
 bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable);

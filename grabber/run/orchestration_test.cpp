@@ -60,6 +60,45 @@ class ScriptedGrabber : public DayGrabber {
   std::vector<int> calls;
 };
 
+// A clock that moves one hour on at every reading.
+class HourlyClock : public platform::Clock {
+ public:
+  explicit HourlyClock(platform::LocalDateTime start) : now_(start) {}
+  platform::LocalDateTime Now() const override {
+    const platform::LocalDateTime t = now_;
+    now_.hour += 1;
+    if (now_.hour == 24) {
+      now_.hour = 0;
+      now_ = platform::AddDays(now_, 1);
+    }
+    return t;
+  }
+
+ private:
+  mutable platform::LocalDateTime now_;
+};
+
+// Records the run's today as the grab loop would read it.
+class DateRecordingGrabber : public DayGrabber {
+ public:
+  explicit DateRecordingGrabber(const KavrelState& state) : state_(state) {}
+  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+    wanted.push_back(platform::AddDays(state_.Vandaag, dag));
+    const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
+    LineList lines{"<tv generator=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
+    for (int p = 0; p < 3; ++p) {
+      lines.push_back("<programme start=\"" + date + "06000" + std::to_string(p) + "\" stop=\"" + date + "070000\">");
+      lines.push_back("</programme>");
+    }
+    lines.push_back("</tv>");
+    dagLijst = lines;
+  }
+  std::vector<platform::LocalDateTime> wanted;
+
+ private:
+  const KavrelState& state_;
+};
+
 class FakeNotifier : public EpgNotifier {
  public:
   bool SendUpdateEpg(const std::string& title) override {
@@ -84,7 +123,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr};
+    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr, "", true};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -212,22 +251,31 @@ TEST_F(OrchestrationTest, AnErrorEscapingTheGrabLoopCountsTheDayAsFailed) {
                      "minimum van: 2 programmas per dag"));
 }
 
-TEST_F(OrchestrationTest, AtMost201LeadingLinesOfALaterDayAreRemoved) {
-  state.AantalStations = 70;
-  state.Instellingen.MinimumProgsPerChannelPerDay = 0;
-  state.Instellingen.Download_Previous_Number_of_days = 0;
-  state.Instellingen.Download_Comming_Number_of_days = 1;
-  grabber.channels = 70;
-  grabber.days[0] = DayDocument(Date(0), 70, 1, "a");
-  grabber.days[1] = DayDocument(Date(1), 70, 100, "b");
-  Run();
-  const LineList total = LinesOfText(dir.Read("Kavrel_temp.xml"));
-  // Day 1 of 70 channels has 211 lines before its programmes: 201 removed, 10 stay.
-  ASSERT_EQ(total.size(), 211u + 3 + 10 + 300 + 1);
-  EXPECT_EQ(total[214], "</channel>");
-  EXPECT_EQ(total[215], "<channel id=\"68\">");
-  EXPECT_EQ(total[224].rfind("<programme start=\"20080315", 0), 0u);
-  EXPECT_EQ(total.back(), "</tv>");
+// The total of days of 70 channels, with later days full or thin: the first day's head once,
+// then every day's programmes, then one closing line, whatever the line counts.
+TEST_F(OrchestrationTest, TheTotalHoldsOneHeadAndEveryProgrammeWhateverTheChannelAndProgrammeCounts) {
+  struct Case { int channels, firstProgrammes, laterProgrammes; } cases[] = {
+      {70, 1, 100}, {70, 1, 1}, {67, 5, 40}, {30, 20, 1}, {1, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels");
+    state.AantalStations = c.channels;
+    state.Instellingen.MinimumProgsPerChannelPerDay = 0;
+    state.Instellingen.Download_Previous_Number_of_days = 0;
+    state.Instellingen.Download_Comming_Number_of_days = 2;
+    state.Instellingen.ReusePreviousFiles = false;
+    grabber.days[0] = DayDocument(Date(0), c.channels, c.firstProgrammes, "a");
+    grabber.days[1] = DayDocument(Date(1), c.channels, c.laterProgrammes, "b");
+    grabber.days[2] = DayDocument(Date(2), c.channels, c.laterProgrammes, "c");
+    Run();
+    LineList want = grabber.days[0];
+    want.pop_back();
+    for (int day : {1, 2}) {
+      const LineList& later = grabber.days[day];
+      want.insert(want.end(), later.begin() + 1 + 3 * c.channels, later.end() - 1);
+    }
+    want.push_back("</tv>");
+    EXPECT_EQ(LinesOfText(dir.Read("Kavrel_temp.xml")), want);
+  }
 }
 
 TEST_F(OrchestrationTest, TooFewProgrammesLeaveTheOldTotalFileUntouched) {
@@ -241,6 +289,16 @@ TEST_F(OrchestrationTest, TooFewProgrammesLeaveTheOldTotalFileUntouched) {
   EXPECT_EQ(log.messages[log.messages.size() - 2], "Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 16=< 16");
   EXPECT_EQ(log.messages.back(), "Kavrel_to_xml is gestopt, totaal: 16 programmas opgeslagen,  benodigde minimum is: 16");
   EXPECT_TRUE(notifier.titles.empty());
+}
+
+TEST_F(OrchestrationTest, AGuideWithoutProgrammesIsNeverInstalledEvenWithAZeroMinimum) {
+  dir.Write("Kavrel.xml", "old");
+  state.Instellingen.MinimumProgsPerChannelPerDay = 0;
+  const RunResult r = Run();
+  EXPECT_EQ(r.total, 0);
+  EXPECT_EQ(r.totalMinimum, 0);
+  EXPECT_FALSE(r.installed);
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
 }
 
 TEST_F(OrchestrationTest, AStoppedRunSavesNothingAndKeepsTheOldTotal) {
@@ -323,30 +381,97 @@ TEST_F(OrchestrationTest, WithBothLogSwitchesOffNothingIsLogged) {
   EXPECT_TRUE(log.messages.empty());
 }
 
-TEST_F(OrchestrationTest, ADayFileThatCannotBeWrittenEndsTheRun) {
+TEST_F(OrchestrationTest, ADayFileThatCannotBeWrittenIsLoggedAndTheDayStillGoesIntoTheTotal) {
   state.Instellingen.SingleDayFilePath = dir.File("missing") + "/";
-  grabber.days[0] = DayDocument(Date(0), 1, 3, "g");
-  EXPECT_THROW(Run(), RunError);
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, "g");
+  const RunResult r = Run();
+  EXPECT_TRUE(r.installed);
+  EXPECT_EQ(r.total, 24);
+  EXPECT_EQ(grabber.calls.size(), 8u);
+  const std::string prefix = "Bestand " + dir.File("missing") + "/" + DayName(0) + " is niet opgeslagen: ";
+  EXPECT_TRUE(std::any_of(log.messages.begin(), log.messages.end(),
+                          [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
+}
+
+TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {
+  for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
+  const std::string whole = dir.Read(DayName(1));
+  struct Case { std::string name, text; } cases[] = {
+      {"no closing line", whole.substr(0, whole.size() - std::string("</tv>\r\n").size())},
+      {"cut inside a programme", whole.substr(0, whole.find("</programme>"))},
+      {"cut inside a channel", whole.substr(0, whole.find("</channel>"))},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(DayName(1), c.text);
+    grabber.calls.clear();
+    grabber.days[1] = DayDocument(Date(1), 1, 4, "fresh");
+    const RunResult r = Run();
+    EXPECT_EQ(grabber.calls, (std::vector<int>{1}));
+    EXPECT_EQ(r.total, 8 * 2 + 4);
+    EXPECT_EQ(dir.Read(DayName(1)), Text(grabber.days[1]));
+    EXPECT_TRUE(IsWholeDayDocument(LinesOfText(dir.Read("Kavrel_temp.xml"))));
+  }
+}
+
+TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
+  const std::string head = "<tv generator=\"g\">";
+  struct Case { LineList lines; bool want; } cases[] = {
+      {{head, "</tv>"}, true},
+      {{head, "<channel id=\"1\">", "  <display-name>A</display-name>", "</channel>",
+        "<programme start=\"1\">", "  <title>T</title>", "</programme>", "</tv>"}, true},
+      {{head, "<programme start=\"1\">", "  <title>T</title>", "</tv>"}, false},
+      {{head, "<programme start=\"1\">", "<programme start=\"2\">", "</programme>", "</tv>"}, false},
+      {{head, "</programme>", "</tv>"}, false},
+      {{head, "<channel id=\"1\">", "</programme>", "</tv>"}, false},
+      {{head, "stray", "</tv>"}, false},
+      {{head}, false},
+      {{"</tv>"}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsWholeDayDocument(c.lines), c.want) << Text(c.lines);
+}
+
+TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
+  TempDir dir;
+  dir.Write("day.xml", "old");
+  SaveLines({"a", "b"}, dir.File("day.xml"));
+  EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
+  EXPECT_FALSE(dir.Exists("day.xml.kavrel-new"));
+  std::filesystem::create_directory(dir.File("day.xml.kavrel-new"));  // the neighbour cannot be written
+  EXPECT_THROW(SaveLines({"c"}, dir.File("day.xml")), RunError);
+  EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
 }
 
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   RunLog broken(dir.File("missing/kavreltoxml.log"), clock, pauser);
-  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr};
+  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
-TEST_F(OrchestrationTest, TheLeadingLineLimitAlsoStopsWhenTheDayHasFewerLinesLeftThanRemoved) {
-  // "While the day holds at least C lines": a short later day loses only about half of its
-  // 211 leading lines, since each removal shortens it while C grows.
-  state.AantalStations = 70;
-  state.Instellingen.MinimumProgsPerChannelPerDay = 0;
-  state.Instellingen.Download_Previous_Number_of_days = 0;
-  state.Instellingen.Download_Comming_Number_of_days = 1;
-  grabber.days[0] = DayDocument(Date(0), 70, 1, "a");
-  grabber.days[1] = DayDocument(Date(1), 70, 1, "b");
-  Run();
-  // 215 lines: removal stops after 108, when 107 lines remain and C is 108.
-  EXPECT_EQ(LinesOfText(dir.Read("Kavrel_temp.xml")).size(), 214u + (215 - 108 - 1) + 1);
+TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineIsInNoPart) {
+  const LineList day{"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>", "<programme a>", "</programme>", "</tv>"};
+  DayParts parts = SplitDayDocument(day);
+  EXPECT_EQ(parts.head, (LineList{"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>"}));
+  EXPECT_EQ(parts.programmes, (LineList{"<programme a>", "</programme>"}));
+  parts = SplitDayDocument({"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>", "</tv>"});
+  EXPECT_EQ(parts.head.size(), 3u);
+  EXPECT_TRUE(parts.programmes.empty());
+  parts = SplitDayDocument({});
+  EXPECT_TRUE(parts.head.empty() && parts.programmes.empty());
+}
+
+TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
+  HourlyClock late({2008, 3, 14, 23, 30, 0, 0});
+  DateRecordingGrabber dated(state);
+  RunContext ctx{state, late, pauser, log, dated, notifier, nullptr};
+  ZoekenNaarBestanden(ctx);
+  ASSERT_EQ(dated.wanted.size(), 8u);
+  for (int off = 0; off <= 7; ++off) {
+    EXPECT_EQ(dated.wanted[off], platform::AddDays({2008, 3, 14, 0, 0, 0, 0}, off)) << off;
+    // Each day file holds the programmes of the date it is named after.
+    EXPECT_NE(dir.Read(DayName(off)).find("start=\"" + Date(off) + "0600"), std::string::npos) << off;
+  }
 }
 
 TEST(LinesOfText, EveryLineEndKindEndsALine) {

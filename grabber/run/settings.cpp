@@ -27,7 +27,58 @@ std::string ReplaceCurrentDir(const std::string& value, const std::string& progr
   return out;
 }
 
+// Day counts reach a few weeks, the guide's own range; counts and minimums have a bound far
+// above any real use, so no threshold can overflow or walk thousands of days.
+constexpr int kMaxDays = 28;
+constexpr int kMaxRetries = 100;
+constexpr int kMaxProgsPerChannelPerDay = 1000;
+constexpr int kMaxReadTimeout = 3600000;  // one hour, in milliseconds
+constexpr int kNoReadTimeoutTotalMs = 600000;
+
+// An integer setting that must lie in lo..hi; a value outside is a settings error.
+int ReadInRange(const ProfileFile& ini, const char* section, const char* key, int def, int lo, int hi) {
+  const int value = ini.ReadInteger(section, key, def);
+  if (value < lo || value > hi) {
+    throw SettingsError(std::string(key) + "=" + std::to_string(value) + " is outside the range " + std::to_string(lo) +
+                        ".." + std::to_string(hi));
+  }
+  return value;
+}
+
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// A text that may stand in an XML document as it is: no "<" or ">", and every "&" starts
+// one of the five predefined references or a numeric one.
+bool IsReadyXmlText(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '<' || text[i] == '>') return false;
+    if (text[i] != '&') continue;
+    const size_t end = text.find(';', i);
+    if (end == std::string::npos) return false;
+    const std::string name = text.substr(i + 1, end - i - 1);
+    bool ok = name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+    if (!ok && name.size() >= 2 && name[0] == '#') {
+      const bool hex = name[1] == 'x';
+      const std::string digits = name.substr(hex ? 2 : 1);
+      ok = !digits.empty() && digits.size() <= 6 &&
+           digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos;
+    }
+    if (!ok) return false;
+    i = end;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsXmlName(const std::string& name) {
+  if (name.empty() || !IsNameStart(name[0])) return false;
+  for (const char c : name) {
+    if (!IsNameChar(c)) return false;
+  }
+  return true;
+}
 
 std::vector<std::string> SplitDelimitedText(const std::string& text) {
   std::vector<std::string> entries;
@@ -69,8 +120,8 @@ std::vector<std::string> SplitDelimitedText(const std::string& text) {
 
 void LeesIni(KavrelState& state, const ProfileFile& ini) {
   Instellingen& s = state.Instellingen;
-  s.Download_Previous_Number_of_days = ini.ReadInteger("Setup", "Download_Previous_Number_of_days", 1);
-  s.Download_Comming_Number_of_days = ini.ReadInteger("Setup", "Download_Comming_Number_of_days", 7);
+  s.Download_Previous_Number_of_days = ReadInRange(ini, "Setup", "Download_Previous_Number_of_days", 1, 0, kMaxDays);
+  s.Download_Comming_Number_of_days = ReadInRange(ini, "Setup", "Download_Comming_Number_of_days", 7, 0, kMaxDays);
 
   s.ReDownload_Days = ini.ReadString("Setup", "ReDownload_Days", "");
   s.ReDownloadDagen = SplitDelimitedText(s.ReDownload_Days);
@@ -84,8 +135,8 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   s.LogConnect = ini.ReadBool(kSetup, "LogConnect", false);
   s.LogFailConnect = ini.ReadBool(kSetup, "LogFailConnect", true);
   s.OverWriteFileAfterComplete = ini.ReadBool(kSetup, "OverWriteFileAfterComplete", true);
-  s.RetriesOnFailedConnection = ini.ReadInteger(kSetup, "RetriesOnFailedConnection", 3);
-  s.RetriesOnEmptyPage = ini.ReadInteger(kSetup, "RetriesOnEmptyPage", 1);
+  s.RetriesOnFailedConnection = ReadInRange(ini, kSetup, "RetriesOnFailedConnection", 3, 0, kMaxRetries);
+  s.RetriesOnEmptyPage = ReadInRange(ini, kSetup, "RetriesOnEmptyPage", 1, 0, kMaxRetries);
   s.UseStrictCharacters = ini.ReadBool(kSetup, "UseStrictCharacters", true);
   s.UseIntelligentTimeAnalyses = ini.ReadBool(kSetup, "UseIntelligentTimeAnalyses", true);
   s.IgnoreIncorrectTimedPrograms = ini.ReadBool(kSetup, "IgnoreIncorrectTimedPrograms", true);
@@ -104,6 +155,9 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   const auto portNumber = ParseProfileInteger(port);
   if (!portNumber) {
     throw SettingsError("'" + port + "' is not a valid integer value (Proxy setting)");
+  }
+  if (*portNumber < 0 || *portNumber > 65535) {
+    throw SettingsError("proxy port " + std::to_string(*portNumber) + " is outside the range 0..65535 (Proxy setting)");
   }
   s.ProxyHost = host;
   s.ProxyPort = *portNumber;
@@ -126,8 +180,9 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   s.AspectRatio = ini.ReadBool(kDetails, "AspectRatio", false);
   s.Credits = ini.ReadBool(kDetails, "Credits", false);
 
-  s.VerhoudingGetalConnects = ini.ReadInteger(kSetup, "VerhoudingGetalConnects", 2);
-  s.MinimumProgsPerChannelPerDay = ini.ReadInteger(kSetup, "MinimumProgsPerChannelPerDay", 12);
+  s.VerhoudingGetalConnects = ReadInRange(ini, kSetup, "VerhoudingGetalConnects", 2, 0, kMaxRetries);
+  s.MinimumProgsPerChannelPerDay =
+      ReadInRange(ini, kSetup, "MinimumProgsPerChannelPerDay", 12, 0, kMaxProgsPerChannelPerDay);
 
   s.DetailsWanted = s.Episode || s.Category || s.Description || s.Kijkwijzer;
 
@@ -151,6 +206,14 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   s.SubtitleFieldName = ini.ReadString(kCompat, "SubtitleFieldName", "sub-title");
   s.Alternative = ini.ReadString(kCompat, "&Alternative", "&amp;");
   if (s.Alternative.empty() || s.Alternative == " " || s.Alternative == "  ") s.Alternative = "&amp;";
+  // Both go into the documents as they stand: an element name and text ready for XML.
+  if (!IsXmlName(s.SubtitleFieldName)) {
+    throw SettingsError("SubtitleFieldName '" + s.SubtitleFieldName + "' is not an XML element name");
+  }
+  if (!IsReadyXmlText(s.Alternative)) {
+    throw SettingsError("&Alternative '" + s.Alternative +
+                        "' is not XML text (no \"<\" or \">\", and \"&\" only as in &amp; or &#38;)");
+  }
 
   // The guide's root address and the read time-out.
   const std::string baseUrl = ini.ReadString(kSetup, "BaseURL", "");
@@ -162,7 +225,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
     state.BaseURL = baseUrl;
     state.DomainSuffix = GuideDomainSuffix(baseUrl);
   }
-  s.ReadTimeout = ini.ReadInteger(kSetup, "ReadTimeout", 120000);
+  s.ReadTimeout = ReadInRange(ini, kSetup, "ReadTimeout", 120000, 0, kMaxReadTimeout);
 }
 
 std::string GuideDomainSuffix(const std::string& baseUrl) {
@@ -204,6 +267,9 @@ platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   if (s.ProxyPort != 0) o.proxyPort = s.ProxyPort;
   o.serverPort = PortOfUrl(state.BaseURL);
   o.readTimeoutMs = s.ReadTimeout < 0 ? 0 : s.ReadTimeout;
+  // A site that sends a byte now and then never trips the read time-out; the whole request
+  // gets three read time-outs (ten minutes without one).
+  o.totalTimeoutMs = o.readTimeoutMs > 0 ? 3 * o.readTimeoutMs : kNoReadTimeoutTotalMs;
   return o;
 }
 

@@ -20,7 +20,10 @@ namespace kavrel {
 inline constexpr const char* kDefaultBaseURL = "http://www.tvguide.example/";
 
 // A settings file that cannot be used: a Proxy without a whole-number port, more than 70
-// channels, or a BaseURL that does not end with "/". The run is never started.
+// channels, a BaseURL that does not end with "/", a number outside its range (day counts
+// 0..28, retries 0..100, minimum programmes 0..1000, ReadTimeout 0..3600000 ms), a
+// SubtitleFieldName that is no XML element name, or an &Alternative that is no XML text.
+// The run is never started.
 class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -30,6 +33,9 @@ class SettingsError : public std::runtime_error {
 // ProgramDir and BaseURL (the built-in address) set; a BaseURL key replaces BaseURL and
 // DomainSuffix. Throws SettingsError.
 void LeesIni(KavrelState& state, const ProfileFile& ini);
+
+// A name an XML element may have (ASCII letters, "_", then also digits, "-" and ".").
+bool IsXmlName(const std::string& name);
 
 // Splits a text at "," by the delimited-text rules of the settings: leading blanks and
 // control characters are skipped, an entry ends at a comma, blank or control character, an

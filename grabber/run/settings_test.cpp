@@ -188,6 +188,57 @@ TEST(SplitDelimitedText, FollowsTheDelimitedTextRules) {
   }
 }
 
+TEST(LeesIni, NumbersOutsideTheirRangeAreSettingsErrors) {
+  struct Case { std::string line; bool ok; } cases[] = {
+      {"Download_Comming_Number_of_days=-5", false},  {"Download_Comming_Number_of_days=0", true},
+      {"Download_Comming_Number_of_days=28", true},   {"Download_Comming_Number_of_days=29", false},
+      {"Download_Previous_Number_of_days=2147483647", false}, {"Download_Previous_Number_of_days=-1", false},
+      {"MinimumProgsPerChannelPerDay=-1", false},     {"MinimumProgsPerChannelPerDay=1000", true},
+      {"MinimumProgsPerChannelPerDay=2147483647", false},
+      {"RetriesOnFailedConnection=-1", false},        {"RetriesOnFailedConnection=100", true},
+      {"RetriesOnEmptyPage=101", false},              {"VerhoudingGetalConnects=-3", false},
+      {"ReadTimeout=-1", false},                      {"ReadTimeout=3600001", false},
+      {"Proxy=10.0.0.1:70000", false},                {"Proxy=10.0.0.1:8080", true},
+  };
+  for (const auto& c : cases) {
+    KavrelState state = FreshState();
+    const auto read = [&] { LeesIni(state, ProfileFile::FromText("[SETUP]\n" + c.line + "\n")); };
+    if (c.ok) {
+      EXPECT_NO_THROW(read()) << c.line;
+    } else {
+      try {
+        read();
+        ADD_FAILURE() << c.line << " was accepted";
+      } catch (const SettingsError& e) {
+        const std::string key = c.line.substr(0, c.line.find('='));
+        EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST(LeesIni, TheSubtitleElementNameAndTheAlternativeTextMustBeXml) {
+  struct Case { std::string line; bool ok; } cases[] = {
+      {"SubtitleFieldName=sub-title", true}, {"SubtitleFieldName=", false},
+      {"SubtitleFieldName=1sub", false},     {"SubtitleFieldName=a b", false},
+      {"SubtitleFieldName=x>y", false},      {"SubtitleFieldName=_ep.2", true},
+      {"&Alternative=en", true},             {"&Alternative=&amp;", true},
+      {"&Alternative=&#38;", true},          {"&Alternative=&", false},
+      {"&Alternative=&nbsp;", false},        {"&Alternative=<en>", false},
+  };
+  for (const auto& c : cases) {
+    KavrelState state = FreshState();
+    const auto read = [&] {
+      LeesIni(state, ProfileFile::FromText("[OLD_RURORE_ZIZOVAR_COMPATIBILITY]\n" + c.line + "\n"));
+    };
+    if (c.ok) {
+      EXPECT_NO_THROW(read()) << c.line;
+    } else {
+      EXPECT_THROW(read(), SettingsError) << c.line;
+    }
+  }
+}
+
 TEST(LeesIni, BaseUrlAndReadTimeout) {
   const KavrelState state = Read("[SETUP]\nBaseURL=http://127.0.0.1:8123/\nReadTimeout=0\n");
   EXPECT_EQ(state.BaseURL, "http://127.0.0.1:8123/");
@@ -208,6 +259,7 @@ TEST(LoadIdhttp, MapsProxyPortAndTimeout) {
   EXPECT_EQ(o.proxyPassword, "geheim");
   EXPECT_EQ(o.serverPort, 80);
   EXPECT_EQ(o.readTimeoutMs, 5000);
+  EXPECT_EQ(o.totalTimeoutMs, 15000);
   EXPECT_EQ(o.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
 }
 
@@ -218,6 +270,8 @@ TEST(LoadIdhttp, DefaultsMeanNoProxyNoAuthentication) {
   EXPECT_FALSE(o.proxyBasicAuth);
   EXPECT_EQ(o.proxyPassword, "");
   EXPECT_EQ(o.readTimeoutMs, 120000);
+  EXPECT_EQ(o.totalTimeoutMs, 360000);
+  EXPECT_EQ(LoadIdhttp(Read("[SETUP]\nReadTimeout=0\n")).totalTimeoutMs, 600000);
 }
 
 TEST(LoadIdhttp, UserNameContainingNoneInAnyCaseLeavesAuthenticationOff) {

@@ -23,6 +23,8 @@ class FakePcFileSystem : public PcFileSystem {
     folders_[dir].push_back(rec);
   }
   void SetCurrentDirectory(const std::string& dir) { current_ = dir; }
+  // The folder exists but may not be read.
+  void Deny(const std::string& dir) { denied_.push_back(dir); }
   void AddSameFile(const std::string& a, const std::string& b) { same_.emplace_back(a, b); }
 
   int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) override {
@@ -30,6 +32,7 @@ class FakePcFileSystem : public PcFileSystem {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? current_ : path.substr(0, slash);
     const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (std::find(denied_.begin(), denied_.end(), dir) != denied_.end()) return kFindAccessDenied;
     auto folder = folders_.find(dir);
     if (folder == folders_.end()) return kFindPathNotFound;
     const uint32_t exclude = (kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory) & ~attr;
@@ -68,6 +71,7 @@ class FakePcFileSystem : public PcFileSystem {
   int SearchesClosed() const { return searches_closed_; }
 
  private:
+  std::vector<std::string> denied_;
   struct State {
     std::vector<PcSearchRec> entries;
     size_t next = 0;

@@ -7,11 +7,18 @@ endif()
 set_property(GLOBAL PROPERTY BOXFERRY_E2E_REGISTERED TRUE)
 
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-foreach(group Directions Filters Failures Modes Faults Terminal)
-  add_test(NAME e2e.boxferry.${group}
-           COMMAND ${Python3_EXECUTABLE} -m unittest -v boxferry_e2e.${group}
-           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(e2e.boxferry.${group} PROPERTIES
-    ENVIRONMENT "BOXFERRY_BIN=$<TARGET_FILE:boxferry>"
-    TIMEOUT 300)
+# Every group runs against the emulated receiver in both packet byte orders.
+foreach(order big little)
+  foreach(group Directions Filters Failures Modes Faults Mends Terminal)
+    set(name e2e.boxferry.${group})
+    if(order STREQUAL "little")
+      set(name e2e.boxferry.little.${group})
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${Python3_EXECUTABLE} -m unittest -v boxferry_e2e.${group}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "BOXFERRY_BIN=$<TARGET_FILE:boxferry>;BOXFERRY_E2E_BYTEORDER=${order}"
+      TIMEOUT 300)
+  endforeach()
 endforeach()

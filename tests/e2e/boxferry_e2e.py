@@ -3,6 +3,7 @@ library (libpvrusb.so beside the program) on a temporary disk folder."""
 
 import os
 import pty
+import resource
 import re
 import select
 import shutil
@@ -13,6 +14,9 @@ import unittest
 from datetime import datetime, timedelta
 
 BIN = os.environ.get("BOXFERRY_BIN") or os.path.join(os.environ.get("KB_BIN_DIR", ""), "boxferry")
+# The emulated receiver's packet byte order for this run ("big" or "little"); every test runs
+# in both, so a field the copier writes by hand instead of through the library shows up.
+BYTEORDER = os.environ.get("BOXFERRY_E2E_BYTEORDER", "big")
 
 STATUS_PLAIN = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]"
 DETECTED = ["Try to detect PVR device...", "PVR device found. Ready to copy file."]
@@ -65,11 +69,18 @@ class BoxferryCase(unittest.TestCase):
             env["PVRSIM_FAULTS"] = faults
         if trace:
             env["PVRSIM_TRACE"] = trace
+        env["PVRSIM_BYTEORDER"] = BYTEORDER
         return env
 
-    def run_boxferry(self, *args, faults=None, disk=True, trace=None, cwd=None, binary=None, timeout=120):
+    def run_boxferry(self, *args, faults=None, disk=True, trace=None, cwd=None, binary=None, timeout=120,
+                     address_space=None):
+        """Runs the program; address_space limits its virtual memory (bytes)."""
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
         proc = subprocess.run([binary or BIN, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=self.env(disk, faults, trace), cwd=cwd or self.tmp, timeout=timeout)
+                              env=self.env(disk, faults, trace), cwd=cwd or self.tmp, timeout=timeout,
+                              preexec_fn=limit if address_space else None)
+        self.stderr = proc.stderr.decode("latin-1")
         return proc.returncode, proc.stdout.decode("latin-1").split("\n")[:-1]
 
     def on_terminal(self, *args):
@@ -93,6 +104,12 @@ class BoxferryCase(unittest.TestCase):
         os.close(master)
         self.assertEqual(proc.returncode, 0)
         return raw.decode("latin-1").replace("\r\n", "\n")
+
+    def skip_if_sanitized(self):
+        """A sanitizer reserves terabytes of address space: limits on it cannot be tested there."""
+        with open(BIN, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("address-space limits do not apply to a sanitizer build")
 
     def assert_file_lines(self, lines, files, status=STATUS_PLAIN):
         """Status line, then a Copy file / Copy done pair per (name, size), then the count."""
@@ -152,15 +169,17 @@ class Directions(BoxferryCase):
     def test_destination_masks(self):
         self.put(self.pc_in, "Test.rec", payload(100, 4))
         self.put(self.pc_in, "Other.rec", payload(50, 5))
-        cases = [("*.bak", ["Other.rec.bak", "Test.rec.bak"]), ("??.*", ["Ot.rec", "Te.rec"]),
-                 ("new.*", ["new.rec"])]
-        for mask, expected in cases:
+        cases = [("*.bak", ["Other.rec.bak", "Test.rec.bak"], 0), ("??.*", ["Ot.rec", "Te.rec"], 0),
+                 ("new.*", ["new.rec"], 1)]
+        for mask, expected, status in cases:
             out = self.mk("out_" + mask.replace("*", "s").replace("?", "q"))
             rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), out + "/" + mask)
-            self.assertEqual(rc, 0, (mask, lines))
+            self.assertEqual(rc, status, (mask, lines))
             self.assertEqual(sorted(os.listdir(out)), expected, mask)
-        # Both sources went to new.rec, the second replacing the first (sorted order: Other, Test).
-        self.assertEqual(self.read(self.tmp + "/out_new.s", "new.rec"), payload(100, 4))
+        # Both sources map to new.rec: the first (sorted order: Other, Test) is written, the
+        # second is skipped rather than overwrite it.
+        self.assertIn('Skipping "Test.rec": "%s" was already written in this run.' % (out + "/new.rec"), lines)
+        self.assertEqual(self.read(self.tmp + "/out_new.s", "new.rec"), payload(50, 5))
 
     def test_destination_omitted_uses_the_current_directory(self):
         self.put(self.data, "x.rec", payload(777, 6))
@@ -209,12 +228,19 @@ class Filters(BoxferryCase):
         rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/", "/D")
         self.assertEqual(rc, 0, lines)
         self.assertEqual(os.listdir(self.pc_out), ["new.rec"])
+        # Nothing due yet is no failure.
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/", "/D:5")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines, DETECTED + ["0 files copied."])
 
 
 class Failures(BoxferryCase):
     def test_same_file_is_refused(self):
         self.put(self.pc_in, "a.rec", b"keep me")
-        for dest in (os.path.join(self.pc_in, "A.REC"), os.path.join(self.pc_in, ".", "a.rec")):
+        os.symlink(os.path.join(self.pc_in, "a.rec"), os.path.join(self.pc_in, "link.rec"))
+        # On Linux "A.REC" would be another file (see test_linux_names); these name this one.
+        for dest in (os.path.join(self.pc_in, "a.rec"), os.path.join(self.pc_in, ".", "a.rec"),
+                     os.path.join(self.pc_in, "link.rec")):
             rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), dest)
             self.assertNotEqual(rc, 0)
             self.assertEqual(lines, ["Can not copy file %s." % os.path.join(self.pc_in, "a.rec"),
@@ -245,8 +271,11 @@ class Failures(BoxferryCase):
     def test_syntax_errors_and_help(self):
         for args in ([], ["/X", "a"], ["a", "b", "c"], ["a", "/B:0"], ["a", "/S:abc"]):
             rc, lines = self.run_boxferry(*args)
-            self.assertNotEqual(rc, 0, args)
+            self.assertEqual(rc, 2, args)
             self.assertEqual(lines, ["Syntax error.", "Invalid parameters."], args)
+            self.assertIn("Usage: boxferry Source", self.stderr)
+        rc, lines = self.run_boxferry("a", "b", "c")
+        self.assertIn('boxferry: cannot use the argument "c".', self.stderr)
         for args in (["/?"], ["-?"], ["/X", "/?"]):
             rc, lines = self.run_boxferry(*args)
             self.assertEqual(rc, 0)
@@ -257,10 +286,15 @@ class Failures(BoxferryCase):
         alone = self.mk("alone")
         binary = shutil.copy(BIN, os.path.join(alone, "boxferry"))
         self.put(self.pc_in, "a.rec", b"x")
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
-        self.assertNotEqual(rc, 0)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        self.assertEqual(rc, 3, lines)
         self.assertEqual(lines, ["Can not find PVRUSB.DLL."])
-        self.assertEqual(os.listdir(self.pc_out), [])
+        self.assertIn("libpvrusb.so", self.stderr)
+        self.assertEqual(os.listdir(self.data), [])
+        # A copy between PC folders needs no receiver library.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "a.rec"), b"x")
 
 
 class Modes(BoxferryCase):
@@ -286,18 +320,18 @@ class Modes(BoxferryCase):
         self.assertEqual(rc, 0, lines)
         self.assertEqual(lines[2], "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [65536 Byte]")
         self.assertEqual(self.read(self.data, "s.rec"), payload(300_000, 8))
-        # Turbo commands: once on connecting, on for the status line, off and on again around
-        # each of the five blocks, and off at the end.
+        # Turbo commands: once on connecting, on for the status line, off and on again between
+        # the five blocks, and off at the end.
         with open(trace) as f:
             turbo = [line for line in f if line.split()[:2] == ["recv", "0x0102"]]
-        self.assertEqual(len(turbo), 1 + 1 + 2 * 5 + 1)
+        self.assertEqual(len(turbo), 1 + 1 + 2 * 4 + 1)
 
-    def test_smart_turbo_pauses_after_every_block(self):
+    def test_smart_turbo_pauses_between_blocks(self):
         self.put(self.data, "p.rec", payload(3 * 65536 - 1, 15))
         rc, lines = self.run_boxferry("#:\\DataFiles\\p.rec", self.pc_out + "/", "/S:150", "/B:65536")
         self.assertEqual(rc, 0, lines)
         elapsed = int(re.search(r"\((\d+) msec\)$", lines[4]).group(1))
-        self.assertGreaterEqual(elapsed, 3 * 150)
+        self.assertGreaterEqual(elapsed, 2 * 150)
         self.assertEqual(self.read(self.pc_out, "p.rec"), payload(3 * 65536 - 1, 15))
 
     def test_assist_both_ways(self):
@@ -373,6 +407,151 @@ class Faults(BoxferryCase):
                                       faults="unplug-after=500000", timeout=60)
         self.assertNotEqual(rc, 0, lines)
         self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
+
+
+class Mends(BoxferryCase):
+    def test_a_name_without_extension_is_not_its_look_alike(self):
+        folder = self.mk("disk/D")
+        self.put(folder, "Clip", payload(3_000_000, 20))
+        self.put(folder, "Clip.rec", payload(10, 21))
+        source = payload(5_000_000, 22)
+        self.put(self.pc_in, "Clip", source)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "Clip"), "#:\\D\\", "/B:1048576")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-1], "1 files copied.")
+        self.assertEqual(self.read(folder, "Clip"), source)
+        self.assertEqual(self.read(folder, "Clip.rec"), payload(10, 21))
+        # And back: the copy off the receiver is the file of that name.
+        rc, lines = self.run_boxferry("#:\\D\\Clip", self.pc_out + "/", "/B:1048576")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "Clip"), source)
+
+    def test_a_new_name_beside_a_look_alike_is_created(self):
+        folder = self.mk("disk/D")
+        self.put(folder, "Film.rec", payload(700, 23))
+        self.put(self.pc_in, "Film", payload(900, 24))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "Film"), "#:\\D\\")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(folder, "Film"), payload(900, 24))
+        self.assertEqual(self.read(folder, "Film.rec"), payload(700, 23))
+        # A folder "D.old" is not the folder "D".
+        shutil.rmtree(folder)
+        self.mk("disk/D.old")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "Film"), "#:\\D\\Film")
+        self.assertNotEqual(rc, 0, lines)
+        self.assertIn("Can not create file #:\\D\\Film.", lines)
+        self.assertEqual(os.listdir(os.path.join(self.disk, "D.old")), [])
+
+    def test_wildcard_characters_in_receiver_names_are_ordinary(self):
+        self.put(self.data, "ShowB?.rec", payload(5_000_000, 25))
+        self.put(self.data, "ShowB1.rec", payload(4_194_304, 26))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\ShowB?.rec", self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "ShowB.rec"), payload(5_000_000, 25))
+        self.assertEqual(self.read(self.pc_out, "ShowB1.rec"), payload(4_194_304, 26))
+        self.put(self.pc_in, "Wie is de Mol?.rec", payload(3000, 27))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "Wie is de Mol?.rec"), "#:\\DataFiles\\", "/N")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.data, "Wie is de Mol?.rec"), payload(3000, 27))
+
+    def test_wildcards_mean_the_same_on_both_sides(self):
+        names = ["Aflevering 1.rec", "Aflevering 11.rec", "Aflevering 12.rec"]
+        for i, name in enumerate(names):
+            self.put(self.data, name, payload(100 + i, 40 + i))
+            self.put(self.pc_in, name, payload(100 + i, 40 + i))
+        for source in ("#:\\DataFiles\\*1.rec", os.path.join(self.pc_in, "*1.rec")):
+            out = self.mk("out_" + str(len(os.listdir(self.tmp))))
+            rc, lines = self.run_boxferry(source, out + "/")
+            self.assertEqual(rc, 0, lines)
+            self.assertEqual(sorted(os.listdir(out)), ["Aflevering 1.rec", "Aflevering 11.rec"], source)
+            self.assertEqual(self.read(out, "Aflevering 11.rec"), payload(101, 41))
+
+    def test_names_longer_than_the_receiver_keeps_are_refused(self):
+        longest, too_long = "n" * 90 + ".rec", "n" * 91 + ".rec"
+        self.put(self.pc_in, longest, payload(2000, 28))
+        self.put(self.pc_in, too_long, payload(2000, 29))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, too_long), "#:\\DataFiles\\")
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(lines[-3:], ["Can not create file #:\\DataFiles\\%s." % too_long, "", "0 files copied."])
+        self.assertIn("longer than the 94 characters", self.stderr)
+        self.assertEqual(os.listdir(self.data), [])
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, longest), "#:\\DataFiles\\")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.data, longest), payload(2000, 28))
+
+    def test_an_existing_destination_survives_a_buffer_that_cannot_be_had(self):
+        self.skip_if_sanitized()
+        self.put(self.pc_in, "small.rec", payload(5000, 30))
+        self.put(self.pc_out, "small.rec", payload(5000, 31))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "small.rec"), self.pc_out + "/", "/B:1000000000",
+                                      address_space=512 * 1024 * 1024)
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(lines, ["Not enough memory for a buffer of 1000000000 Bytes.", "", "0 files copied."])
+        self.assertEqual(self.read(self.pc_out, "small.rec"), payload(5000, 31))
+
+    def test_a_large_buffer_for_a_small_file_costs_no_memory(self):
+        self.skip_if_sanitized()
+        self.put(self.pc_in, "small.rec", payload(5000, 32))
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "small.rec"), self.pc_out + "/", "/B:2147483647")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "small.rec"), payload(5000, 32))
+        peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        self.assertLess(max(before, peak_kib), 200 * 1024, "peak resident memory in KiB")
+
+    def test_sources_that_strip_to_one_name_are_written_once(self):
+        self.put(self.data, "News?.rec", payload(100, 33))
+        self.put(self.data, "News:.rec", payload(200, 34))
+        self.put(self.data, "???.rec", payload(300, 35))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*.rec", self.pc_out + "/")
+        self.assertEqual(rc, 1, lines)
+        written = {name: self.read(self.pc_out, name) for name in os.listdir(self.pc_out)}
+        self.assertEqual(sorted(written), ["News.rec", "unnamed.rec"])
+        self.assertIn(written["News.rec"], (payload(100, 33), payload(200, 34)))
+        self.assertEqual(written["unnamed.rec"], payload(300, 35))
+        self.assertEqual(len([l for l in lines if l.startswith("Skipping ")]), 1, lines)
+        self.assertEqual(lines[-1], "2 files copied.")
+
+    def test_without_a_destination_every_file_keeps_its_name(self):
+        self.put(self.pc_in, "a.rec", payload(10, 36))
+        self.put(self.pc_in, "b.rec", payload(20, 37))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), cwd=self.pc_out)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.rec"])
+        self.assertEqual(self.read(self.pc_out, "b.rec"), payload(20, 37))
+
+    def test_linux_names(self):
+        self.put(self.pc_in, "a.rec", payload(30, 50))
+        # Letter case tells two files apart on Linux.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), os.path.join(self.pc_in, "A.rec"))
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_in, "A.rec"), payload(30, 50))
+        self.assertEqual(self.read(self.pc_in, "a.rec"), payload(30, 50))
+        # An existing folder named without a final "/" is that folder.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "out", cwd=self.tmp)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.pc_out, "a.rec"), payload(30, 50))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), self.mk("abs"))
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.tmp, "abs"))), ["A.rec", "a.rec"])
+
+    def test_a_receiver_that_does_not_answer_is_no_missing_file(self):
+        self.put(self.data, "x.rec", payload(10, 38))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\x.rec", self.pc_out + "/", faults="crc=1")
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(lines[-2:], ['Can not read folder "#:\\DataFiles\\": the receiver\'s reply failed its check value.',
+                                      "0 files copied."])
+
+    def test_assist_mode_over_many_small_files_within_an_address_space_limit(self):
+        self.skip_if_sanitized()
+        for i in range(300):
+            self.put(self.pc_in, "s%03d.rec" % i, payload(100 + i, i))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), "#:\\DataFiles\\", "/A",
+                                      address_space=1024 * 1024 * 1024, timeout=300)
+        self.assertEqual(rc, 0, lines[-5:])
+        self.assertEqual(lines[-1], "300 files copied.")
+        for i in range(300):
+            self.assertEqual(self.read(self.data, "s%03d.rec" % i), payload(100 + i, i))
 
 
 class Terminal(BoxferryCase):

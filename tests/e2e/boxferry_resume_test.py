@@ -234,9 +234,9 @@ class KernelCopy(ResumeCase):
 class QuietTerminal(ResumeCase):
     def test_progress_shows_time_left_and_quiet_turns_it_off(self):
         self.put(self.pc_in, "q.rec", payload(2_000_000, 41))
-        # Smart turbo's pauses (100 ms after each of 8 blocks) make the copy last long enough
+        # Smart turbo's pauses (200 ms between 8 blocks) make the copy last long enough
         # for several updates.
-        text = self.on_terminal(os.path.join(self.pc_in, "q.rec"), "#:\\DataFiles\\", "/B:262144", "/S:100")
+        text = self.on_terminal(os.path.join(self.pc_in, "q.rec"), "#:\\DataFiles\\", "/B:262144", "/S:200")
         self.assertRegex(text, r" \d+ Bytes \d+% \d+ KiB/s \d+:\d\d left")
         text = self.on_terminal(os.path.join(self.pc_in, "q.rec"), "#:\\DataFiles\\", "/B:4096", "/Q")
         self.assertNotIn("\b", text)

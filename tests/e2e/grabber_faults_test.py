@@ -92,9 +92,11 @@ class GrabberFaultsTest(GrabberCase):
             self.assertNotIn(secret, run.stderr + run.stdout)
         self.assertIn(b"Connectiefout, Kanaal = 1, (Nederland 1) Dag = 0", log)
 
-    def test_sigterm_before_the_run_saves_nothing(self):
+    def test_sigterm_before_the_run_ends_the_program_without_a_run(self):
         site = self.site()
         self.write_ini(self.setup_values(site), ONE)
+        with open(self.path("start", "DownloadOK.txt"), "wb") as f:
+            f.write(b"ok")
         env = dict(os.environ, KAVREL_PAUSE_SCALE="1")
         started = time.time()
         p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"), env=env,
@@ -108,14 +110,13 @@ class GrabberFaultsTest(GrabberCase):
         self.assertEqual(site.stats()["listing"], 0)
         self.assertEqual(os.listdir(self.path("days")), [])
         self.assertFalse(os.path.exists(self.total))
-        messages = self.log_messages()
-        self.assertIn("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker", messages)
-        self.assertTrue(messages[-2].startswith("Kavrel_to_xml is gestopt, niks opgeslagen"))
+        self.assertFalse(os.path.exists(self.log))
+        self.assertFalse(os.path.exists(self.path("Kavrel_temp.xml")))
+        self.assertTrue(os.path.exists(self.path("start", "DownloadOK.txt")))
 
     def test_sigterm_during_the_run_stops_fetching(self):
         # Every request stalls and fails after the read time-out of 1 s. The stop comes while
-        # the first request waits: its retries still run (the fetch does not look at the stop),
-        # then nothing more is fetched and nothing is saved.
+        # the first request waits: no retry and no later day follows, and nothing is saved.
         site = self.site("--stall")
         self.write_ini(self.setup_values(site, ReadTimeout=1000), ONE)
         with open(self.total, "wb") as f:
@@ -129,13 +130,32 @@ class GrabberFaultsTest(GrabberCase):
         p.send_signal(signal.SIGTERM)
         _, err = p.communicate(timeout=60)
         self.assertEqual(p.returncode, 1, err)
-        self.assertEqual(site.stats()["listing"], 4)
+        self.assertEqual(site.stats()["listing"], 1)
         self.assertEqual(self.read(), b"old total")
         self.assertEqual(os.listdir(self.path("days")), [])
         messages = self.log_messages()
-        for dag in range(8):
-            self.assertIn("Binnenhalen tv programmas dag: %d is stopgezet door gebruiker" % dag, messages)
+        self.assertIn("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker", messages)
+        for dag in range(1, 8):
+            self.assertNotIn("Binnenhalen tv programmas dag: %d is stopgezet door gebruiker" % dag, messages)
         self.assertTrue(messages[-2].startswith("Kavrel_to_xml is gestopt, niks opgeslagen"))
+
+    def test_sigterm_ends_a_request_in_progress_at_once(self):
+        # A read time-out of a minute: only the stop can end the stalled request quickly.
+        site = self.site("--stall")
+        self.write_ini(self.setup_values(site, ReadTimeout=60000), ONE)
+        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
+                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.time() + 20
+        while site.stats()["listing"] == 0 and time.time() < deadline:
+            time.sleep(0.05)
+        stopped = time.time()
+        p.send_signal(signal.SIGTERM)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertLess(time.time() - stopped, 10)
+        self.assertEqual(site.stats()["listing"], 1)
+        self.assertEqual(os.listdir(self.path("days")), [])
 
     def test_stalled_requests_time_out_and_are_retried(self):
         site = self.site("--stall")
@@ -167,7 +187,9 @@ class GrabberFaultsTest(GrabberCase):
     def test_unusable_settings_end_with_status_two(self):
         for setup, text in (({"Proxy": "10.0.0.1"}, b"Proxy"),
                             ({"BaseURL": "http://127.0.0.1:9"}, b"BaseURL"),
-                            ({"ReDownload_Days": "0,x"}, b"'x'")):
+                            ({"ReDownload_Days": "0,x"}, b"'x'"),
+                            ({"Download_Comming_Number_of_days": "-5"}, b"Download_Comming_Number_of_days"),
+                            ({"MinimumProgsPerChannelPerDay": "2147483647"}, b"MinimumProgsPerChannelPerDay")):
             self.write_ini(setup, ONE)
             run = self.run_grabber()
             self.assertEqual(run.status, 2, setup)
@@ -179,6 +201,15 @@ class GrabberFaultsTest(GrabberCase):
         run = self.run_grabber(args=["--bogus"])
         self.assertEqual(run.status, 2)
         self.assertIn(b"--bogus", run.stderr)
+        # A settings file named on the command line that does not exist, and every settings
+        # error reaches the run log as well.
+        run = self.run_grabber(args=["--ini", self.path("missing.INI")])
+        self.assertEqual(run.status, 2)
+        self.assertIn(b"does not exist", run.stderr)
+        self.assertFalse(os.path.exists(self.path("Kavrel_temp.xml")))
+        self.assertFalse(os.path.exists(self.path("days", self.day_name(datetime.date.today()))))
+        errors = [m for m in self.log_messages() if m.startswith("Instellingen niet bruikbaar, ")]
+        self.assertEqual(len(errors), 6)
 
 
 if __name__ == "__main__":

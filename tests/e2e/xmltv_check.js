@@ -4,7 +4,11 @@
 import { readFileSync } from "node:fs";
 import { parseXmltv } from "@iptv/xmltv";
 
-const text = readFileSync(process.argv[2], "latin1");
+// The grabber's own files are Windows-1252 without a declaration; a guide handed on in grabber
+// mode declares UTF-8.
+const bytes = readFileSync(process.argv[2]);
+const utf8 = /^<\?xml[^>]*encoding="UTF-8"/i.test(bytes.subarray(0, 100).toString("latin1"));
+const text = bytes.toString(utf8 ? "utf8" : "latin1");
 const tv = parseXmltv(text);
 const iso = (d) => (d instanceof Date && !isNaN(d) ? d.toISOString() : null);
 const out = {

@@ -48,7 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Script(fake, data, size);
   try {
     pvr::TPvrSearchRec rec;
-    for (int32_t r = receiver.FindFirst("#:\\D\\*.*", pvr::faAnyFile, rec); r == 0; r = receiver.FindNext(rec)) {
+    // Closed on every way out, as the program's own listing does, so the leak check guards
+    // the component and not this target.
+    try {
+      for (int32_t r = receiver.FindFirst("#:\\D\\*.*", pvr::faAnyFile, rec); r == 0; r = receiver.FindNext(rec)) {
+      }
+    } catch (...) {
+      receiver.FindClose(rec);
+      throw;
     }
     receiver.FindClose(rec);
     const int32_t h = receiver.FileOpen("#:\\D\\f.rec", pvr::fmOpenReadWrite | pvr::fmShareExclusive);

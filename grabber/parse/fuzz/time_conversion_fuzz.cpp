@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = rows.find('\n', from);
     if (end == std::string::npos) end = rows.size();
     std::string start, stop;
-    kavrel::MaakDatumStringVan(*state, clock, log, rows.substr(from, end - from), start, stop);
+    kavrel::MaakDatumStringVan(*state, clock.Now(), log, rows.substr(from, end - from), start, stop);
     if (!IsStamp(start) || !IsStamp(stop) || stop < start) std::abort();
     from = end + 1;
   }

@@ -1,6 +1,7 @@
 """Smoke tests of the Windows programs under Wine: boxferry.exe against the emulated receiver
 (PVRUSB.DLL beside it), kavreltoxml.exe against the sample guide site on loopback (its total
-file compared byte for byte with the Linux build's), and, when KB_WIN_DISPLAY names an X
+file compared byte for byte with the Linux build's), both programs in folders and with files
+whose names carry accents (ANSI code page 1252), and, when KB_WIN_DISPLAY names an X
 display running Wine's desktop, the grabber's tray icon, menu and Exit and the UpdateEPG
 message to a test window.
 
@@ -21,7 +22,7 @@ SOURCE = os.environ["KB_SOURCE_DIR"]
 WIN_BIN = os.environ["KB_WIN_BIN"]
 LINUX_GRABBER = os.environ.get("KB_LINUX_GRABBER", "")
 DISPLAY = os.environ.get("KB_WIN_DISPLAY", "")
-WINE = shutil.which("wine64") or shutil.which("wine")
+WINE = shutil.which("wine")
 
 
 def wine_env(**extra):
@@ -38,8 +39,8 @@ def wine_env(**extra):
 
 def restart_wine_desktop():
     """A fresh Wine server with its system processes and its desktop on the test display, kept
-    up until the next restart (scripts/wine-desktop)."""
-    subprocess.run([os.path.join(SOURCE, "scripts", "wine-desktop"), DISPLAY, WIN_BIN], env=wine_env(),
+    up until the next restart (wine-desktop in this folder)."""
+    subprocess.run([os.path.join(SOURCE, "tests", "windows", "wine-desktop"), DISPLAY, WIN_BIN], env=wine_env(),
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=180)
 
 
@@ -173,10 +174,39 @@ class BoxferryTest(Case):
             with open(self.path("back", name), "rb") as f:
                 self.assertEqual(f.read(), self.files[name])
 
+    def test_program_folder_and_pc_names_with_accents(self):
+        # The program and its PVRUSB.DLL in a folder named "José", a PC file "café.rec" in the
+        # same folder: to the receiver and back into an accented folder, all named on the command
+        # line, which the program gets in the ANSI code page.
+        folder = self.path("Jos\xe9")
+        os.makedirs(os.path.join(folder, "terug"))
+        for name in ("boxferry.exe", "PVRUSB.DLL"):
+            shutil.copy(os.path.join(WIN_BIN, name), folder)
+        with open(os.path.join(folder, "caf\xe9.rec"), "wb") as f:
+            f.write(b"accent in folder\r\n")
+        program = os.path.join(folder, "boxferry.exe")
+        run = run_wine([program, winpath(os.path.join(folder, "caf\xe9.rec")), "#:\\DataFiles\\"], cwd=self.work,
+                       PVRSIM_DISK=self.disk)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertIn(b"1 files copied.\r\n", run.stdout)
+        with open(self.path("disk", "DataFiles", "caf\xe9.rec"), "rb") as f:
+            self.assertEqual(f.read(), b"accent in folder\r\n")
+        run = run_wine([program, "#:\\DataFiles\\caf*.rec", "Jos\xe9\\terug\\"], cwd=self.work,
+                       PVRSIM_DISK=self.disk)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertIn(b"Copy file: caf\x82.rec (18 Bytes)\r\n", run.stdout)
+        with open(os.path.join(folder, "terug", "caf\xe9.rec"), "rb") as f:
+            self.assertEqual(f.read(), b"accent in folder\r\n")
+
     def test_missing_library_and_missing_file(self):
         os.remove(self.path("PVRUSB.DLL"))
-        out = self.boxferry("pc\\one.rec", "back\\", status=1)
+        out = self.boxferry("pc\\one.rec", "#:\\DataFiles\\", status=3)
         self.assertEqual(out[0], "Can not find PVRUSB.DLL.")
+        # Between PC folders the library is not needed at all.
+        out = self.boxferry("pc\\one.rec", "back\\")
+        self.assertEqual(out[-2:], ["1 files copied.", ""])
+        with open(os.path.join(self.work, "back", "one.rec"), "rb") as f:
+            self.assertEqual(f.read(), self.files["one.rec"])
         shutil.copy(os.path.join(WIN_BIN, "PVRUSB.DLL"), self.work)
         out = self.boxferry("pc\\none*.rec", "back\\", status=1)
         self.assertEqual(out[-3:-1], ['File not found: "pc\\none*.rec".', "0 files copied."])
@@ -223,7 +253,46 @@ class GrabberTest(Case):
         self.assertEqual(outputs["windows"][0], outputs["linux"][0], "the same total file, byte for byte")
 
 
-@unittest.skipUnless(DISPLAY, "needs KB_WIN_DISPLAY")  # scripts/wintest always sets it
+class GrabberPathTest(Case):
+    """kavreltoxml.exe in a folder with an accented name, with accented settings, day and total
+    file names; every name in the settings file is in the ANSI code page (Windows-1252)."""
+
+    CASES = (
+        # (what, where the program lies, settings file name, the --ini option or None)
+        ("settings beside the program", "Jos\xe9", "kavreltoxml.INI", None),
+        ("settings named with --ini", "plain", "r\xe9glages.ini", "Jos\xe9"),
+    )
+
+    def test_settings_log_day_and_total_files_in_accented_folders(self):
+        site = Site()
+        self.addCleanup(site.stop)
+        for what, program_folder, ini_name, ini_folder in self.CASES:
+            with self.subTest(what):
+                base = self.path(what.replace(" ", "_"))
+                folder = os.path.join(base, "Jos\xe9")
+                for sub in ("dagen caf\xe9", "gids", "start"):
+                    os.makedirs(os.path.join(folder, sub))
+                os.makedirs(os.path.join(base, program_folder), exist_ok=True)
+                program = os.path.join(base, program_folder, "kavreltoxml.exe")
+                shutil.copy(os.path.join(WIN_BIN, "kavreltoxml.exe"), program)
+                ini = os.path.join(folder, ini_name)
+                with open(ini, "wb") as f:
+                    f.write(grabber_ini(site.base_url, winpath(os.path.join(folder, "dagen caf\xe9")) + "\\",
+                                        winpath(os.path.join(folder, "gids")) + "\\Kavrel caf\xe9.xml",
+                                        "Download_Previous_Number_of_days=0\r\nDownload_Comming_Number_of_days=0\r\n"
+                                        "LogConnect=1\r\n"))
+                site.get("/_reset")
+                args = [program] + (["--ini", winpath(ini)] if ini_folder else [])
+                run = run_wine(args, cwd=os.path.join(folder, "start"), KAVREL_PAUSE_SCALE="0")
+                self.assertEqual(run.returncode, 0, run.stderr[-2000:])
+                with open(os.path.join(folder, "gids", "Kavrel caf\xe9.xml"), "rb") as f:
+                    self.assertGreater(f.read().count(b"<programme"), 10)
+                self.assertTrue(os.listdir(os.path.join(folder, "dagen caf\xe9")), "the day files")
+                with open(os.path.join(folder, "kavreltoxml.log"), "rb") as f:
+                    self.assertIn(b"Kavrel_to_xml is gestart", f.read(), "the log beside the settings")
+
+
+@unittest.skipUnless(DISPLAY, "needs KB_WIN_DISPLAY")  # wintest always sets it
 class DesktopTest(Case):
     """The grabber on Wine's desktop: tray icon, menu, Exit, and the UpdateEPG message."""
 
@@ -279,6 +348,24 @@ class DesktopTest(Case):
         self.assertEqual(grabber.returncode, 1, "a stopped run installs no total file")
         self.assertFalse(os.path.exists(self.path("out", "Kavrel.xml")))
         self.assertEqual(json.loads(site.get("/_stats"))["listing"], 0)
+
+    def test_exit_during_the_run_ends_it_at_once(self):
+        # Every guide page fails, so the run waits 7 s before each of its three retries of each
+        # channel (over a minute in all); Exit during such a wait ends the run there.
+        site = Site("--status", "500")
+        self.addCleanup(site.stop)
+        grabber = self.start_grabber(site, "RetriesOnFailedConnection=3\r\n", "1")
+        deadline = time.time() + 60
+        while json.loads(site.get("/_stats"))["listing"] == 0:
+            self.assertLess(time.time(), deadline, "the run did not start")
+            time.sleep(0.1)
+        status, found = self.probe("--wait-ms", "20000", "--exit")
+        asked = time.time()
+        self.assertEqual((status, found.get("icon")), (0, "1"), found)
+        grabber.communicate(timeout=120)
+        self.assertLess(time.time() - asked, 5, "the run ends within a moment of Exit, not after its retries")
+        self.assertEqual(grabber.returncode, 1, "a stopped run installs no total file")
+        self.assertFalse(os.path.exists(self.path("out", "Kavrel.xml")))
 
     def test_update_epg_message_reaches_the_window(self):
         site = Site()

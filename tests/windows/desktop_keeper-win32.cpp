@@ -1,4 +1,4 @@
-// Keeps Wine's desktop up for a test run (Windows build, used by scripts/wintest).
+// Keeps Wine's desktop up for a test run (Windows build, used by wintest in this folder).
 //
 // Wine closes a desktop about a second after the last program on it has ended, and a program
 // that starts just then can find no desktop to make its windows on (CreateWindow fails with

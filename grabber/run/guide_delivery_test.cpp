@@ -1,0 +1,97 @@
+#include "grabber/run/guide_delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "grabber/run/fakes.h"
+#include "grabber/run/grabber_app.h"
+
+namespace kavrel {
+namespace {
+
+using testing::TempDir;
+
+const std::string kGuide = "<tv>\r\n<programme start=\"1\">\r\n  <title>Caf\xe9</title>\r\n</programme>\r\n</tv>\r\n";
+// What a media centre gets: UTF-8 behind a declaration.
+const std::string kDelivered = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n<programme start=\"1\">\r\n"
+                               "  <title>Caf\xc3\xa9</title>\r\n</programme>\r\n</tv>\r\n";
+
+struct Delivery {
+  int status;
+  std::string out, errors;
+};
+
+Delivery Deliver(TempDir& dir, int runStatus, RunResult result, bool stopped, const std::string& output) {
+  dir.Write("Kavrel_temp.xml", kGuide);
+  GrabberOptions options;
+  options.grabberMode = true;
+  options.output = output;
+  std::ostringstream out, errors;
+  const int status = DeliverGuide(runStatus, result, stopped, dir.File("Kavrel_temp.xml"), options, out, errors);
+  return {status, out.str(), errors.str()};
+}
+
+TEST(GuideDelivery, TheGuideGoesToStandardOutputAndNothingElse) {
+  TempDir dir;
+  RunResult r;
+  r.total = 1;
+  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, "");
+  EXPECT_EQ(d.status, kExitInstalled);
+  EXPECT_EQ(d.out, kDelivered);
+  EXPECT_EQ(d.errors, "");
+}
+
+TEST(GuideDelivery, OutputFileIsReplaced) {
+  TempDir dir;
+  dir.Write("guide.xml", "old");
+  RunResult r;
+  r.total = 1;
+  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("guide.xml"));
+  EXPECT_EQ(d.status, kExitInstalled);
+  EXPECT_EQ(d.out, "");
+  EXPECT_EQ(dir.Read("guide.xml"), kDelivered);
+  EXPECT_FALSE(dir.Exists("Kavrel_temp.xml.utf8"));
+  EXPECT_FALSE(dir.Exists("guide.xml.kavrel-new"));
+}
+
+TEST(GuideDelivery, MissingDaysStillGiveTheOthersWithAWarningAndStatusOne) {
+  TempDir dir;
+  RunResult r;
+  r.total = 1;
+  r.daysWithout = {7, 8};
+  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, "");
+  EXPECT_EQ(d.status, kExitNotInstalled);
+  EXPECT_EQ(d.out, kDelivered);
+  EXPECT_NE(d.errors.find("warning: no programmes for the day(s) at offset 7, 8"), std::string::npos) << d.errors;
+}
+
+TEST(GuideDelivery, NothingIsWrittenWithoutProgrammesAfterAStopOrAFailedRun) {
+  struct Case { int runStatus; int total; bool stopped; int want; const char* errorPart; } cases[] = {
+      {kExitNotInstalled, 0, false, kExitNotInstalled, "no programmes"},
+      {kExitNotInstalled, 5, true, kExitNotInstalled, "stopped"},
+      {kExitFailed, 5, false, kExitFailed, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    RunResult r;
+    r.total = c.total;
+    const Delivery d = Deliver(dir, c.runStatus, r, c.stopped, dir.File("guide.xml"));
+    EXPECT_EQ(d.status, c.want);
+    EXPECT_EQ(d.out, "");
+    EXPECT_FALSE(dir.Exists("guide.xml"));
+    EXPECT_NE(d.errors.find(c.errorPart), std::string::npos) << d.errors;
+  }
+}
+
+TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
+  TempDir dir;
+  RunResult r;
+  r.total = 1;
+  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("no/folder/guide.xml.gz"));
+  EXPECT_EQ(d.status, kExitFailed);
+  EXPECT_NE(d.errors.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -1,0 +1,79 @@
+#include "grabber/run/settings_location.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace kavrel {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFolderName = "kavreltoxml";
+constexpr const char* kSettingsName = "kavreltoxml.INI";
+
+// $NAME when it is an absolute path, else $HOME + fallback; nothing without either.
+std::optional<std::string> UserFolder(const LocationFacts& f, const char* name, const char* fallback) {
+  const auto value = f.variable(name);
+  if (value && !value->empty() && fs::path(*value).is_absolute()) return *value;
+  const auto home = f.variable("HOME");
+  if (home && !home->empty()) return (fs::path(*home) / fallback).string();
+  return std::nullopt;
+}
+
+std::string WithSeparator(std::string folder) {
+  static constexpr char sep = static_cast<char>(fs::path::preferred_separator);
+  if (folder.empty() || (folder.back() != '/' && folder.back() != sep)) folder += sep;
+  return folder;
+}
+
+}  // namespace
+
+LocatedFiles LocateSettings(const LocationFacts& f) {
+  LocatedFiles out;
+  std::string ini = f.iniOption;
+  if (ini.empty()) {
+    const ProgramFiles beside = LocateFiles(f.programPath, f.currentDir, "");
+    out.searched = beside.iniPath;
+    if (!f.fileExists(beside.iniPath) && f.userFolders) {
+      if (const auto config = UserFolder(f, "XDG_CONFIG_HOME", ".config")) {
+        const std::string user = (fs::path(*config) / kFolderName / kSettingsName).string();
+        out.searched += ", " + user;
+        if (f.fileExists(user)) ini = user;
+      }
+    }
+  }
+  out.files = LocateFiles(f.programPath, f.currentDir, ini);
+  out.settingsFound = f.fileExists(out.files.iniPath);
+  if (!f.iniOption.empty()) out.searched = out.files.iniPath;
+
+  if (f.userFolders && !f.folderWritable(out.files.programDir)) {
+    if (const auto state = UserFolder(f, "XDG_STATE_HOME", ".local/state")) {
+      const std::string folder = WithSeparator((fs::path(*state) / kFolderName).string());
+      f.folderWritable(folder);  // makes the folder; a failure shows when the log is written
+      out.files.logPath = folder + fs::path(out.files.logPath).filename().string();
+      out.files.temporaryDir = folder;
+      if (!out.settingsFound) out.files.programDir = folder;
+    }
+  }
+  return out;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool FolderWritable(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) return false;
+  const fs::path probe = fs::path(folder) / ".kavreltoxml-write-test";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::app);
+    if (!out) return false;
+  }
+  fs::remove(probe, ec);
+  return true;
+}
+
+}  // namespace kavrel
