@@ -23,9 +23,12 @@ build-asan: setup
 
 # Windows programs (32-bit, the ones users take), the emulated PVRUSB.DLL and the unit tests,
 # cross-built with MinGW-w64. The Windows tests may also build build/win64 (tests/windows/wintest).
+# On a machine that runs no 32-bit x86 programs the tests run the x86-64 build instead, so
+# here only the three programs users take are built (their headers are still checked).
 win: setup
 	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(WERROR) >/dev/null
-	@cmake --build build/win -j $(JOBS)
+	@if scripts/x86-32-probe; then cmake --build build/win -j $(JOBS); \
+	 else cmake --build build/win -j $(JOBS) --target kavreltoxml boxferry pvrusb; fi
 
 demo: build
 	@scripts/demo $(PLAIN)

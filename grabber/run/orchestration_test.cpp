@@ -464,7 +464,7 @@ TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineI
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   HourlyClock late({2008, 3, 14, 23, 30, 0, 0});
   DateRecordingGrabber dated(state);
-  RunContext ctx{state, late, pauser, log, dated, notifier, nullptr};
+  RunContext ctx{state, late, pauser, log, dated, notifier, nullptr, "", true};
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {

@@ -37,7 +37,17 @@ std::string Windows1252ToUtf8(const std::string& text) {
 }
 
 std::string XmltvDocumentInUtf8(const std::string& document) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + Windows1252ToUtf8(document);
+  // A declaration of the document's own encoding gives way to the one for UTF-8.
+  std::string body = document;
+  if (body.rfind("<?xml", 0) == 0) {
+    const size_t end = body.find("?>");
+    if (end != std::string::npos) {
+      size_t next = end + 2;
+      if (body.compare(next, 2, "\r\n") == 0) next += 2;
+      body.erase(0, next);
+    }
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + Windows1252ToUtf8(body);
 }
 
 }  // namespace kavrel

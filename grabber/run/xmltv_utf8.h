@@ -11,7 +11,8 @@ namespace kavrel {
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
 std::string Windows1252ToUtf8(const std::string& text);
 
-// The document in UTF-8 behind the declaration <?xml version="1.0" encoding="UTF-8"?> and CR LF.
+// The document in UTF-8 behind the declaration <?xml version="1.0" encoding="UTF-8"?> and CR LF;
+// a declaration the document starts with is replaced.
 std::string XmltvDocumentInUtf8(const std::string& document);
 
 }  // namespace kavrel

@@ -25,5 +25,10 @@ TEST(XmltvUtf8, TheDocumentGetsItsDeclaration) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n<channel id=\"caf\xc3\xa9\"/>\r\n</tv>\r\n");
 }
 
+TEST(XmltvUtf8, AWindows1252DeclarationIsReplacedNotKeptBesideTheNewOne) {
+  EXPECT_EQ(XmltvDocumentInUtf8("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<tv>\r\n<title>Caf\xe9</title>\r\n</tv>\r\n"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n<title>Caf\xc3\xa9</title>\r\n</tv>\r\n");
+}
+
 }  // namespace
 }  // namespace kavrel
