@@ -24,12 +24,13 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
   size_t n = 0, p = 0;
   size_t star_p = std::string_view::npos, star_n = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A "*" in the pattern is always the wildcard, also where the name holds a "*" itself.
+    if (p < pattern.size() && pattern[p] == '*') {
       star_p = p++;
       star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
     } else if (star_p != std::string_view::npos) {
       p = star_p + 1;
       n = ++star_n;
