@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Copy speed of boxferry. Not part of the test suite.
 #
-# PC to PC: a large file copied by cp, by dd bs=2M (the same stream copy through one 2 MiB
-# buffer that boxferry does) and by boxferry; wall time, target within 10 % of cp.
+# PC to PC: a large file copied by cp, by dd bs=2M (a stream copy through one 2 MiB buffer)
+# and by boxferry, which lets the kernel copy PC files as cp does; wall time, target within
+# 2 % of cp. cp and boxferry take turns run by run, so a busy moment of the machine meets both.
 # Through the emulated receiver, both ways: CPU time (user + system) of the boxferry process,
 # which includes the emulator library loaded into it, per MiB; target under 2 ms/MiB.
 #
@@ -11,7 +12,7 @@
 # /var/tmp), where the disk is part of it. Before each run the destination is removed and
 # the disk synced, because write-back of the previous run otherwise dominates the numbers;
 # when run as root the page cache is dropped too, so every copy reads its source from the
-# disk (cold). Without root the disk numbers are for a warm cache, and the output says so.
+# disk (cold); the programs are loaded again before each run (see settle). Without root the disk numbers are for a warm cache, and the output says so.
 #
 # Arguments: the build folder (default build/plain), the size in MiB (default 1024), the
 # number of runs (default 3). Ends with a markdown table of the results.
@@ -37,9 +38,18 @@ measure() {
   { time "$@" > /dev/null; } 2>&1
 }
 
+# Dropping the page cache drops the programs too; they are read in again before the run, so
+# the data is cold but the programs start as they do when used (boxferry and its library are
+# a few MiB, cp a few hundred KiB, and reading them from a cold disk would be measured as copy
+# time).
 settle() {
   sync
-  if [ "$cold" = yes ]; then echo 3 > /proc/sys/vm/drop_caches; fi
+  if [ "$cold" = yes ]; then
+    echo 3 > /proc/sys/vm/drop_caches
+    "$bin" /? > /dev/null
+    cp --version > /dev/null
+    dd --version > /dev/null
+  fi
 }
 
 # Best of the runs: prints "wall cpu" of the run with the least wall time and the least CPU
@@ -58,6 +68,30 @@ best_of() {  # destination, command...
   echo "$best_wall $best_cpu"
 }
 
+# best_of for two commands run in turns (first, second, first, ...): prints "wall,cpu wall,cpu".
+best_of_pair() {  # destination 1, destination 2, command 1..., --, command 2...
+  local d1=$1 d2=$2 t w1="" c1="" w2="" c2=""
+  shift 2
+  local -a one=() two=()
+  while [ "$1" != "--" ]; do one+=("$1"); shift; done
+  shift
+  two=("$@")
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$d1" "$d2"
+    settle
+    t=$(measure "${one[@]}")
+    read -r w1 c1 < <(awk -v w="$w1" -v c="$c1" -v t="$t" 'BEGIN { split(t, x, " "); cpu = x[2] + x[3];
+      if (w == "" || x[1] < w) w = x[1]; if (c == "" || cpu < c) c = cpu; print w, c }')
+    rm -rf "$d1" "$d2"
+    settle
+    t=$(measure "${two[@]}")
+    read -r w2 c2 < <(awk -v w="$w2" -v c="$c2" -v t="$t" 'BEGIN { split(t, x, " "); cpu = x[2] + x[3];
+      if (w == "" || x[1] < w) w = x[1]; if (c == "" || cpu < c) c = cpu; print w, c }')
+  done
+  # The second command ran last: its result stays for the checks that follow.
+  echo "$w1,$c1 $w2,$c2"
+}
+
 rows=()
 
 bench_place() {  # label, parent folder
@@ -71,9 +105,11 @@ bench_place() {  # label, parent folder
   echo "boxferry_bench: $label ($work, $fs), $mib MiB, best of $runs, cold cache: $cold"
   head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/pc/big.rec"
 
-  cp=$(best_of "$work/out/cp.rec" cp "$work/pc/big.rec" "$work/out/cp.rec")
+  read -r cp bf < <(best_of_pair "$work/out/cp.rec" "$work/out/bf.rec" \
+    cp "$work/pc/big.rec" "$work/out/cp.rec" -- "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
+  cp="${cp/,/ }"
+  bf="${bf/,/ }"
   dd=$(best_of "$work/out/dd.rec" dd if="$work/pc/big.rec" of="$work/out/dd.rec" bs=2M status=none)
-  bf=$(best_of "$work/out/bf.rec" "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
   cmp "$work/pc/big.rec" "$work/out/bf.rec"
   rm -f "$work/out/"*
   p2r=$(best_of "$work/disk/DataFiles/big.rec" "$bin" "$work/pc/big.rec" '#:\DataFiles\')
@@ -87,12 +123,12 @@ bench_place() {  # label, parent folder
     split(cp, c, " "); split(dd, d, " "); split(bf, b, " "); split(p, pr, " "); split(r, rp, " ");
     printf "PC to PC:        cp %.3f s, dd bs=2M %.3f s, boxferry %.3f s (%.0f MiB/s)\n",
       c[1], d[1], b[1], (b[1] > 0 ? m / b[1] : 0);
-    printf "                 boxferry/cp = %.2f (target <= 1.10), boxferry/dd = %.2f\n",
-      (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
+    printf "                 boxferry/cp = %.3f (target <= 1.02), boxferry/dd = %.2f; CPU boxferry %.0f ms, cp %.0f ms\n",
+      (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0), b[2] * 1000, c[2] * 1000;
     printf "PC to receiver:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", pr[1], pr[2] * 1000, pr[2] * 1000 / m;
     printf "receiver to PC:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", rp[1], rp[2] * 1000, rp[2] * 1000 / m;
-    printf "| %s | PC to PC | %.3f s | %.0f ms | %.3f | cp %.3f s, dd %.3f s; boxferry/cp %.2f, boxferry/dd %.2f |\n",
-      l, b[1], b[2] * 1000, b[2] * 1000 / m, c[1], d[1], (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
+    printf "| %s | PC to PC | %.3f s | %.0f ms | %.3f | cp %.3f s (CPU %.0f ms), dd %.3f s; boxferry/cp %.3f, boxferry/dd %.2f |\n",
+      l, b[1], b[2] * 1000, b[2] * 1000 / m, c[1], c[2] * 1000, d[1], (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
     printf "| %s | PC to receiver | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, pr[1], pr[2] * 1000, pr[2] * 1000 / m;
     printf "| %s | receiver to PC | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, rp[1], rp[2] * 1000, rp[2] * 1000 / m }')
   echo "$lines" | grep -v '^|'

@@ -614,6 +614,8 @@ void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::files
           ok = false;
           break;
         }
+        // The block crosses the cable as a data packet (offset and bytes), traced as one.
+        Trace(toReceiver ? "recv" : "send", kFileData, 8 + got);
         CountData(got);
         if (unplugged_) {
           ok = false;

@@ -12,6 +12,8 @@ TEST(PcMaskMatches, Table) {
       {"Test.rec", "Test.rec", true}, {"Test.rec", "test.rec", false}, {"a.b.rec", "*.rec", true},
       {"abc", "ab?", true},        {"ab", "ab?", true},          {"Test.rec", "T*c", true},
       {"Test.rec", "x*", false},   {"Journaal 20:00.rec", "Journaal*", true},
+      // A name holding "*" itself: the pattern's "*" stays the wildcard.
+      {"*/", "*", true},           {"*x.rec", "*.rec", true},    {"a*b", "a*", true},
   };
   for (const auto& c : cases) EXPECT_EQ(PcMaskMatches(c.name, c.pattern), c.want) << c.name << " vs " << c.pattern;
 }

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
@@ -161,6 +162,37 @@ std::string PcLastErrorText() {
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(lastError, buf, sizeof buf);
   return text != nullptr ? std::string(text) : std::string(buf);
+}
+
+bool PcFileRename(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+int64_t PcKernelCopy(int32_t source, int32_t dest, int64_t count) {
+  if (count < 0) {
+    errno = EINVAL;
+    return Fail();
+  }
+  // One call moves at most 1 GiB; callers loop until the end anyway.
+  const size_t chunk = static_cast<size_t>(count < (int64_t{1} << 30) ? count : (int64_t{1} << 30));
+  for (;;) {
+    const ssize_t n = copy_file_range(source, nullptr, dest, nullptr, chunk, 0);
+    if (n >= 0) return static_cast<int64_t>(n);
+    if (errno == EINTR) continue;
+    // Kernels and file systems that cannot copy between these two files say so before copying
+    // anything: a system without the call, files on two file systems (before Linux 5.3), file
+    // systems or file kinds that do not take part.
+    if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP ||
+        errno == EBADF) {
+      lastError = errno;
+      return kPcKernelCopyUnsupported;
+    }
+    return Fail();
+  }
 }
 
 }  // namespace platform

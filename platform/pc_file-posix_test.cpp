@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <fstream>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -103,6 +104,48 @@ TEST_F(PcFile, BadModesAndMissingFilesFail) {
   EXPECT_FALSE(PcLastErrorText().empty());
   EXPECT_EQ(PcFileOpen(dir.string(), 0), -1) << "a folder is no file";
   EXPECT_EQ(PcFileCreate((dir / "no" / "x").string()), -1);
+}
+
+TEST_F(PcFile, RenameReplacesTheTargetAndReportsAMissingSource) {
+  const std::string target = (dir / "b.bin").string();
+  std::ofstream(target, std::ios::binary) << "old";
+  ASSERT_TRUE(PcFileRename(path, target));
+  EXPECT_FALSE(fs::exists(path));
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0123456789");
+  EXPECT_FALSE(PcFileRename(path, target));
+  EXPECT_FALSE(PcLastErrorText().empty());
+}
+
+TEST_F(PcFile, KernelCopyMovesBytesFromPositionToPositionAndStopsAtTheEnd) {
+  const int32_t from = PcFileOpen(path, 0);
+  const std::string target = (dir / "c.bin").string();
+  const int32_t to = PcFileCreate(target);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  ASSERT_EQ(PcFileSeek(from, 4, 0), 4);
+  ASSERT_EQ(PcFileWrite(to, "ab", 2), 2);
+  int64_t total = 0;
+  for (int64_t n = 0; (n = PcKernelCopy(from, to, 4)) != 0; total += n) {
+    // A system without the call answers before copying anything; on Linux it is there.
+    ASSERT_GT(n, 0) << PcLastErrorText();
+  }
+  EXPECT_EQ(total, 6);
+  EXPECT_EQ(PcFileSeek(to, 0, 1), 8) << "the destination's position moved on";
+  PcFileClose(from);
+  PcFileClose(to);
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ab456789");
+}
+
+TEST_F(PcFile, KernelCopyIntoAFileOpenedForReadingIsAFailureNotACopy) {
+  const int32_t from = PcFileOpen(path, 64);
+  const int32_t to = PcFileOpen(path, 64);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  EXPECT_LT(PcKernelCopy(from, to, 4), 0);
+  PcFileClose(from);
+  PcFileClose(to);
 }
 
 }  // namespace

@@ -111,4 +111,15 @@ std::string PcLastErrorText() {
   return message;
 }
 
+bool PcFileRename(const std::string& from, const std::string& to) {
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+// The buffer loop copies PC files on Windows.
+int64_t PcKernelCopy(int32_t, int32_t, int64_t) { return kPcKernelCopyUnsupported; }
+
 }  // namespace platform

@@ -22,4 +22,15 @@ void PcFileClose(int32_t handle);
 // The system's error text for the last failure of these functions on this thread.
 std::string PcLastErrorText();
 
+// Renames a file, replacing a file that has the new name.
+bool PcFileRename(const std::string& from, const std::string& to);
+
+// PcKernelCopy's answer when the system cannot copy between these two files itself.
+inline constexpr int64_t kPcKernelCopyUnsupported = -2;
+// Copies up to count bytes from the source's position to the destination's position inside
+// the system (the data never passes through the program), advancing both. Returns the bytes
+// copied (0 at the source's end), -1 on failure, or kPcKernelCopyUnsupported when nothing was
+// copied because the system cannot copy between these files (the caller copies itself).
+int64_t PcKernelCopy(int32_t source, int32_t dest, int64_t count);
+
 }  // namespace platform

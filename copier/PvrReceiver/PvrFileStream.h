@@ -63,6 +63,8 @@ class TPvrFileStream {
   void SetSize64(int64_t NewSize);
 
   bool IsReceiver() const { return FIsReceiver; }
+  // The platform's handle of a PC file (for copies the system does itself); -1 on the receiver.
+  int32_t PcHandle() const { return FIsReceiver ? -1 : FHandle; }
 
  private:
   bool FIsReceiver = false;

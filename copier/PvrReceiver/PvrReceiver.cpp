@@ -245,8 +245,10 @@ intptr_t TPvrReceiver::WMTimer(uintptr_t WParam, intptr_t LParam) {
   return 0;
 }
 
-bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::string& DestPath) {
-  if (!FConnected || FTaskRunning) return false;
+bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::string& DestPath, int64_t Offset) {
+  if (!FConnected || FTaskRunning || Offset < 0) return false;
+  const auto offsetHigh = static_cast<uint32_t>(static_cast<uint64_t>(Offset) >> 32);
+  const auto offsetLow = static_cast<uint32_t>(static_cast<uint64_t>(Offset) & 0xFFFFFFFFu);
   const bool sourceOnReceiver = !SourcePath.empty() && SourcePath[0] == FDriveChar;
   const bool destOnReceiver = !DestPath.empty() && DestPath[0] == FDriveChar;
   if (sourceOnReceiver == destOnReceiver) return false;
@@ -260,13 +262,23 @@ bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::strin
   void* window = FWindow ? FWindow->Handle() : nullptr;
   if (sourceOnReceiver) {
     const std::string receiverPath = ResolvePath(SourcePath);
-    if (usb_.UsbTaskFileReceive != nullptr) {
+    if (Offset > 0) {
+      if (usb_.UsbTaskFileReceivePosi != nullptr) {
+        started = usb_.UsbTaskFileReceivePosi(DestPath.c_str(), receiverPath.c_str(), window,
+                                              static_cast<int32_t>(kCmdReceiveDone), offsetHigh, offsetLow);
+      }
+    } else if (usb_.UsbTaskFileReceive != nullptr) {
       started = usb_.UsbTaskFileReceive(DestPath.c_str(), receiverPath.c_str(), window,
                                         static_cast<int32_t>(kCmdReceiveDone));
     }
   } else {
     const std::string receiverPath = ResolvePath(DestPath);
-    if (usb_.UsbTaskFileSend != nullptr) {
+    if (Offset > 0) {
+      if (usb_.UsbTaskFileSendPosi != nullptr) {
+        started = usb_.UsbTaskFileSendPosi(receiverPath.c_str(), SourcePath.c_str(), window,
+                                           static_cast<int32_t>(kCmdSendDone), offsetHigh, offsetLow);
+      }
+    } else if (usb_.UsbTaskFileSend != nullptr) {
       started = usb_.UsbTaskFileSend(receiverPath.c_str(), SourcePath.c_str(), window,
                                      static_cast<int32_t>(kCmdSendDone));
     }

@@ -184,8 +184,9 @@ class TPvrReceiver {
 
   // Starts an assist transfer (exactly one path on the receiver). True when started; then
   // OnAfterCopyFile or OnCopyFileFailed fires during a later pump (OnCopyFileFailed also
-  // when the receiver is removed before the end message).
-  bool StartCopyTask(const std::string& SourcePath, const std::string& DestPath);
+  // when the receiver is removed before the end message). An Offset above 0 continues an
+  // existing destination from that byte on (the library's transfers with a start position).
+  bool StartCopyTask(const std::string& SourcePath, const std::string& DestPath, int64_t Offset = 0);
 
   // Paths and directory search. Receiver paths accept "/" as well as "\".
   std::string ResolvePath(const std::string& Path) const;

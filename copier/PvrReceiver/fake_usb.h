@@ -120,6 +120,18 @@ class FakeUsb {
       current->taskWindow = w;
       return current->taskResult;
     };
+    e.UsbTaskFileSendPosi = [](const char* r, const char* p, void* w, int32_t msg, uint32_t high, uint32_t low) {
+      current->tasks.push_back("send " + std::string(r) + " <- " + p + " msg " + std::to_string(msg) + " from " +
+                               std::to_string((static_cast<uint64_t>(high) << 32) | low));
+      current->taskWindow = w;
+      return current->taskResult;
+    };
+    e.UsbTaskFileReceivePosi = [](const char* p, const char* r, void* w, int32_t msg, uint32_t high, uint32_t low) {
+      current->tasks.push_back("receive " + std::string(r) + " -> " + p + " msg " + std::to_string(msg) + " from " +
+                               std::to_string((static_cast<uint64_t>(high) << 32) | low));
+      current->taskWindow = w;
+      return current->taskResult;
+    };
     usb.MarkLoaded(true);
   }
   ~FakeUsb() { current = nullptr; }

@@ -223,6 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TaskCase{"#:\\x.rec", "/tmp/x.rec", 0, "receive \\x.rec -> /tmp/x.rec msg 4001", "copy-failed"},
                       TaskCase{"/tmp/y.rec", "#:\\y.rec", 2, "send \\y.rec <- /tmp/y.rec msg 4000", "copy-failed"}));
 
+TEST_F(Lifecycle, CopyTaskFromAnOffsetUsesTheTransfersWithAStartPosition) {
+  Connect();
+  const int64_t past4GiB = (int64_t{1} << 32) + 7;
+  const struct {
+    const char* source;
+    const char* dest;
+    int64_t offset;
+    uintptr_t message;
+    const char* task;
+  } cases[] = {
+      {"#:\\D\\a.rec", "/tmp/a.rec", 65024, 4001, "receive \\D\\a.rec -> /tmp/a.rec msg 4001 from 65024"},
+      {"/tmp/b.rec", "#:\\D\\b.rec", past4GiB, 4000, "send \\D\\b.rec <- /tmp/b.rec msg 4000 from 4294967303"},
+  };
+  for (const auto& c : cases) {
+    fake.tasks.clear();
+    ASSERT_TRUE(receiver->StartCopyTask(c.source, c.dest, c.offset)) << c.task;
+    EXPECT_THAT(fake.tasks, ElementsAre(c.task));
+    PostToWindow(PVR_WM_COMMAND, c.message, 1);
+    Pump();
+  }
+  EXPECT_FALSE(receiver->StartCopyTask("#:\\a", "/tmp/a", -1));
+}
+
 TEST_F(Lifecycle, CopyTaskNeedsExactlyOneReceiverPathAndAConnection) {
   EXPECT_FALSE(receiver->StartCopyTask("#:\\a", "/tmp/a"));  // not connected
   Connect();

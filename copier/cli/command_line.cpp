@@ -96,7 +96,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       }
       continue;
     }
-    const std::string sw = "/" + UpperAscii(arg.substr(1));
+    // "--name" is the long form of "-name" where "-" starts switches.
+    const bool long_form = arg[0] == '-' && arg.size() > 2 && arg[1] == '-';
+    const std::string sw = "/" + UpperAscii(arg.substr(long_form ? 2 : 1));
     if (sw == "/T" || sw == "/TURBO") {
       settings.TurboRequested = true;
     } else if (sw == "/S" || sw == "/SMART") {
@@ -117,6 +119,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       return ParseOutcome::kHelpShown;
     } else if (sw == "/N" || sw == "/NOSTRIP") {
       settings.StripNames = false;
+    } else if (sw == "/R" || sw == "/RESUME") {
+      settings.Resume = true;
+    } else if (sw == "/L" || sw == "/LIST") {
+      settings.ListOnly = true;
+    } else if (sw == "/Q" || sw == "/QUIET") {
+      settings.Quiet = true;
     } else if (StartsWith(sw, "/B:") || StartsWith(sw, "/BUFFER:")) {
       TakeValue(arg, settings.BufferSize, settings);
       if (settings.BufferSize < 1) Refuse(arg, settings);

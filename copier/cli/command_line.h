@@ -23,6 +23,9 @@ struct RunSettings {
   bool AssistMode = false;
   bool DateFilter = false;
   bool StripNames = true;
+  bool Resume = false;    // continue shorter destinations (/R)
+  bool ListOnly = false;  // list the matching entries instead of copying (/L)
+  bool Quiet = false;     // no progress line (/Q)
   bool ParamsValid = true;
   std::string Refused;  // the first argument that could not be used (for the error stream)
 };

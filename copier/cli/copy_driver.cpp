@@ -4,7 +4,10 @@
 #include <new>
 #include <set>
 
+#include "copier/cli/listing.h"
 #include "copier/cli/names.h"
+#include "copier/cli/progress.h"
+#include "copier/cli/resume.h"
 
 namespace copier {
 namespace {
@@ -14,28 +17,26 @@ constexpr int32_t kAllEntries = 63;
 constexpr uint32_t kDirectoryBit = 16;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kProgressEveryMs = 200;
-// A rate is shown once it is measured over at least this long; before, it is noise.
-constexpr uint32_t kRateAfterMs = 500;
+// Bytes one kernel copy call moves at most: large enough to cost nothing, small enough for
+// the progress line to move.
+constexpr int64_t kKernelCopyChunk = int64_t{64} << 20;
+// The tail compared before an assist transfer is resumed (assist mode has no buffer size).
+constexpr int32_t kAssistCompareBlock = 65536;
 
 // The progress text on the open "Copy file" line while a terminal watches; erased with
 // backspaces so the line reads as before once the copy ends.
 class ProgressLine {
  public:
-  ProgressLine(platform::Console& console, const platform::TickSource& ticks)
-      : console_(console), ticks_(ticks), enabled_(console.IsTerminal()) {}
+  ProgressLine(platform::Console& console, const platform::TickSource& ticks, bool quiet)
+      : console_(console), ticks_(ticks), enabled_(console.IsTerminal() && !quiet) {}
 
-  void Update(int64_t done, int64_t total, uint32_t start_tick) {
+  // done: bytes at the destination; moved: the part of them this run copied.
+  void Update(int64_t done, int64_t total, int64_t moved, uint32_t start_tick) {
     if (!enabled_) return;
     const uint32_t now = ticks_.Ticks();
     if (shown_ > 0 && now - last_tick_ < kProgressEveryMs) return;
     last_tick_ = now;
-    const uint32_t elapsed = now - start_tick;
-    std::string text = " " + std::to_string(done) + " Bytes";
-    if (total > 0) text += " " + std::to_string(done * 100 / total) + "%";
-    if (elapsed >= kRateAfterMs) {
-      const int64_t kib_per_s = done * 1000 / 1024 / elapsed;
-      text += " " + std::to_string(kib_per_s) + " KiB/s";
-    }
+    const std::string text = FormatProgress(done, total, moved, now - start_tick);
     Erase();
     console_.Write(text);
     shown_ = text.size();
@@ -65,7 +66,11 @@ bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
 class CopyDriver {
  public:
   CopyDriver(RunSettings& settings, const CopyEnvironment& env)
-      : s_(settings), env_(env), console_(*env.console), ticks_(*env.ticks), progress_(console_, ticks_) {}
+      : s_(settings),
+        env_(env),
+        console_(*env.console),
+        ticks_(*env.ticks),
+        progress_(console_, ticks_, settings.Quiet) {}
 
   int Run() {
     if (!s_.ParamsValid || s_.SourcePath.empty()) {
@@ -74,6 +79,7 @@ class CopyDriver {
       ExplainSyntaxError();
       return kExitUsage;
     }
+    if (s_.ListOnly) return RunListing(s_, env_);
     if (!StartUp()) return exit_status_;
     if (!BuildFileList()) return exit_status_;
     if (!GetBuffer()) return kExitFailed;
@@ -334,10 +340,18 @@ class CopyDriver {
       console_.Print("Can not open file " + Shown(source_path) + ".");
       return false;
     }
-    if (s_.AssistMode) source.reset();
-    if (!s_.AssistMode) {
+    // A PC destination grows under a neighbour name until it is complete and checked, so a
+    // failed copy never looks like a whole file.
+    const std::string write_path = dest_receiver_ ? dest_path : PartialName(dest_path);
+    std::string resume_note;
+    const int64_t offset = s_.Resume ? OpenForResume(*source, file_size, write_path, dest_path, dest, resume_note) : 0;
+    if (s_.AssistMode) {
+      source.reset();
+      dest.reset();
+    }
+    if (!s_.AssistMode && !dest) {
       try {
-        dest = receiver_->OpenStream(dest_path, kOpenCreate);
+        dest = receiver_->OpenStream(write_path, kOpenCreate);
         if (!dest) throw std::runtime_error("no stream");
       } catch (const std::exception& e) {
         EndOpenLine();
@@ -348,13 +362,16 @@ class CopyDriver {
     }
     try {
       ShowStatusOrEndLine();
+      if (!resume_note.empty()) console_.Print(resume_note);
       console_.Write("Copy file: " + Shown(name) + " (" +
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
       const uint32_t start_tick = ticks_.Ticks();
-      const bool ok = s_.AssistMode ? AssistCopy(source_path, dest_path)
-                                    : StreamCopy(*source, *dest, file_size, start_tick);
+      const bool ok = (s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size)
+                                     : StreamCopy(*source, *dest, file_size, offset, start_tick)) &&
+                      Finish(dest, write_path, dest_path, offset + moved_);
       const uint32_t end_tick = ticks_.Ticks();
+      if (ok) Trace(method_ + " " + source_path + " " + std::to_string(moved_));
       if (!ok) {
         console_.Print("");
         console_.Print("Copy failed!");
@@ -386,7 +403,8 @@ class CopyDriver {
     } else {
       env_.errors->Print("boxferry: no Source given.");
     }
-    env_.errors->Print("Usage: boxferry Source [Destination] [/A] [/B:Size] [/D | /D:Days] [/N] [/S | /S:Idle] [/T] [/?]");
+    env_.errors->Print("Usage: boxferry Source [Destination] [/A] [/B:Size] [/D | /D:Days] [/N] [/S | /S:Idle] "
+                       "[/T] [/R] [/Q] [/L] [/?]");
     env_.errors->Print("In a shell, quote paths that start with \"#\" and paths with wildcards: "
                        "boxferry '#:\\DataFiles\\*.rec' recordings/");
   }
@@ -421,10 +439,31 @@ class CopyDriver {
     }
   }
 
-  bool StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_size, uint32_t start_tick) {
+  // Copies from the streams' positions (offset, 0 for a new copy) to the end of the source.
+  bool StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_size, int64_t offset, uint32_t start_tick) {
     ProgressLine& progress = progress_;
     const int32_t block = s_.BufferSize;
-    int64_t total = 0;
+    int64_t total = offset;
+    moved_ = 0;
+    method_ = "buffer copy";
+    if (!source_receiver_ && !dest_receiver_) {
+      const int64_t first = dest.KernelCopyFrom(source, kKernelCopyChunk);
+      if (first != kKernelCopyUnsupported) {
+        method_ = "kernel copy";
+        for (int64_t k = first; k != 0; k = dest.KernelCopyFrom(source, kKernelCopyChunk)) {
+          if (k < 0) {
+            progress.Erase();
+            return false;
+          }
+          total += k;
+          moved_ += k;
+          progress.Update(total, file_size, moved_, start_tick);
+        }
+        progress.Erase();
+        // As for the buffer loop: a source that grew while it was copied is copied whole.
+        return total >= file_size;
+      }
+    }
     int32_t n = 0;
     do {
       n = source.Read(buffer_.get(), block);
@@ -438,7 +477,8 @@ class CopyDriver {
         return false;
       }
       total += n;
-      progress.Update(total, file_size, start_tick);
+      moved_ += n;
+      progress.Update(total, file_size, moved_, start_tick);
       // The pause lets the remote control through between blocks; after the last block the
       // file is done and nothing waits.
       if (s_.SmartTurbo && n >= block) {
@@ -459,15 +499,91 @@ class CopyDriver {
     return total >= file_size;
   }
 
-  bool AssistCopy(const std::string& source_path, const std::string& dest_path) {
+  bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size) {
+    method_ = "assist copy";
+    moved_ = 0;
     handler_->TaskDone = false;
     handler_->TaskFailed = false;
-    if (!receiver_->StartCopyTask(source_path, dest_path)) return false;
+    if (!receiver_->StartCopyTask(source_path, dest_path, offset)) return false;
     while (!handler_->TaskDone) {
       receiver_->ProcessMessages();
       if (!handler_->TaskDone) receiver_->WaitForMessage(kWaitSliceMs);
     }
+    moved_ = file_size - offset;
     return !handler_->TaskFailed;
+  }
+
+  // With /R: opens the destination a copy continues and returns the bytes it keeps. 0 leaves
+  // dest empty: the copy starts anew (no destination, one that is not shorter than the
+  // source, or one whose end differs from the source's bytes there). A PC destination found
+  // under its final name moves to the neighbour name while it grows.
+  int64_t OpenForResume(CopyStream& source, int64_t file_size, const std::string& write_path,
+                        const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& note) {
+    const int32_t block = s_.AssistMode ? kAssistCompareBlock : s_.BufferSize;
+    std::vector<std::string> candidates{write_path};
+    if (dest_path != write_path) candidates.push_back(dest_path);
+    for (const std::string& candidate : candidates) {
+      std::unique_ptr<CopyStream> found;
+      try {
+        found = receiver_->OpenStream(candidate, kOpenReadWrite);
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (!found) continue;
+      const int64_t size = found->GetSize64();
+      if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
+      const std::string shown =
+          Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparatorsAll : platform::PcPathSeparators()));
+      const int64_t kept = ResumePoint(source, *found, file_size, block);
+      if (kept == 0) {
+        if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
+        return 0;
+      }
+      if (candidate != write_path) {
+        found.reset();
+        std::string reason;
+        try {
+          if (!receiver_->RenamePcFile(candidate, write_path, reason)) throw std::runtime_error(reason);
+          found = receiver_->OpenStream(write_path, kOpenReadWrite);
+          if (!found || found->Seek64(kept, 0) != kept) throw std::runtime_error("seek");
+        } catch (const std::exception&) {
+          source.Seek64(0, 0);
+          return 0;
+        }
+      }
+      note = "Resume: " + shown + " from " + std::to_string(kept) + " Bytes.";
+      Trace("resume " + dest_path + " " + std::to_string(kept));
+      dest = std::move(found);
+      return kept;
+    }
+    return 0;
+  }
+
+  // Gives a PC destination its final name once its size shows the whole copy there (at
+  // least the bytes expected); the neighbour file stays when that fails. Receiver files are
+  // written under their names.
+  bool Finish(std::unique_ptr<CopyStream>& dest, const std::string& write_path, const std::string& dest_path,
+              int64_t expected) {
+    if (write_path == dest_path) return true;
+    int64_t size = -1;
+    try {
+      if (!dest) dest = receiver_->OpenStream(write_path, kOpenReadExclusive);
+      if (dest) size = dest->GetSize64();
+    } catch (const std::exception&) {
+      size = -1;
+    }
+    dest.reset();
+    if (size < expected) return false;
+    std::string reason;
+    if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
+    progress_.Erase();
+    console_.Print("");
+    console_.Write("Can not rename " + Shown(write_path) + ": " + reason);
+    return false;
+  }
+
+  void Trace(const std::string& line) const {
+    if (env_.trace) env_.trace(line);
   }
 
   void FreeObjects() {
@@ -494,6 +610,8 @@ class CopyDriver {
   std::unique_ptr<uint8_t[]> buffer_;
   std::set<std::string> written_;
   size_t copied_ = 0;
+  int64_t moved_ = 0;       // bytes the last copy moved
+  std::string method_;      // how the last copy moved them
   ProgressLine progress_;
 };
 

@@ -61,6 +61,10 @@ struct CopyEnvironment {
   // Creates the receiver component with the handler's methods assigned to its events.
   // May throw ("Initalization error.").
   std::function<std::unique_ptr<ReceiverPort>(TEventHandler&)> makeReceiver;
+  // Receives one line per copied file saying how it was copied ("kernel copy", "buffer copy",
+  // "assist copy", each with the path and the bytes moved; "resume" with the kept bytes), for
+  // tests and anyone who wants to know; may be empty.
+  std::function<void(const std::string&)> trace;
 };
 
 // Runs one copy with settings that ParseCommandLine accepted or refused; returns the exit status.

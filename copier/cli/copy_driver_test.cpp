@@ -167,7 +167,7 @@ TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
   EXPECT_GE(config.pumps, 3);
   EXPECT_EQ(config.listedWithAttr, 63);
   EXPECT_EQ(disk.files["/out/Journaal 2000.rec"], std::string(10, 'j'));  // ":" stripped
-  EXPECT_THAT(disk.opened, ElementsAre("R #:\\DataFiles\\Journaal 20:00.rec", "C /out/Journaal 2000.rec"));
+  EXPECT_THAT(disk.opened, ElementsAre("R #:\\DataFiles\\Journaal 20:00.rec", "C /out/Journaal 2000.rec.part"));
   EXPECT_THAT(config.turboCalls, ElementsAre(false, false));  // status, then off at the end
 }
 
@@ -390,7 +390,7 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
 
   disk.readFailAfter.clear();
-  disk.writeLimit["/out/a.rec"] = 50;
+  disk.writeLimit["/out/a.rec.part"] = 50;  // PC destinations are written under a neighbour name
   console.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
@@ -461,7 +461,7 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
                                    "Copy file: a.rec (6 Bytes)", "Copy done: (0 msec)", "1 files copied."));
-  EXPECT_THAT(config.tasks, ElementsAre("#:\\D\\a.rec -> /out/a.rec"));
+  EXPECT_THAT(config.tasks, ElementsAre("#:\\D\\a.rec -> /out/a.rec.part"));
   EXPECT_EQ(disk.files["/out/a.rec"], "assist");
 
   config.taskSucceeds = false;

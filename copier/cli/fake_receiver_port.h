@@ -42,6 +42,11 @@ struct FakeDisk {
   std::vector<int32_t> writeCounts;
   FakeTicks* ticks = nullptr;       // advanced by ticksPerRead on each Read
   uint32_t ticksPerRead = 0;
+  // Kernel copies between two streams whose paths do not start with "#" (when on), and the
+  // bytes each call moved.
+  bool kernelCopy = false;
+  std::vector<int64_t> kernelCopies;
+  std::vector<std::string> renames;  // "from -> to"
 };
 
 class FakeStream : public CopyStream {
@@ -88,6 +93,28 @@ class FakeStream : public CopyStream {
     if (reported != disk_.reportedSize.end()) return reported->second;
     return static_cast<int64_t>(disk_.files[path_].size());
   }
+  int64_t Seek64(int64_t offset, int origin) override {
+    const int64_t base = origin == 0 ? 0 : origin == 1 ? pos_ : static_cast<int64_t>(disk_.files[path_].size());
+    if (base + offset < 0) return -131;
+    pos_ = base + offset;
+    return pos_;
+  }
+  int64_t KernelCopyFrom(CopyStream& source, int64_t count) override {
+    auto* from = dynamic_cast<FakeStream*>(&source);
+    if (!disk_.kernelCopy || from == nullptr || path_[0] == '#' || from->path_[0] == '#') {
+      return kKernelCopyUnsupported;
+    }
+    const std::string& data = disk_.files[from->path_];
+    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, static_cast<int64_t>(data.size()) - from->pos_));
+    const std::string bytes = data.substr(static_cast<size_t>(from->pos_), static_cast<size_t>(n));
+    from->pos_ += n;
+    std::string& out = disk_.files[path_];
+    out.resize(static_cast<size_t>(pos_));
+    out += bytes;
+    pos_ += n;
+    disk_.kernelCopies.push_back(n);
+    return n;
+  }
 
  private:
   FakeDisk& disk_;
@@ -107,7 +134,8 @@ class FakeReceiverPort : public ReceiverPort {
     bool startTaskResult = true;
     bool taskSucceeds = true;
     bool listThrows = false;
-    std::string listError;  // not empty: the listing fails with this cause
+    int32_t searchCode = 0;  // SearchReceiver answers this code when not 0
+    std::string listError;   // not empty: the listing fails with this cause
     std::map<std::string, std::vector<ListedEntry>> listings;  // by the searched path
 
     // What happened, kept here because the driver frees the port before it ends.
@@ -141,8 +169,9 @@ class FakeReceiverPort : public ReceiverPort {
     config_.turboCalls.push_back(on);
     if (config_.acceptTurbo || !on) turbo_ = on;
   }
-  bool StartCopyTask(const std::string& source, const std::string& dest) override {
-    config_.tasks.push_back(source + " -> " + dest);
+  bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) override {
+    config_.tasks.push_back(source + " -> " + dest + (offset > 0 ? " from " + std::to_string(offset) : ""));
+    taskOffset_ = offset;
     if (!config_.startTaskResult) return false;
     pendingTask_ = true;
     taskSource_ = source;
@@ -156,6 +185,22 @@ class FakeReceiverPort : public ReceiverPort {
     auto it = config_.listings.find(path);
     return it == config_.listings.end() ? std::vector<ListedEntry>{} : it->second;
   }
+  int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
+    config_.listedWithAttr = attr;
+    if (config_.searchCode != 0) return config_.searchCode;
+    entries = ListReceiver(path, attr);
+    return entries.empty() ? 2 : 0;
+  }
+  bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {
+    disk_.renames.push_back(from + " -> " + to);
+    if (!disk_.files.count(from) || to.find("norename") != std::string::npos) {
+      reason = "No such file or directory";
+      return false;
+    }
+    disk_.files[to] = disk_.files[from];
+    disk_.files.erase(from);
+    return true;
+  }
   std::string ResolvePath(const std::string& path) const override {
     std::string p = path.size() > 1 && path[1] == ':' ? path.substr(2) : path;
     std::replace(p.begin(), p.end(), '/', '\\');
@@ -168,6 +213,9 @@ class FakeReceiverPort : public ReceiverPort {
         throw std::runtime_error("Cannot create file " + path);
       }
       disk_.files[path].clear();
+    } else if (mode == kOpenReadWrite) {
+      disk_.opened.push_back("W " + path);
+      if (!disk_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
     } else {
       disk_.opened.push_back("R " + path);
       if (!disk_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
@@ -183,7 +231,8 @@ class FakeReceiverPort : public ReceiverPort {
     if (pendingTask_) {
       pendingTask_ = false;
       if (config_.taskSucceeds) {
-        disk_.files[taskDest_] = disk_.files[taskSource_];
+        std::string& out = disk_.files[taskDest_];
+        out = out.substr(0, static_cast<size_t>(taskOffset_)) + disk_.files[taskSource_].substr(static_cast<size_t>(taskOffset_));
         handler_.HandleTaskDone();
       } else {
         handler_.HandleTaskFailed();
@@ -201,6 +250,7 @@ class FakeReceiverPort : public ReceiverPort {
   bool turbo_ = false;
   bool pendingTask_ = false;
   std::string taskSource_, taskDest_;
+  int64_t taskOffset_ = 0;
 };
 
 }  // namespace copier

@@ -1,6 +1,8 @@
 // boxferry: copies files between PC folders and the disk of a PVR receiver.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,12 @@ int main(int argc, char** argv) {
     env.makeReceiver = [&](copier::TEventHandler& handler) {
       return copier::MakePvrReceiverPort(usb, *loop, *clock, *console, handler);
     };
+    // BOXFERRY_TRACE names a file that gets a line per copied file saying how it was copied.
+    std::ofstream trace;
+    if (const char* trace_path = std::getenv("BOXFERRY_TRACE"); trace_path != nullptr && *trace_path != '\0') {
+      trace.open(trace_path, std::ios::app);
+      env.trace = [&trace](const std::string& line) { trace << line << '\n' << std::flush; };
+    }
     return copier::BoxferryMain(args, copier::PlatformSwitchRules(), env);
   } catch (const std::exception& e) {
     console->Print(std::string("Internal error. ") + e.what());

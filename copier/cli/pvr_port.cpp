@@ -2,6 +2,7 @@
 
 #include "copier/PvrReceiver/PvrFileStream.h"
 #include "copier/PvrReceiver/PvrReceiver.h"
+#include "platform/pc_file.h"
 
 namespace copier {
 namespace {
@@ -13,6 +14,14 @@ class PvrStream : public CopyStream {
   int32_t Write(const void* buffer, int32_t count) override { return stream_.Write(buffer, count); }
   int64_t LastError() const override { return stream_.LastError(); }
   int64_t GetSize64() override { return stream_.GetSize64(); }
+  int64_t Seek64(int64_t offset, int origin) override { return stream_.Seek64(offset, origin); }
+  int64_t KernelCopyFrom(CopyStream& source, int64_t count) override {
+    auto* from = dynamic_cast<PvrStream*>(&source);
+    if (from == nullptr || from->stream_.PcHandle() < 0 || stream_.PcHandle() < 0) return kKernelCopyUnsupported;
+    const int64_t n = platform::PcKernelCopy(from->stream_.PcHandle(), stream_.PcHandle(), count);
+    if (n == platform::kPcKernelCopyUnsupported) return kKernelCopyUnsupported;
+    return n < 0 ? kCopyFailed : n;
+  }
 
  private:
   pvr::TPvrFileStream stream_;
@@ -36,25 +45,33 @@ class PvrReceiverPort : public ReceiverPort {
   bool Connected() const override { return receiver_->Connected(); }
   bool TurboMode() const override { return receiver_->TurboMode(); }
   void SetTurboMode(bool on) override { receiver_->SetTurboMode(on); }
-  bool StartCopyTask(const std::string& source, const std::string& dest) override {
-    return receiver_->StartCopyTask(source, dest);
+  bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) override {
+    return receiver_->StartCopyTask(source, dest, offset);
   }
 
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
+    const int32_t r = SearchReceiver(path, attr, entries);
+    // 2 is "nothing matched" and 3 "no folder part"; anything else means the folder itself
+    // could not be read.
+    if (r != 0 && r != 2 && r != 3) throw ListingError(pvr::HandleErrorText(-r));
+    return entries;
+  }
+
+  int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
     pvr::TPvrSearchRec rec;
+    int32_t first = 0;
     try {
-      int32_t r = receiver_->FindFirst(path, attr, rec);
-      // 2 is "nothing matched" and 3 "no folder part"; anything else means the folder itself
-      // could not be read.
-      if (r != 0 && r != 2 && r != 3) throw ListingError(pvr::HandleErrorText(-r));
-      for (; r == 0; r = receiver_->FindNext(rec)) entries.push_back({rec.Name, rec.Attr, rec.Time});
+      first = receiver_->FindFirst(path, attr, rec);
+      for (int32_t r = first; r == 0; r = receiver_->FindNext(rec)) {
+        entries.push_back({rec.Name, rec.Attr, rec.Time, rec.Size});
+      }
     } catch (...) {
       receiver_->FindClose(rec);
       throw;
     }
     receiver_->FindClose(rec);
-    return entries;
+    return first;
   }
 
   std::string ResolvePath(const std::string& path) const override { return receiver_->ResolvePath(path); }
@@ -65,6 +82,12 @@ class PvrReceiverPort : public ReceiverPort {
     } catch (const pvr::EStreamError& e) {
       throw std::runtime_error(e.Cause.empty() ? std::string(e.what()) : e.Cause);
     }
+  }
+
+  bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {
+    if (platform::PcFileRename(from, to)) return true;
+    reason = platform::PcLastErrorText();
+    return false;
   }
 
   void ProcessMessages() override { loop_.ProcessMessages(); }

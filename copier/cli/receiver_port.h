@@ -22,13 +22,25 @@ class CopyStream {
   // 0 after a successful Read or Write, the failure code after a failed one.
   virtual int64_t LastError() const = 0;
   virtual int64_t GetSize64() = 0;
+  // Origin 0 from the start, 1 from the current position, 2 from the end; the new position,
+  // or a negative result when the stream cannot move there.
+  virtual int64_t Seek64(int64_t offset, int origin) = 0;
+  // Copies up to count bytes from the source's position to this stream's position inside the
+  // system, without a buffer of ours, when both ends allow it. Returns the bytes copied (0 at
+  // the end of the source), kCopyFailed, or kKernelCopyUnsupported when the buffer loop must do it.
+  virtual int64_t KernelCopyFrom(CopyStream& source, int64_t count);
 };
+
+inline constexpr int64_t kCopyFailed = -1;
+inline constexpr int64_t kKernelCopyUnsupported = -2;
+inline int64_t CopyStream::KernelCopyFrom(CopyStream&, int64_t) { return kKernelCopyUnsupported; }
 
 // One entry of a receiver directory search.
 struct ListedEntry {
   std::string Name;
   int32_t Attr = 0;
   int32_t Time = 0;  // packed date and time
+  int64_t Size = 0;
 };
 
 // A folder whose listing could not be read (the receiver did not answer, ...); what() is
@@ -41,6 +53,8 @@ class ListingError : public std::runtime_error {
 // Open modes the driver uses.
 inline constexpr uint16_t kOpenReadExclusive = 16;
 inline constexpr uint16_t kOpenCreate = 0xFFFF;
+// Read and write, exclusive: an existing destination that a resumed copy continues.
+inline constexpr uint16_t kOpenReadWrite = 2 | 16;
 
 class ReceiverPort {
  public:
@@ -51,16 +65,23 @@ class ReceiverPort {
   virtual bool Connected() const = 0;
   virtual bool TurboMode() const = 0;
   virtual void SetTurboMode(bool on) = 0;
-  // Starts an assist transfer; false when it could not be started.
-  virtual bool StartCopyTask(const std::string& source, const std::string& dest) = 0;
+  // Starts an assist transfer from the byte offset on (0: the whole file); false when it
+  // could not be started.
+  virtual bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) = 0;
   // Every entry of a receiver search (first/next/close) with the attribute mask. Throws
   // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
+  // The same search for a listing, which must tell an empty result from a folder that could
+  // not be read: the entries, and the code of the search's start (0 when something matched,
+  // 2 when nothing did, any other code when the folder could not be read).
+  virtual int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) = 0;
   // The receiver's absolute form of a receiver path, to tell two spellings of one file.
   virtual std::string ResolvePath(const std::string& path) const = 0;
   // A stream on a PC or receiver file (kOpenReadExclusive or kOpenCreate). Throws when the
   // file cannot be opened or created; what() is then the cause for people.
   virtual std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) = 0;
+  // Renames a PC file, replacing a file of the new name; false with the system's reason.
+  virtual bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) = 0;
   // The application's message pump: handles every pending message and returns.
   virtual void ProcessMessages() = 0;
   // Sleeps until a message may be there, at most the given time, so waits do not spin.

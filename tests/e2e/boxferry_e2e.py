@@ -83,6 +83,28 @@ class BoxferryCase(unittest.TestCase):
         self.stderr = proc.stderr.decode("latin-1")
         return proc.returncode, proc.stdout.decode("latin-1").split("\n")[:-1]
 
+    def on_terminal(self, *args):
+        """What boxferry writes with a terminal as its standard output; it must end with 0."""
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([BIN, *args], stdout=slave, stderr=subprocess.DEVNULL, env=self.env(), cwd=self.tmp)
+        os.close(slave)
+        raw = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            raw += chunk
+        proc.wait(timeout=30)
+        os.close(master)
+        self.assertEqual(proc.returncode, 0)
+        return raw.decode("latin-1").replace("\r\n", "\n")
+
     def skip_if_sanitized(self):
         """A sanitizer reserves terabytes of address space: limits on it cannot be tested there."""
         with open(BIN, "rb") as f:
@@ -535,26 +557,7 @@ class Mends(BoxferryCase):
 class Terminal(BoxferryCase):
     def test_progress_on_a_terminal_is_erased(self):
         self.put(self.pc_in, "p.rec", payload(2_000_000, 14))
-        master, slave = pty.openpty()
-        proc = subprocess.Popen([BIN, os.path.join(self.pc_in, "p.rec"), "#:\\DataFiles\\", "/B:4096"],
-                                stdout=slave, stderr=subprocess.DEVNULL, env=self.env(), cwd=self.tmp)
-        os.close(slave)
-        raw = b""
-        while True:
-            ready, _, _ = select.select([master], [], [], 30)
-            if not ready:
-                break
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            raw += chunk
-        proc.wait(timeout=30)
-        os.close(master)
-        self.assertEqual(proc.returncode, 0)
-        text = raw.decode("latin-1").replace("\r\n", "\n")
+        text = self.on_terminal(os.path.join(self.pc_in, "p.rec"), "#:\\DataFiles\\", "/B:4096")
         self.assertIn("%", text)
         self.assertIn("\b", text)
         # What the terminal ends up showing: the plain lines.

@@ -1,0 +1,304 @@
+// The copy driver's resumed copies, neighbour files, kernel copies, listings and quiet runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "copier/cli/copy_driver.h"
+#include "copier/cli/fake_receiver_port.h"
+#include "copier/cli/listing.h"
+#include "platform/fakes/console.h"
+#include "platform/fakes/pc_dir.h"
+#include "platform/pc_dir.h"
+
+namespace copier {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  platform::LocalDateTime t;
+  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
+  return platform::PackFileTime(t);
+}
+
+std::string Bytes(size_t n, int seed) {
+  std::string data(n, '\0');
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>('a' + (i * 7 + static_cast<size_t>(seed)) % 26);
+  return data;
+}
+
+class ResumeDriverTest : public ::testing::Test {
+ protected:
+  ResumeDriverTest() { pc.SetCurrentDirectory("/cwd"); }
+
+  void PcSource(const std::string& name, const std::string& data) {
+    pc.Add("/in", name, 0, static_cast<int64_t>(data.size()), Stamp(2026, 12, 1));
+    disk.files["/in/" + name] = data;
+  }
+  void ReceiverSource(const std::string& name, const std::string& data) {
+    config.listings["#:\\D\\" + name].push_back({name, 0, static_cast<int32_t>(Stamp(2026, 12, 1)), 0});
+    disk.files["#:\\D\\" + name] = data;
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    CopyEnvironment env;
+    env.console = &console;
+    env.errors = &errors;
+    env.libraryFile = "libpvrusb.so";
+    env.pcFiles = &pc;
+    env.ticks = &ticks;
+    env.clock = &clock;
+    env.trace = [this](const std::string& line) { trace.push_back(line); };
+    env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
+      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
+    };
+    SwitchRules rules;
+    return BoxferryMain(args, rules, env);
+  }
+
+  // The bytes read from the source, all reads added up.
+  int64_t BytesRead() const {
+    int64_t n = 0;
+    for (int32_t r : disk.readCounts) n += r;
+    return n;
+  }
+
+  platform::FakeConsole console;
+  platform::FakeConsole errors;
+  platform::FakePcFileSystem pc;
+  FakeTicks ticks;
+  FixedClock clock;
+  FakeDisk disk;
+  FakeReceiverPort::Config config;
+  std::vector<std::string> trace;
+};
+
+TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
+  const std::string data = Bytes(100, 1);
+  const struct {
+    const char* source;
+    const char* dest;     // as given on the command line
+    const char* written;  // where the partial file lies
+    const char* final;    // where the whole file ends up
+    std::vector<std::string> extra;
+  } cases[] = {
+      {"/in/a.rec", "/out/", "/out/a.rec.part", "/out/a.rec", {}},
+      {"/in/a.rec", "/out/", "/out/a.rec", "/out/a.rec", {}},  // a short file under its final name
+      {"/in/a.rec", "#:\\E\\", "#:\\E\\a.rec", "#:\\E\\a.rec", {}},
+      {"#:\\D\\a.rec", "/out/", "/out/a.rec.part", "/out/a.rec", {}},
+      {"#:\\D\\a.rec", "#:\\E\\", "#:\\E\\a.rec", "#:\\E\\a.rec", {}},
+      {"#:\\D\\a.rec", "/out/", "/out/a.rec.part", "/out/a.rec", {"/A"}},
+      {"/in/a.rec", "#:\\E\\", "#:\\E\\a.rec", "#:\\E\\a.rec", {"/A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.written);
+    disk = FakeDisk{};
+    config = FakeReceiverPort::Config{};
+    pc = platform::FakePcFileSystem{};
+    trace.clear();
+    console.Clear();
+    PcSource("a.rec", data);
+    ReceiverSource("a.rec", data);
+    disk.files[c.written] = data.substr(0, 40);
+    std::vector<std::string> args{c.source, c.dest, "/R", "/B:16"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ASSERT_EQ(Run(args), kExitOk) << console.Output();
+    EXPECT_EQ(disk.files[c.final], data);
+    if (std::string(c.final) != c.written) {
+      EXPECT_EQ(disk.files.count(c.written), 0u);
+    }
+    EXPECT_EQ(disk.files.count(std::string(c.final) + ".part"), 0u);
+    EXPECT_THAT(console.Lines(), Contains("Resume: a.rec from 40 Bytes."));
+    EXPECT_THAT(trace, Contains("resume " + std::string(c.dest) + "a.rec 40"));
+    if (c.extra.empty()) {
+      // The last 16 bytes already there were read back on both sides, then only the rest.
+      EXPECT_EQ(BytesRead(), 16 + 16 + 60);
+      EXPECT_THAT(trace, Contains("buffer copy " + std::string(c.source) + " 60"));
+    } else {
+      EXPECT_THAT(config.tasks, ElementsAre(std::string(c.source) + " -> " +
+                                            (std::string(c.final) != c.written || c.dest[0] == '/'
+                                                 ? std::string(c.final) + ".part"
+                                                 : std::string(c.final)) +
+                                            " from 40"));
+    }
+  }
+}
+
+TEST_F(ResumeDriverTest, ADestinationThatDiffersOrIsNotShorterIsCopiedAnew) {
+  const std::string data = Bytes(100, 2);
+  std::string differs = data.substr(0, 40);
+  differs[35] ^= 1;  // inside the last block
+  const struct {
+    std::string existing;
+    bool note;
+  } cases[] = {{differs, true}, {data, false}, {data + "more", false}, {"", false}};
+  for (const auto& c : cases) {
+    disk = FakeDisk{};
+    pc = platform::FakePcFileSystem{};
+    console.Clear();
+    PcSource("a.rec", data);
+    disk.files["/out/a.rec.part"] = c.existing;
+    ASSERT_EQ(Run({"/in/a.rec", "/out/", "/R", "/B:16"}), kExitOk);
+    EXPECT_EQ(disk.files["/out/a.rec"], data);
+    EXPECT_EQ(disk.files.count("/out/a.rec.part"), 0u);
+    const std::vector<std::string> lines = console.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Resume: a.rec differs from the source; copied anew."),
+              c.note ? 1 : 0);
+    EXPECT_THAT(trace, Contains("buffer copy /in/a.rec 100"));
+  }
+}
+
+TEST_F(ResumeDriverTest, WithoutResumeAnExistingPartialFileIsReplaced) {
+  const std::string data = Bytes(50, 3);
+  PcSource("a.rec", data);
+  disk.files["/out/a.rec.part"] = data.substr(0, 20);
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_THAT(disk.opened, ElementsAre("R /in/a.rec", "C /out/a.rec.part"));
+  EXPECT_THAT(disk.renames, ElementsAre("/out/a.rec.part -> /out/a.rec"));
+}
+
+TEST_F(ResumeDriverTest, AFailedCopyKeepsThePartialFileAndLeavesTheOldDestinationAlone) {
+  const std::string data = Bytes(100, 4);
+  PcSource("a.rec", data);
+  disk.files["/out/a.rec"] = "old";
+  disk.readFailAfter["/in/a.rec"] = 48;
+  EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitFailed);
+  EXPECT_THAT(console.Lines(), Contains("Copy failed!"));
+  EXPECT_EQ(disk.files["/out/a.rec"], "old");
+  EXPECT_EQ(disk.files["/out/a.rec.part"], data.substr(0, 48));
+  EXPECT_THAT(disk.renames, IsEmpty());
+
+  // The next try with /R picks the partial file up.
+  disk.readFailAfter.clear();
+  console.Clear();
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16", "/R"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_THAT(console.Lines(), Contains("Resume: a.rec from 48 Bytes."));
+}
+
+TEST_F(ResumeDriverTest, AFailedRenameIsACopyFailureThatKeepsThePartialFile) {
+  const std::string data = Bytes(30, 5);
+  PcSource("norename.rec", data);
+  EXPECT_EQ(Run({"/in/norename.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(console.Lines(), Contains("Can not rename /out/norename.rec.part: No such file or directory"));
+  EXPECT_EQ(disk.files["/out/norename.rec.part"], data);
+}
+
+TEST_F(ResumeDriverTest, PcToPcUsesTheKernelCopyWhereTheStreamsOfferIt) {
+  const std::string data = Bytes(100, 6);
+  PcSource("a.rec", data);
+  ReceiverSource("a.rec", data);
+  disk.kernelCopy = true;
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_THAT(disk.kernelCopies, ElementsAre(100, 0));
+  EXPECT_THAT(disk.readCounts, IsEmpty()) << "no buffer loop";
+  EXPECT_THAT(trace, ElementsAre("kernel copy /in/a.rec 100"));
+
+  // Resumed: the kernel copies only the rest.
+  disk.kernelCopies.clear();
+  disk.files.erase("/out/a.rec");
+  disk.files["/out/a.rec.part"] = data.substr(0, 64);
+  trace.clear();
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16", "/R"}), kExitOk);
+  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_THAT(disk.kernelCopies, ElementsAre(36, 0));
+  EXPECT_THAT(trace, ElementsAre("resume /out/a.rec 64", "kernel copy /in/a.rec 36"));
+
+  // A receiver at either end keeps the stream loop.
+  disk.kernelCopies.clear();
+  trace.clear();
+  ASSERT_EQ(Run({"#:\\D\\a.rec", "/out/b.rec", "/B:16"}), kExitOk);
+  EXPECT_THAT(disk.kernelCopies, IsEmpty());
+  EXPECT_THAT(trace, ElementsAre("buffer copy #:\\D\\a.rec 100"));
+}
+
+TEST_F(ResumeDriverTest, QuietRunsShowNoProgressOnATerminal) {
+  PcSource("a.rec", Bytes(64, 7));
+  disk.ticks = &ticks;
+  disk.ticksPerRead = 500;
+  platform::FakeConsole terminal(true);
+  std::swap(console, terminal);
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
+  EXPECT_NE(console.Output().find(" left"), std::string::npos) << "the time left is shown";
+  console.Clear();
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16", "/Q"}), kExitOk);
+  EXPECT_EQ(console.Output().find('\b'), std::string::npos);
+  EXPECT_EQ(console.Output().find("Bytes "), std::string::npos);
+}
+
+TEST(FormatListing, LinesAndTotal) {
+  EXPECT_EQ(FormatListingLine(Stamp(2026, 12, 15, 18, 33, 2), false, 5000000, "Film.rec"),
+            "15-12-2026  18:33:02          5000000  Film.rec");
+  EXPECT_EQ(FormatListingLine(Stamp(2026, 1, 2, 3, 4, 6), true, 0, "Sub Folder"),
+            "02-01-2026  03:04:06            <DIR>  Sub Folder");
+  EXPECT_EQ(FormatListingLine(Stamp(2026, 1, 2), false, 1, "bad\x1b]0;x\x07.rec"),
+            "02-01-2026  00:00:00                1  bad\\x1B]0;x\\x07.rec");
+  EXPECT_EQ(FormatListingTotal(2, 5000010, 1), "2 files, 5000010 Bytes, 1 folder");
+  EXPECT_EQ(FormatListingTotal(1, 1, 0), "1 file, 1 Byte, 0 folders");
+}
+
+TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
+  pc.Add("/home", "out", platform::kFaDirectory, 0, Stamp(2026, 12, 2));
+  pc.Add("/home/out", "sub", platform::kFaDirectory, 0, Stamp(2026, 12, 2));
+  pc.Add("/home/out", "a.rec", 0, 10, Stamp(2026, 12, 1, 8, 0, 0));
+  pc.Add("/home/out", "b c.rec", 0, 20, Stamp(2026, 12, 1, 9, 30, 0));
+  pc.Add("/home/out", "note.txt", 0, 5, Stamp(2026, 12, 1));
+  ASSERT_EQ(Run({"/home/out/*.rec", "/L"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("01-12-2026  08:00:00               10  a.rec",
+                                           "01-12-2026  09:30:00               20  b c.rec",
+                                           "2 files, 30 Bytes, 0 folders"));
+  console.Clear();
+  // A folder named without a mask, or with its final separator, is listed whole.
+  for (const char* folder : {"/home/out", "/home/out/"}) {
+    console.Clear();
+    ASSERT_EQ(Run({folder, "-l"}), kExitOk) << folder;
+    EXPECT_EQ(console.Lines().size(), 5u) << console.Output();
+    EXPECT_EQ(console.Lines().back(), "3 files, 35 Bytes, 1 folder");
+  }
+  console.Clear();
+  EXPECT_EQ(Run({"/home/out/*.mp4", "/L"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("0 files, 0 Bytes, 0 folders"));
+  console.Clear();
+  EXPECT_EQ(Run({"/nowhere/*", "/L"}), kExitFailed);
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not read folder \"/nowhere/\" (error 3)."));
+
+  console.Clear();
+  config.listings["#:\\D\\*.rec"] = {{"x.rec", 0, static_cast<int32_t>(Stamp(2026, 11, 30, 23, 59, 58)), 4096},
+                                      {"..", 16, 0, 0}};
+  ASSERT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                           "30-11-2026  23:59:58             4096  x.rec",
+                                           "1 file, 4096 Bytes, 0 folders"));
+  EXPECT_EQ(config.listedWithAttr, 63);
+  console.Clear();
+  config.searchCode = 983043;
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
+  EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\" (error 983043).");
+}
+
+TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {
+  // A receiver listing without the receiver library: status 3, and the file looked for on the
+  // error stream.
+  config.dllLoaded = false;
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitNoLibrary);
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not find PVRUSB.DLL."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver library libpvrusb.so was not found beside the "
+                                          "program or on the library path."));
+  // A PC listing needs no library.
+  console.Clear();
+  pc.Add("/pc", "a.rec", 0, 3, Stamp(2026, 12, 1, 8, 0, 0));
+  EXPECT_EQ(Run({"/pc/*.rec", "/L"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("01-12-2026  08:00:00                3  a.rec", "1 file, 3 Bytes, 0 folders"));
+  // A receiver folder whose listing fails says why.
+  config.dllLoaded = true;
+  config.listError = "the receiver's reply failed its check value";
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
+  EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\": the receiver's reply failed its check value");
+}
+
+}  // namespace
+}  // namespace copier

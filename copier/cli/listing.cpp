@@ -1,0 +1,170 @@
+#include "copier/cli/listing.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "copier/cli/names.h"
+#include "platform/pc_dir.h"
+
+namespace copier {
+namespace {
+
+constexpr int32_t kAllEntries = 63;
+constexpr uint32_t kWaitSliceMs = 100;
+constexpr int32_t kNothingMatched = 2;
+
+struct Item {
+  std::string Name;
+  uint32_t Time = 0;
+  bool Directory = false;
+  int64_t Size = 0;
+};
+
+// A name as the terminal may show it: control characters could retitle or recolour it.
+std::string Shown(const std::string& name) { return platform::ToOem(EscapeControls(name)); }
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The receiver side: detection as for a copy, then one search.
+class ReceiverLister {
+ public:
+  explicit ReceiverLister(const CopyEnvironment& env) : env_(env), handler_(*env.console) {}
+
+  // kExitOk when connected; otherwise the run's exit status, after a message.
+  int Connect() {
+    platform::Console& console = *env_.console;
+    try {
+      port_ = env_.makeReceiver(handler_);
+      if (!port_) throw std::runtime_error("no receiver");
+    } catch (const std::exception&) {
+      console.Print("Initalization error.");
+      return kExitFailed;
+    }
+    if (!port_->DllLoaded()) {
+      console.Print("Can not find PVRUSB.DLL.");
+      if (env_.errors != nullptr && !env_.libraryFile.empty()) {
+        env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
+                           " was not found beside the program or on the library path.");
+      }
+      return kExitNoLibrary;
+    }
+    try {
+      port_->StartDeviceNotification();
+      while (!port_->Connected()) {
+        port_->ProcessMessages();
+        if (!port_->Connected()) port_->WaitForMessage(kWaitSliceMs);
+      }
+    } catch (const std::exception&) {
+      console.Print("Internal error.");
+      return kExitFailed;
+    }
+    return kExitOk;
+  }
+
+  // The search's code: 0 or kNothingMatched when the folder was read.
+  int32_t Search(const std::string& path, std::vector<Item>& items) {
+    std::vector<ListedEntry> entries;
+    const int32_t code = port_->SearchReceiver(path, kAllEntries, entries);
+    for (const ListedEntry& e : entries) {
+      items.push_back({e.Name, static_cast<uint32_t>(e.Time), (e.Attr & 16) != 0, e.Size});
+    }
+    return code;
+  }
+
+ private:
+  const CopyEnvironment& env_;
+  TEventHandler handler_;
+  std::unique_ptr<ReceiverPort> port_;
+};
+
+int32_t SearchPc(platform::PcFileSystem& files, const std::string& path, std::vector<Item>& items) {
+  platform::PcSearchRec rec;
+  const int first = files.FindFirst(path, kAllEntries, rec);
+  for (int r = first; r == platform::kFindOk; r = files.FindNext(rec)) {
+    items.push_back({rec.Name, rec.Time, (rec.Attr & platform::kFaDirectory) != 0, rec.Size});
+  }
+  files.FindClose(rec);
+  return first == platform::kFindNoMoreFiles ? kNothingMatched : first;
+}
+
+}  // namespace
+
+std::string FormatListingLine(uint32_t packed_time, bool directory, int64_t size, const std::string& name) {
+  const platform::LocalDateTime t = platform::UnpackFileTime(packed_time);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d  %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                t.second);
+  const std::string amount = directory ? "<DIR>" : std::to_string(size);
+  return std::string(stamp) + "  " + std::string(amount.size() < 15 ? 15 - amount.size() : 0, ' ') + amount + "  " +
+         Shown(name);
+}
+
+std::string FormatListingTotal(int64_t files, int64_t bytes, int64_t folders) {
+  return Plural(files, "file", "files") + ", " + Plural(bytes, "Byte", "Bytes") + ", " +
+         Plural(folders, "folder", "folders");
+}
+
+int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
+  platform::Console& console = *env.console;
+  const bool receiver = IsReceiverPath(settings.SourcePath);
+  const std::string_view separators = receiver ? std::string_view("\\/") : platform::PcPathSeparators();
+  std::string path = settings.SourcePath;
+  // A folder is extended with the separator its path already uses.
+  const size_t last_separator = path.find_last_of(separators);
+  const char separator = last_separator != std::string::npos ? path[last_separator]
+                         : receiver                          ? '\\'
+                                                             : platform::PcPathSeparator();
+  // A folder given with its final separator is listed whole.
+  if (!path.empty() && separators.find(path.back()) != std::string_view::npos) path += "*";
+  if (receiver && path.size() == 2 && path[1] == ':') path += "\\*";
+
+  ReceiverLister lister(env);
+  if (receiver) {
+    const int connected = lister.Connect();
+    if (connected != kExitOk) return connected;
+  }
+  std::vector<Item> items;
+  int32_t code = 0;
+  try {
+    auto search = [&](const std::string& p) {
+      items.clear();
+      return receiver ? lister.Search(p, items) : SearchPc(*env.pcFiles, p, items);
+    };
+    code = search(path);
+    // A plain name that turns out to be a folder is listed whole, as a folder view would.
+    const std::string name = ExtractFileName(path, separators);
+    if (code == 0 && !HasWildcard(name) && items.size() == 1 && items[0].Directory && items[0].Name == name) {
+      path += separator;
+      path += "*";
+      code = search(path);
+    }
+  } catch (const std::exception& e) {
+    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": " + e.what());
+    return kExitFailed;
+  }
+  if (code != 0 && code != kNothingMatched) {
+    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\" (error " +
+                  std::to_string(code) + ").");
+    return kExitFailed;
+  }
+  int64_t files = 0, folders = 0, bytes = 0;
+  for (const Item& item : items) {
+    if (item.Name == "." || item.Name == "..") continue;
+    console.Print(FormatListingLine(item.Time, item.Directory, item.Size, item.Name));
+    if (item.Directory) {
+      ++folders;
+    } else {
+      ++files;
+      bytes += item.Size;
+    }
+  }
+  console.Print(FormatListingTotal(files, bytes, folders));
+  return kExitOk;
+}
+
+}  // namespace copier

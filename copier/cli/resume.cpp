@@ -1,0 +1,56 @@
+#include "copier/cli/resume.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace copier {
+namespace {
+
+// The tail is compared in pieces of at most this size, so a large copy buffer (/B) costs no
+// second allocation of its size once files are open.
+constexpr int64_t kComparePiece = int64_t{1} << 20;
+
+// Reads bytes.size() bytes from the stream's position on; false when it ends early.
+bool ReadWhole(CopyStream& stream, std::vector<uint8_t>& bytes) {
+  size_t have = 0;
+  while (have < bytes.size()) {
+    const int32_t n = stream.Read(bytes.data() + have, static_cast<int32_t>(bytes.size() - have));
+    if (n <= 0) return false;
+    have += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// True when both streams hold the same count bytes from the offset on.
+bool SameBytesAt(CopyStream& source, CopyStream& dest, int64_t offset, int64_t count) {
+  if (source.Seek64(offset, 0) != offset || dest.Seek64(offset, 0) != offset) return false;
+  std::vector<uint8_t> from_source;
+  std::vector<uint8_t> from_dest;
+  for (int64_t left = count; left > 0;) {
+    const auto piece = static_cast<size_t>(std::min(left, kComparePiece));
+    from_source.resize(piece);
+    from_dest.resize(piece);
+    if (!ReadWhole(source, from_source) || !ReadWhole(dest, from_dest) || from_source != from_dest) return false;
+    left -= static_cast<int64_t>(piece);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PartialName(const std::string& dest_path) { return dest_path + ".part"; }
+
+int64_t ResumePoint(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
+  const int64_t kept = dest.GetSize64();
+  if (kept > 0 && kept < source_size && block > 0) {
+    const int64_t tail = std::min<int64_t>(block, kept);
+    if (SameBytesAt(source, dest, kept - tail, tail) && source.Seek64(0, 1) == kept && dest.Seek64(0, 1) == kept) {
+      return kept;
+    }
+  }
+  source.Seek64(0, 0);
+  dest.Seek64(0, 0);
+  return 0;
+}
+
+}  // namespace copier

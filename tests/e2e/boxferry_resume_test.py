@@ -1,0 +1,248 @@
+"""End-to-end tests of boxferry's resumed copies, neighbour files, listings, kernel copies and
+quiet runs: the real program as a process with the emulated receiver library."""
+
+import os
+import re
+import subprocess
+import unittest
+from datetime import datetime
+
+from boxferry_e2e import BIN, BoxferryCase, payload
+
+TRACE_LINE = re.compile(r"^(recv|send) 0x([0-9a-f]{4}) (\d+)$")
+SIZE = 3_000_000
+HALF = "unplug-after=1500000"
+BLOCK = 65536
+
+
+class ResumeCase(BoxferryCase):
+    def traced_file_bytes(self, trace):
+        """File bytes that crossed the cable: the data packets' lengths less their offsets."""
+        total = 0
+        with open(trace) as f:
+            for line in f.read().splitlines():
+                m = TRACE_LINE.match(line)
+                self.assertIsNotNone(m, line)
+                if int(m.group(2), 16) == 0x100A:
+                    total += int(m.group(3)) - 8
+        return total
+
+    def boxferry_traced(self, *args, faults=None):
+        trace = os.path.join(self.tmp, "trace-%d.txt" % len(os.listdir(self.tmp)))
+        rc, lines = self.run_boxferry(*args, faults=faults, trace=trace, timeout=120)
+        return rc, lines, self.traced_file_bytes(trace) if os.path.exists(trace) else 0
+
+
+class Resume(ResumeCase):
+    def directions(self):
+        """(name, source path, destination argument, partial file, final file, switches)"""
+        backup = self.mk("disk/Backup")
+        return [
+            ("PC to receiver", os.path.join(self.pc_in, "r.rec"), "#:\\Backup\\",
+             os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), []),
+            ("receiver to PC", "#:\\DataFiles\\r.rec", self.pc_out + "/",
+             os.path.join(self.pc_out, "r.rec.part"), os.path.join(self.pc_out, "r.rec"), []),
+            ("receiver to receiver", "#:\\DataFiles\\r.rec", "#:\\Backup\\",
+             os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), []),
+            ("assist, PC to receiver", os.path.join(self.pc_in, "r.rec"), "#:\\Backup\\",
+             os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), ["/A"]),
+            ("assist, receiver to PC", "#:\\DataFiles\\r.rec", self.pc_out + "/",
+             os.path.join(self.pc_out, "r.rec.part"), os.path.join(self.pc_out, "r.rec"), ["/A"]),
+        ]
+
+    def test_unplugged_halfway_then_resumed_in_every_direction(self):
+        original = payload(SIZE, 21)
+        self.put(self.pc_in, "r.rec", original)
+        self.put(self.data, "r.rec", original)
+        for name, source, dest, partial, final, switches in self.directions():
+            with self.subTest(name):
+                for path in (partial, final):
+                    if os.path.exists(path):
+                        os.remove(path)
+                rc, lines, _ = self.boxferry_traced(source, dest, "/B:%d" % BLOCK, *switches, faults=HALF)
+                self.assertEqual(rc, 1, lines)
+                self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
+                kept = os.path.getsize(partial)
+                self.assertTrue(0 < kept < SIZE, kept)
+                if partial != final:
+                    self.assertFalse(os.path.exists(final), "no partial file under the final name")
+
+                rc, lines, moved = self.boxferry_traced(source, dest, "/B:%d" % BLOCK, "/R", *switches)
+                self.assertEqual(rc, 0, lines)
+                self.assertIn("Resume: r.rec from %d Bytes." % kept, lines)
+                self.assertEqual(lines[-1], "1 files copied.")
+                with open(final, "rb") as f:
+                    self.assertEqual(f.read(), original)
+                self.assertFalse(os.path.exists(os.path.join(self.pc_out, "r.rec.part")))
+                # Only the rest crossed the cable, besides the last block read back to compare
+                # (one receive block of slack for the 512-byte alignment of reads).
+                # Between two receiver folders every byte crosses twice (read, then written).
+                crossings = 2 if source.startswith("#") and dest.startswith("#") else 1
+                rest = crossings * (SIZE - kept)
+                self.assertGreaterEqual(moved, rest)
+                self.assertLessEqual(moved, rest + crossings * (BLOCK + 65024), "only the rest is transferred")
+
+    def test_pc_to_pc_resumes_a_partial_file(self):
+        original = payload(SIZE, 22)
+        self.put(self.pc_in, "p.rec", original)
+        self.put(self.pc_out, "p.rec.part", original[:1_234_567])
+        trace = os.path.join(self.tmp, "copies.txt")
+        env = dict(self.env(), BOXFERRY_TRACE=trace)
+        out = subprocess.run([BIN, os.path.join(self.pc_in, "p.rec"), self.pc_out + "/", "/R"],
+                             capture_output=True, env=env, timeout=60)
+        self.assertEqual(out.returncode, 0, out.stdout)
+        self.assertIn(b"Resume: p.rec from 1234567 Bytes.\n", out.stdout)
+        self.assertEqual(self.read(self.pc_out, "p.rec"), original)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["p.rec"])
+        with open(trace) as f:
+            self.assertEqual(f.read().splitlines()[-1],
+                             "kernel copy %s %d" % (os.path.join(self.pc_in, "p.rec"), SIZE - 1_234_567))
+
+    def test_a_destination_whose_end_differs_is_copied_anew(self):
+        original = payload(SIZE, 23)
+        self.put(self.data, "d.rec", original)
+        damaged = bytearray(original[:1_000_000])
+        damaged[-10] ^= 0xFF
+        for dest_folder, dest_arg, part_name in ((self.pc_out, self.pc_out + "/", "d.rec.part"),
+                                                 (self.mk("disk/Backup"), "#:\\Backup\\", "d.rec")):
+            with self.subTest(dest_arg):
+                self.put(dest_folder, part_name, bytes(damaged))
+                rc, lines, moved = self.boxferry_traced("#:\\DataFiles\\d.rec", dest_arg, "/R", "/B:%d" % BLOCK)
+                self.assertEqual(rc, 0, lines)
+                self.assertIn("Resume: d.rec differs from the source; copied anew.", lines)
+                self.assertEqual(self.read(dest_folder, "d.rec"), original)
+                self.assertGreaterEqual(moved, SIZE, "the whole file crossed again")
+
+    def test_without_resume_the_copy_starts_over(self):
+        original = payload(500_000, 24)
+        self.put(self.data, "s.rec", original)
+        self.put(self.pc_out, "s.rec.part", original[:200_000])
+        rc, lines, moved = self.boxferry_traced("#:\\DataFiles\\s.rec", self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assertFalse(any(line.startswith("Resume:") for line in lines))
+        self.assertEqual(self.read(self.pc_out, "s.rec"), original)
+        self.assertGreaterEqual(moved, 500_000)
+
+
+class PartialFile(ResumeCase):
+    def test_part_file_appears_on_failure_and_goes_on_success(self):
+        original = payload(SIZE, 25)
+        self.put(self.data, "n.rec", original)
+        self.put(self.pc_out, "n.rec", b"the previous complete copy")
+        rc, lines = self.run_boxferry("#:\\DataFiles\\n.rec", self.pc_out + "/", faults=HALF)
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["n.rec", "n.rec.part"])
+        self.assertEqual(self.read(self.pc_out, "n.rec"), b"the previous complete copy")
+        self.assertEqual(original[:os.path.getsize(os.path.join(self.pc_out, "n.rec.part"))],
+                         self.read(self.pc_out, "n.rec.part"))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\n.rec", self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["n.rec"])
+        self.assertEqual(self.read(self.pc_out, "n.rec"), original)
+
+    def test_receiver_partial_file_keeps_its_name(self):
+        original = payload(SIZE, 26)
+        self.put(self.pc_in, "u.rec", original)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "u.rec"), "#:\\DataFiles\\", faults=HALF)
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(os.listdir(self.data), ["u.rec"])
+        self.assertLess(os.path.getsize(os.path.join(self.data, "u.rec")), SIZE)
+
+
+class Listing(ResumeCase):
+    NAMES = {"Journaal.rec": 4096, "Wie is de Mol?.rec": 1_000_001, "  spaced  name.rec": 1,
+             "#hash.rec": 0, "ctrl\x1b[31m.rec": 7, "notes.txt": 12}
+    WHEN = datetime(2026, 12, 1, 20, 15, 30)
+
+    def fill(self, folder):
+        for i, (name, size) in enumerate(self.NAMES.items()):
+            self.put(folder, name, payload(size, 30 + i), mtime=self.WHEN)
+        sub = os.path.join(folder, "Sub folder.rec")
+        os.makedirs(sub)
+        stamp = self.WHEN.timestamp()
+        os.utime(sub, (stamp, stamp))
+
+    def expected(self, mask_rec):
+        rows = []
+        for name, size in self.NAMES.items():
+            if mask_rec and not name.endswith(".rec"):
+                continue
+            rows.append((name.replace("\x1b", "\\x1B"), "%15d" % size))
+        rows.append(("Sub folder.rec", "%15s" % "<DIR>"))
+        return {"01-12-2026  20:15:30  %s  %s" % (size, name) for name, size in rows}
+
+    def check(self, lines, mask_rec):
+        entries, total = lines[:-1], lines[-1]
+        self.assertEqual(set(entries), self.expected(mask_rec))
+        self.assertEqual(len(entries), len(self.expected(mask_rec)))
+        files = {n: s for n, s in self.NAMES.items() if not mask_rec or n.endswith(".rec")}
+        self.assertEqual(total, "%d files, %d Bytes, 1 folder" % (len(files), sum(files.values())))
+
+    def test_receiver_folder(self):
+        self.fill(self.data)
+        for args, mask_rec in ((["#:\\DataFiles\\*.rec", "/L"], True), (["#:/DataFiles", "-l"], False),
+                               (["--list", "#:\\DataFiles\\"], False)):
+            with self.subTest(args):
+                rc, lines = self.run_boxferry(*args)
+                self.assertEqual(rc, 0, lines)
+                self.assertEqual(lines[:2], ["Try to detect PVR device...", "PVR device found. Ready to copy file."])
+                self.check(lines[2:], mask_rec)
+
+    def test_pc_folder(self):
+        self.fill(self.pc_in)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*.rec"), "/L")
+        self.assertEqual(rc, 0, lines)
+        self.check(lines, True)
+        rc, lines = self.run_boxferry(self.pc_in, "-l", disk=False)  # a PC listing needs no receiver
+        self.assertEqual(rc, 0, lines)
+        self.check(lines, False)
+
+    def test_folder_that_cannot_be_read(self):
+        rc, lines = self.run_boxferry("#:\\Nowhere\\*", "/L")
+        self.assertEqual(rc, 1, lines)
+        self.assertTrue(lines[-1].startswith('Can not read folder "#:\\Nowhere\\"'), lines)
+        rc, lines = self.run_boxferry(os.path.join(self.tmp, "nowhere", "*"), "/L")
+        self.assertEqual(rc, 1, lines)
+        self.assertTrue(lines[-1].startswith('Can not read folder "'), lines)
+        rc, lines = self.run_boxferry("#:\\DataFiles\\*.none", "/L")
+        self.assertEqual((rc, lines[-1]), (0, "0 files, 0 Bytes, 0 folders"))
+
+
+class KernelCopy(ResumeCase):
+    def copy_trace(self, *args):
+        trace = os.path.join(self.tmp, "copies.txt")
+        if os.path.exists(trace):
+            os.remove(trace)
+        env = dict(self.env(), BOXFERRY_TRACE=trace)
+        out = subprocess.run([BIN, *args], capture_output=True, env=env, timeout=60)
+        self.assertEqual(out.returncode, 0, out.stdout)
+        with open(trace) as f:
+            return f.read().splitlines()
+
+    def test_pc_to_pc_goes_through_the_kernel_and_the_receiver_through_the_stream(self):
+        original = payload(5_000_000, 40)
+        source = self.put(self.pc_in, "k.rec", original)
+        self.assertEqual(self.copy_trace(source, self.pc_out + "/"), ["kernel copy %s 5000000" % source])
+        self.assertEqual(self.read(self.pc_out, "k.rec"), original)
+        self.assertEqual(self.copy_trace(source, "#:\\DataFiles\\"), ["buffer copy %s 5000000" % source])
+        self.assertEqual(self.read(self.data, "k.rec"), original)
+        self.assertEqual(self.copy_trace("#:\\DataFiles\\k.rec", self.pc_out + "/back.rec"),
+                         ["buffer copy #:\\DataFiles\\k.rec 5000000"])
+        self.assertEqual(self.read(self.pc_out, "back.rec"), original)
+
+
+class QuietTerminal(ResumeCase):
+    def test_progress_shows_time_left_and_quiet_turns_it_off(self):
+        self.put(self.pc_in, "q.rec", payload(2_000_000, 41))
+        # Smart turbo's pauses (200 ms between 8 blocks) make the copy last long enough
+        # for several updates.
+        text = self.on_terminal(os.path.join(self.pc_in, "q.rec"), "#:\\DataFiles\\", "/B:262144", "/S:200")
+        self.assertRegex(text, r" \d+ Bytes \d+% \d+ KiB/s \d+:\d\d left")
+        text = self.on_terminal(os.path.join(self.pc_in, "q.rec"), "#:\\DataFiles\\", "/B:4096", "/Q")
+        self.assertNotIn("\b", text)
+        self.assertNotIn("KiB/s", text)
+        self.assertIn("Copy file: q.rec (2000000 Bytes)\n", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
