@@ -143,8 +143,8 @@ class NotificationTray : public Tray {
 }  // namespace
 
 // Windows shows the tip in the notification area rather than on the error stream.
-std::unique_ptr<Tray> MakeConsoleTray() { return std::make_unique<NotificationTray>(); }
+std::unique_ptr<Tray> MakeStatusTray() { return std::make_unique<NotificationTray>(); }
 
-std::unique_ptr<Tray> MakeConsoleTray(std::FILE*) { return std::make_unique<NotificationTray>(); }
+std::unique_ptr<Tray> MakeStatusTray(std::FILE*) { return std::make_unique<NotificationTray>(); }
 
 }  // namespace platform

@@ -26,9 +26,10 @@ class Tray {
   virtual void Remove() = 0;
 };
 
-// The status line on the standard error stream.
-std::unique_ptr<Tray> MakeConsoleTray();
-// The status line on the given stream (which must outlive the tray).
-std::unique_ptr<Tray> MakeConsoleTray(std::FILE* stream);
+// The system's status presence: the notification-area icon on Windows, the status line on the
+// standard error stream on Linux.
+std::unique_ptr<Tray> MakeStatusTray();
+// The same; on Linux the status line goes to the given stream (which must outlive the tray).
+std::unique_ptr<Tray> MakeStatusTray(std::FILE* stream);
 
 }  // namespace platform

@@ -26,7 +26,7 @@ class GrabLoopDayGrabber : public DayGrabber {
 };
 
 bool StopRequested(const ProgramServices& services) {
-  return services.stop != nullptr && services.stop->Requested();
+  return services.stop != nullptr && services.stop->Raised();
 }
 
 // An error that ends the program goes to the error stream and, when the log can be
@@ -45,7 +45,7 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
 
 void StopAwarePauser::Pause(int milliseconds) {
   constexpr int kSlice = 100;
-  for (int left = milliseconds; left > 0 && !stop_.Requested(); left -= kSlice) {
+  for (int left = milliseconds; left > 0 && !stop_.Raised(); left -= kSlice) {
     inner_.Pause(left < kSlice ? left : kSlice);
   }
 }
@@ -104,7 +104,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                       const GrabberOptions* options, RunResult* runResult) {
   state.UserStopped = false;
   state.StartDir = files.startDir;
-  services.tray.UpdateIconText("Kavrel Grabber,  Downloading Kavrel Data");
+  services.tray.SetTip("Kavrel Grabber,  Downloading Kavrel Data");
   state.BaseURL = kDefaultBaseURL;
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
@@ -140,7 +140,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   GrabContext grab{state, services.clock, services.pauser, log, services.tray, services.http, &LoadIdhttp,
                    services.stop};
   GrabLoopDayGrabber grabber(grab);
-  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop,
+  RunContext run{state, services.clock, services.pauser, log, grabber, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
   RunResult result;
   try {

@@ -11,12 +11,13 @@
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
 #include "grabber/run/settings_location.h"
-#include "grabber/run/system_services.h"
+#include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
+#include "platform/update_epg.h"
 
 namespace {
 
@@ -67,20 +68,19 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
     const std::unique_ptr<platform::StopSignal> signal = platform::InstallStopSignal();
-    const StopSignalRequest stop(*signal);
     const std::unique_ptr<platform::Clock> clock = platform::MakeSystemClock();
     const std::unique_ptr<platform::Pauser> sleeper = platform::MakeSystemPauser(*scale);
-    StopAwarePauser pauser(*sleeper, stop);
+    StopAwarePauser pauser(*sleeper, *signal);
     const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
     // A grabber shows progress only to a person: on a terminal, and not with --quiet.
     const bool progress = !options.grabberMode || (!options.quiet && platform::ErrorStreamIsTerminal());
-    const std::unique_ptr<platform::Tray> statusLine =
-        progress ? platform::MakeConsoleTray() : std::make_unique<NoTray>();
-    PlatformTray tray(*statusLine);
-    const std::unique_ptr<EpgNotifier> notifier = MakeSystemEpgNotifier();
+    const std::unique_ptr<platform::Tray> tray =
+        progress ? platform::MakeStatusTray() : std::make_unique<NoTray>();
+    const std::unique_ptr<platform::WindowMessenger> messenger =
+        platform::MakeSystemWindowMessenger(kUpdateEpgTimeoutMs);
 
     KavrelState state;
-    ProgramServices services{*clock, pauser, *http, tray, *notifier, &stop, std::cerr};
+    ProgramServices services{*clock, pauser, *http, *tray, *messenger, signal.get(), std::cerr};
     if (!options.grabberMode) return RunGrabberProgram(state, located.files, services);
 
     platform::SetStandardOutputBinary();

@@ -172,7 +172,7 @@ class Run {
       try {
         copied = ReplaceFileSafely(temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
         result.installed = copied;
-        if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.notifier, ctx_.log);
+        if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
       } catch (const std::exception&) {
         copied = false;
       }
@@ -205,7 +205,7 @@ class Run {
   }
 
   bool Stopped() {
-    if (!s_.UserStopped && ctx_.stop != nullptr && ctx_.stop->Requested()) s_.UserStopped = true;
+    if (!s_.UserStopped && ctx_.stop != nullptr && ctx_.stop->Raised()) s_.UserStopped = true;
     return s_.UserStopped;
   }
 

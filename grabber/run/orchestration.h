@@ -12,6 +12,8 @@
 #include "grabber/run/update_epg_message.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/stop_signal.h"
+#include "platform/update_epg.h"
 
 namespace kavrel {
 
@@ -37,8 +39,8 @@ struct RunContext {
   platform::Pauser& pauser;
   RunLogSink& log;
   DayGrabber& grabber;
-  EpgNotifier& notifier;
-  const StopRequest* stop = nullptr;
+  platform::WindowMessenger& messenger;  // the UpdateEPG message
+  const platform::StopSignal* stop = nullptr;
   // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
   std::string temporaryDir;
   // False when the caller hands the temporary total file on itself (grabber mode): the

@@ -9,6 +9,7 @@
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
 #include "grabber/run/run_log.h"
+#include "platform/fakes/fake_window_messenger.h"
 
 namespace kavrel {
 namespace {
@@ -99,16 +100,6 @@ class DateRecordingGrabber : public DayGrabber {
   const KavrelState& state_;
 };
 
-class FakeNotifier : public EpgNotifier {
- public:
-  bool SendUpdateEpg(const std::string& title) override {
-    titles.push_back(title);
-    return windowPresent;
-  }
-  bool windowPresent = true;
-  std::vector<std::string> titles;
-};
-
 class OrchestrationTest : public ::testing::Test {
  protected:
   OrchestrationTest() : clock(2008, 3, 14, 12, 0) {
@@ -120,10 +111,18 @@ class OrchestrationTest : public ::testing::Test {
     s.TotalEpgFileName = dir.File("Kavrel.xml");
     s.MinimumProgsPerChannelPerDay = 2;
     state.AantalStations = 1;
+    messenger.windows = {"EPG", "Mediaportal"};
+  }
+
+  // The titles of the windows that were sent the UpdateEPG message.
+  std::vector<std::string> Notified() const {
+    std::vector<std::string> titles;
+    for (const auto& sent : messenger.sent) titles.push_back(sent.title);
+    return titles;
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr, "", true};
+    RunContext ctx{state, clock, pauser, log, grabber, messenger, nullptr, "", true};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -143,7 +142,7 @@ class OrchestrationTest : public ::testing::Test {
   RecordingPauser pauser;
   CollectingLog log;
   ScriptedGrabber grabber;
-  FakeNotifier notifier;
+  platform::FakeWindowMessenger messenger;
 };
 
 TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
@@ -288,7 +287,7 @@ TEST_F(OrchestrationTest, TooFewProgrammesLeaveTheOldTotalFileUntouched) {
   EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
   EXPECT_EQ(log.messages[log.messages.size() - 2], "Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 16=< 16");
   EXPECT_EQ(log.messages.back(), "Kavrel_to_xml is gestopt, totaal: 16 programmas opgeslagen,  benodigde minimum is: 16");
-  EXPECT_TRUE(notifier.titles.empty());
+  EXPECT_TRUE(Notified().empty());
 }
 
 TEST_F(OrchestrationTest, AGuideWithoutProgrammesIsNeverInstalledEvenWithAZeroMinimum) {
@@ -334,7 +333,7 @@ TEST_F(OrchestrationTest, ATargetInAMissingFolderFailsTheCopyAndTheRunEnds) {
   state.Instellingen.UpdateEPGMessageForm = "EPG";
   const RunResult r = Run();
   EXPECT_FALSE(r.installed);
-  EXPECT_TRUE(notifier.titles.empty());
+  EXPECT_TRUE(Notified().empty());
   EXPECT_TRUE(LogHas(" Kopieren van de tijdelijk file (kvrl_temp.xml) naar " + dir.File("missing/Kavrel.xml") + " is mislukt"));
 }
 
@@ -343,10 +342,14 @@ TEST_F(OrchestrationTest, UpdateEpgIsSentOnceAfterANewTotalFile) {
   for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
   state.Instellingen.UpdateEPGMessageForm = "Mediaportal";
   Run();
-  EXPECT_EQ(notifier.titles, (std::vector<std::string>{"Mediaportal"}));
+  EXPECT_EQ(Notified(), (std::vector<std::string>{"Mediaportal"}));
+  ASSERT_EQ(messenger.sent.size(), 1u);
+  EXPECT_EQ(messenger.sent[0].message, 0x845Du);
+  EXPECT_EQ(messenger.sent[0].wParam, 1u);
+  EXPECT_EQ(messenger.sent[0].lParam, 1);
   EXPECT_TRUE(LogHas("UpdateEPG message verzonden naar: Mediaportal"));
 
-  notifier.windowPresent = false;
+  messenger.windows.clear();
   state.Instellingen.LogConnect = false;
   log.messages.clear();
   Run();
@@ -356,7 +359,7 @@ TEST_F(OrchestrationTest, UpdateEpgIsSentOnceAfterANewTotalFile) {
 TEST_F(OrchestrationTest, NoNotificationWithoutAWindowTitle) {
   for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
   Run();
-  EXPECT_TRUE(notifier.titles.empty());
+  EXPECT_TRUE(Notified().empty());
 }
 
 TEST_F(OrchestrationTest, ProxyLineNamesTheUserButNeverThePassword) {
@@ -445,7 +448,7 @@ TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
 
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   RunLog broken(dir.File("missing/kavreltoxml.log"), clock, pauser);
-  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr, "", true};
+  RunContext ctx{state, clock, pauser, broken, grabber, messenger, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
@@ -464,7 +467,7 @@ TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineI
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   HourlyClock late({2008, 3, 14, 23, 30, 0, 0});
   DateRecordingGrabber dated(state);
-  RunContext ctx{state, late, pauser, log, dated, notifier, nullptr, "", true};
+  RunContext ctx{state, late, pauser, log, dated, messenger, nullptr, "", true};
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {

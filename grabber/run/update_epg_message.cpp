@@ -2,9 +2,9 @@
 
 namespace kavrel {
 
-void SendUpdateEPGMessage(const KavrelState& state, EpgNotifier& notifier, RunLogSink& log) {
+void SendUpdateEPGMessage(const KavrelState& state, platform::WindowMessenger& messenger, RunLogSink& log) {
   const Instellingen& s = state.Instellingen;
-  if (notifier.SendUpdateEpg(s.UpdateEPGMessageForm)) {
+  if (messenger.SendByTitle(s.UpdateEPGMessageForm, platform::kUpdateEpgMessage, 1, 1) == platform::NotifyResult::Sent) {
     if (s.LogConnect) log.SchrijfFOutLog("UpdateEPG message verzonden naar: " + s.UpdateEPGMessageForm);
   } else if (s.LogFailConnect) {
     log.SchrijfFOutLog("UpdateEPG message is niet verzonden naar: " + s.UpdateEPGMessageForm);
