@@ -1,6 +1,5 @@
 #include "grabber/grab/grab_loop.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -11,7 +10,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 #include "grabber/parse/time_conversion.h"
-#include "platform/native_path.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
@@ -65,8 +64,7 @@ class DayGrab {
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
     s_.AantalKijkwijzer = 0;
     s_.DagOffset = dag_ - 1;
-    std::error_code ignored;
-    std::filesystem::remove(platform::NativePath(s_.StartDir) / "DownloadOK.txt", ignored);
+    ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
 
     out_.clear();
     XmltvHead(s_, out_);

@@ -9,6 +9,7 @@
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
@@ -25,6 +26,7 @@ struct GrabContext {
   const platform::Clock& clock;
   platform::Pauser& pauser;
   RunLogSink& log;
+  platform::FileSystem& files;  // the marker file
   platform::Tray& tray;
   platform::HttpClientFactory& http;
   platform::HttpClientOptions (*makeOptions)(const KavrelState&);

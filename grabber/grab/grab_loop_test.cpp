@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <numeric>
 
 #include "grabber/parse/test_fakes.h"
 #include "platform/fakes/fake_stop_signal.h"
+#include "platform/fakes/file_system.h"
 #include "platform/fakes/fake_tray.h"
 #include "platform/fakes/scripted_http.h"
 
@@ -88,7 +88,7 @@ class GrabLoopTest : public ::testing::Test {
   }
 
   std::vector<std::string> Grab(int dag) {
-    GrabContext ctx{state, clock, pauser, log, tips, http, &Options, stop};
+    GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop};
     std::vector<std::string> lines{"left over"};
     TvDataBinnenHalen(ctx, dag, lines);
     return lines;
@@ -103,6 +103,7 @@ class GrabLoopTest : public ::testing::Test {
   FixedClock clock;
   NoPause pauser;
   CollectingLog log;
+  platform::FakeFileSystem files;
   platform::FakeTray tips;
   platform::ScriptedHttp http;
   const platform::StopSignal* stop = nullptr;
@@ -419,7 +420,7 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
                 "<td>Kijkwijzer <img src=\"/k/" + std::to_string(i) + ".png\" alt=\"r" + std::to_string(i) + "\" /></td>\n</html>\n");
   }
   http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, rows, ""}, {kTomorrow, {}, ""}}));
-  GrabContext ctx{state, clock, pauser, log, tips, http, &Options, nullptr};
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, nullptr};
   std::vector<std::string> lines;
   EXPECT_THROW(TvDataBinnenHalen(ctx, 0, lines), RangeError);
   EXPECT_EQ(lines.size(), 4u);  // head line and channel element only
@@ -427,13 +428,11 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
 }
 
 TEST_F(GrabLoopTest, DownloadOkMarkerInTheStartFolderIsDeleted) {
-  const std::string dir = ::testing::TempDir() + "kavrel_grab_marker";
-  std::filesystem::create_directories(dir);
-  { std::ofstream(dir + "/DownloadOK.txt") << "x"; }
-  state.StartDir = dir;
+  state.StartDir = "/start";
+  files.files["/start/DownloadOK.txt"] = "x";
+  files.files["/start/Kavrel.xml"] = "kept";
   Grab(0);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/DownloadOK.txt"));
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(files.files, (std::map<std::string, std::string>{{"/start/Kavrel.xml", "kept"}}));
 }
 
 }  // namespace

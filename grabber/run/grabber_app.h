@@ -19,6 +19,7 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
@@ -55,6 +56,7 @@ struct ProgramServices {
   const platform::Clock& clock;
   platform::Pauser& pauser;
   platform::HttpClientFactory& http;
+  platform::FileSystem& files;  // settings, run log, day files, total file
   platform::Tray& tray;
   platform::WindowMessenger& messenger;  // the UpdateEPG message
   const platform::StopSignal* stop;

@@ -13,6 +13,7 @@
 #include "platform/fakes/fake_tray.h"
 #include "platform/fakes/fake_window_messenger.h"
 #include "platform/fakes/scripted_http.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
@@ -80,7 +81,7 @@ class ProgramTest : public ::testing::Test {
     std::filesystem::create_directory(files.startDir);
   }
   int Run(const platform::StopSignal* stop = nullptr) {
-    ProgramServices services{clock, pauser, http, tray, messenger, stop, errors};
+    ProgramServices services{clock, pauser, http, *disk, tray, messenger, stop, errors};
     return RunGrabberProgram(state, files, services);
   }
 
@@ -90,6 +91,7 @@ class ProgramTest : public ::testing::Test {
   FixedClock clock;
   RecordingPauser pauser;
   platform::ScriptedHttp http;
+  const std::unique_ptr<platform::FileSystem> disk = platform::MakeSystemFileSystem();  // the real disk
   platform::FakeTray tray;
   platform::FakeWindowMessenger messenger;  // no window on its desktop
   std::ostringstream errors;
@@ -127,7 +129,7 @@ TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothin
   EXPECT_EQ(state.BaseURL, "http://www.tvguide.example/");
   EXPECT_EQ(state.DomainSuffix, ".tvguide.example");
   EXPECT_EQ(state.Instellingen.TotalEpgFileName,
-            files.startDir + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml");
+            files.startDir + platform::PcPathSeparator() + "Kavrel.xml");
   const std::string log = dir.Read("kavreltoxml.log");
   EXPECT_NE(log.find(" Kavrel_to_xml is gestart, build 76\r\n"), std::string::npos);
   EXPECT_NE(log.find(" Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 0=< 0\r\n"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "grabber/run/settings_location.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
 #include "platform/stop_signal.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<platform::Pauser> sleeper = platform::MakeSystemPauser(*scale);
     StopAwarePauser pauser(*sleeper, *signal);
     const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
+    const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
     // A grabber shows progress only to a person: on a terminal, and not with --quiet.
     const bool progress = !options.grabberMode || (!options.quiet && platform::ErrorStreamIsTerminal());
     const std::unique_ptr<platform::Tray> tray =
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
         platform::MakeSystemWindowMessenger(kUpdateEpgTimeoutMs);
 
     KavrelState state;
-    ProgramServices services{*clock, pauser, *http, *tray, *messenger, signal.get(), std::cerr};
+    ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
     if (!options.grabberMode) return RunGrabberProgram(state, located.files, services);
 
     platform::SetStandardOutputBinary();
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
     const int status = RunGrabberProgram(state, located.files, services, &options, &result);
     const std::string& folder =
         located.files.temporaryDir.empty() ? located.files.programDir : located.files.temporaryDir;
-    return DeliverGuide(status, result, state.UserStopped, folder + "Kavrel_temp.xml", options, std::cout,
+    return DeliverGuide(status, result, state.UserStopped, folder + "Kavrel_temp.xml", options, *files, std::cout,
                         std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "kavreltoxml: " << e.what() << "\n";

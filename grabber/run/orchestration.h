@@ -12,6 +12,7 @@
 #include "grabber/run/update_epg_message.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/stop_signal.h"
 #include "platform/update_epg.h"
 
@@ -39,6 +40,7 @@ struct RunContext {
   platform::Pauser& pauser;
   RunLogSink& log;
   DayGrabber& grabber;
+  platform::FileSystem& files;  // day files, the temporary and the total file
   platform::WindowMessenger& messenger;  // the UpdateEPG message
   const platform::StopSignal* stop = nullptr;
   // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
@@ -75,8 +77,8 @@ DayParts SplitDayDocument(const LineList& dag);
 LineList LinesOfText(const std::string& text);
 // Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
 // file and renames it over path, so path is either whole or as it was.
-LineList LoadLines(const std::string& path);
-void SaveLines(const LineList& lines, const std::string& path);
+LineList LoadLines(platform::FileSystem& files, const std::string& path);
+void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path);
 
 // True for a day document as the writer makes it: the head line (after an XML declaration
 // when there is one), channel and programme
@@ -88,6 +90,10 @@ bool IsWholeDayDocument(const LineList& lines);
 // which is then renamed over it. With
 // keepUndeletable, a target without write permission (one that could not be deleted) is
 // left alone. Returns false when the target was not replaced; the old file then stays.
-bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable);
+bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
+                       bool keepUndeletable);
+// The same with the document itself in place of the source file.
+bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
+                             bool keepUndeletable);
 
 }  // namespace kavrel

@@ -17,6 +17,7 @@ namespace {
 using testing::CollectingLog;
 using testing::FixedClock;
 using testing::RecordingPauser;
+using testing::FakeDir;
 using testing::TempDir;
 
 // A day document of the writer's shape: head, three lines per channel, three per programme
@@ -105,7 +106,7 @@ class OrchestrationTest : public ::testing::Test {
   OrchestrationTest() : clock(2008, 3, 14, 12, 0) {
     state.ProgramDir = dir.Dir();
     state.StartDir = dir.Dir() + "start";
-    std::filesystem::create_directory(state.StartDir);
+    files.folders.insert(state.StartDir);
     Instellingen& s = state.Instellingen;
     s.SingleDayFilePath = dir.Dir();
     s.TotalEpgFileName = dir.File("Kavrel.xml");
@@ -122,7 +123,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, messenger, nullptr, "", true};
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -136,7 +137,8 @@ class OrchestrationTest : public ::testing::Test {
     return std::find(log.messages.begin(), log.messages.end(), line) != log.messages.end();
   }
 
-  TempDir dir;
+  platform::FakeFileSystem files;
+  FakeDir dir{files, "/kavrel"};
   KavrelState state;
   FixedClock clock;
   RecordingPauser pauser;
@@ -314,7 +316,7 @@ TEST_F(OrchestrationTest, AStoppedRunSavesNothingAndKeepsTheOldTotal) {
 TEST_F(OrchestrationTest, ReadOnlyTargetIsKeptWithOverwriteOnAndReplacedWithItOff) {
   for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
   dir.Write("Kavrel.xml", "old");
-  std::filesystem::permissions(dir.File("Kavrel.xml"), std::filesystem::perms::owner_read);
+  files.readOnly.insert(dir.File("Kavrel.xml"));
   RunResult r = Run();
   EXPECT_FALSE(r.installed);
   EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
@@ -437,18 +439,42 @@ TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
 
 TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
   TempDir dir;
+  const auto files = platform::MakeSystemFileSystem();
   dir.Write("day.xml", "old");
-  SaveLines({"a", "b"}, dir.File("day.xml"));
+  SaveLines(*files, {"a", "b"}, dir.File("day.xml"));
   EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
   EXPECT_FALSE(dir.Exists("day.xml.kavrel-new"));
   std::filesystem::create_directory(dir.File("day.xml.kavrel-new"));  // the neighbour cannot be written
-  EXPECT_THROW(SaveLines({"c"}, dir.File("day.xml")), RunError);
+  EXPECT_THROW(SaveLines(*files, {"c"}, dir.File("day.xml")), RunError);
   EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
 }
 
+// On the real disk: a target without write permission counts as undeletable, and the copy
+// still replaces it when that is allowed; a missing source or folder leaves nothing behind.
+TEST(ReplaceFileSafely, OnDiskKeepsAReadOnlyTargetOnlyWhenAskedAndLeavesNoNeighbour) {
+  TempDir dir;
+  const auto files = platform::MakeSystemFileSystem();
+  dir.Write("temp.xml", "new");
+  dir.Write("Kavrel.xml", "old");
+  std::filesystem::permissions(dir.File("Kavrel.xml"), std::filesystem::perms::owner_read);
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("Kavrel.xml"), true));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
+  EXPECT_TRUE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("Kavrel.xml"), false));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "new");
+  EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new"));
+
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("missing.xml"), dir.File("out.xml.gz"), false));
+  EXPECT_FALSE(dir.Exists("out.xml.gz"));
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("no/such/folder/out.xml.gz"), false));
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("no/such/folder/out.xml"), false));
+  EXPECT_TRUE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("out.xml.gz"), false));
+  EXPECT_EQ(dir.Read("out.xml.gz").substr(0, 2), "\x1f\x8b");
+  EXPECT_FALSE(dir.Exists("out.xml.gz.kavrel-new"));
+}
+
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
-  RunLog broken(dir.File("missing/kavreltoxml.log"), clock, pauser);
-  RunContext ctx{state, clock, pauser, broken, grabber, messenger, nullptr, "", true};
+  RunLog broken(files, dir.File("missing/kavreltoxml.log"), clock, pauser);
+  RunContext ctx{state, clock, pauser, broken, grabber, files, messenger, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
@@ -467,7 +493,7 @@ TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineI
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   HourlyClock late({2008, 3, 14, 23, 30, 0, 0});
   DateRecordingGrabber dated(state);
-  RunContext ctx{state, late, pauser, log, dated, messenger, nullptr, "", true};
+  RunContext ctx{state, late, pauser, log, dated, files, messenger, nullptr, "", true};
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {

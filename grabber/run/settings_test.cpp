@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
 
 // The default total file: the start folder and "Kavrel.xml", joined by this system's separator.
 const std::string kDefaultTotal =
-    std::string("/home/user") + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml";
+    std::string("/home/user") + platform::PcPathSeparator() + "Kavrel.xml";
 
 KavrelState FreshState() {
   KavrelState state;
