@@ -22,6 +22,9 @@
 
 namespace {
 
+// The hidden window that carries the notification-area icon on Windows.
+const platform::TrayNames kTrayNames{"TForm1", "Kavrel to xml"};
+
 // No progress shown at all (grabber mode off a terminal, or --quiet).
 class NoTray : public platform::Tray {
  public:
@@ -77,9 +80,9 @@ int main(int argc, char** argv) {
     // A grabber shows progress only to a person: on a terminal, and not with --quiet.
     const bool progress = !options.grabberMode || (!options.quiet && platform::ErrorStreamIsTerminal());
     const std::unique_ptr<platform::Tray> tray =
-        progress ? platform::MakeStatusTray() : std::make_unique<NoTray>();
+        progress ? platform::MakeStatusTray(kTrayNames) : std::make_unique<NoTray>();
     const std::unique_ptr<platform::WindowMessenger> messenger =
-        platform::MakeSystemWindowMessenger(kUpdateEpgTimeoutMs);
+        platform::MakeSystemWindowMessenger(UpdateEpgMessageTypes(), kUpdateEpgTimeoutMs);
 
     KavrelState state;
     ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};

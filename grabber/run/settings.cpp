@@ -257,6 +257,10 @@ int PortOfUrl(const std::string& url) {
 platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   const Instellingen& s = state.Instellingen;
   platform::HttpClientOptions o;
+  // The request headers of the guide's pages.
+  o.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  o.accept = "text/html, */*";
+  o.contentType = "text/html";
   if (!Contains(s.ProxyUsername, "[NONE]")) {
     o.proxyBasicAuth = true;
     o.proxyPassword = s.ProxyPassword;

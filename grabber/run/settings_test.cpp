@@ -261,6 +261,8 @@ TEST(LoadIdhttp, MapsProxyPortAndTimeout) {
   EXPECT_EQ(o.readTimeoutMs, 5000);
   EXPECT_EQ(o.totalTimeoutMs, 15000);
   EXPECT_EQ(o.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(o.accept, "text/html, */*");
+  EXPECT_EQ(o.contentType, "text/html");
 }
 
 TEST(LoadIdhttp, DefaultsMeanNoProxyNoAuthentication) {
