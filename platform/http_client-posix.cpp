@@ -71,8 +71,11 @@ class CurlHttpClient : public HttpClient {
     transfer.maxBody = options_.maxBodyBytes;
     transfer.stopRequested = options_.stopRequested ? &options_.stopRequested : nullptr;
 
-    Slist headers(Append(nullptr, "Accept: " + options_.accept));
-    headers.reset(Append(headers.release(), "Content-Type: " + options_.contentType));
+    Slist headers(nullptr);
+    if (!options_.accept.empty()) headers.reset(Append(headers.release(), "Accept: " + options_.accept));
+    if (!options_.contentType.empty()) {
+      headers.reset(Append(headers.release(), "Content-Type: " + options_.contentType));
+    }
     // libcurl would announce "Expect" and "Accept-Encoding" only for uploads and on request;
     // nothing else is added to the request.
 
@@ -83,7 +86,7 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_USERAGENT, options_.userAgent.empty() ? nullptr : options_.userAgent.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer.error);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlHttpClient::OnBody);

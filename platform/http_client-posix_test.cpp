@@ -7,12 +7,12 @@
 #include <chrono>
 #include <string>
 
-#include "platform/testing/guide_site.h"
+#include "testsite/guide_site.h"
 
 namespace platform {
 namespace {
 
-using platform::testing::GuideSite;
+using testsite::GuideSite;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -143,11 +143,11 @@ TEST(HttpClient, AStopEndsARequestInProgress) {
 
 TEST(HttpClient, RequestCarriesTheConfiguredHeaders) {
   GuideSite site;
+  // Without headers named, the request names no agent and no content type.
   const std::string defaults = Get(site.BaseUrl() + "_echo");
   EXPECT_THAT(defaults, HasSubstr("GET /_echo HTTP/1.1\n"));
-  EXPECT_THAT(defaults, HasSubstr("User-Agent: Mozilla/3.0 (compatible; Indy Library)\n"));
-  EXPECT_THAT(defaults, HasSubstr("Accept: text/html, */*\n"));
-  EXPECT_THAT(defaults, HasSubstr("Content-Type: text/html\n"));
+  EXPECT_THAT(defaults, Not(HasSubstr("User-Agent")));
+  EXPECT_THAT(defaults, Not(HasSubstr("Content-Type")));
   EXPECT_THAT(defaults, Not(HasSubstr("Proxy-Authorization")));
 
   HttpClientOptions options;

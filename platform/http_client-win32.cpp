@@ -210,14 +210,16 @@ class WinHttpClient : public HttpClient {
       return SystemErrorText(error);
     };
 
-    std::string headers = "Accept: " + options_.accept + "\r\nContent-Type: " + options_.contentType + "\r\n";
+    std::string headers;
+    if (!options_.accept.empty()) headers += "Accept: " + options_.accept + "\r\n";
+    if (!options_.contentType.empty()) headers += "Content-Type: " + options_.contentType + "\r\n";
     if (!options_.proxyHost.empty() && options_.proxyBasicAuth) {
       // Basic authentication towards the proxy only, sent with the first request so no
       // challenge round trip is needed; the credentials never appear in a message.
       headers += "Proxy-Authorization: Basic " + Base64(options_.proxyUsername + ":" + options_.proxyPassword) + "\r\n";
     }
     const std::wstring wideHeaders = Wide(headers);
-    if (!WinHttpAddRequestHeaders(request.h, wideHeaders.c_str(), static_cast<DWORD>(-1),
+    if (!headers.empty() && !WinHttpAddRequestHeaders(request.h, wideHeaders.c_str(), static_cast<DWORD>(-1),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
       Fail(url, SystemErrorText(GetLastError()));
     }

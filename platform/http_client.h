@@ -26,9 +26,11 @@ struct HttpClientOptions {
   size_t maxBodyBytes = kMaxBodyBytes;
   // Asked while a request runs (at least about once a second); true ends it at once as failed.
   std::function<bool()> stopRequested;
-  std::string userAgent = "Mozilla/3.0 (compatible; Indy Library)";
-  std::string accept = "text/html, */*";
-  std::string contentType = "text/html";
+  // The request's User-Agent, Accept and Content-Type headers, as the program names them; an
+  // empty one is not sent (the system may then send its own Accept).
+  std::string userAgent;
+  std::string accept;
+  std::string contentType;
 };
 
 class HttpError : public std::runtime_error {

@@ -73,5 +73,15 @@ TEST(FakeStopSignal, RaisesAfterTheGivenPolls) {
   EXPECT_TRUE(never.Raised());
 }
 
+TEST(FakeStopSignal, RaisesOnceTheConditionHoldsAndStaysRaised) {
+  bool condition = false;
+  FakeStopSignal stop([&condition] { return condition; });
+  EXPECT_FALSE(stop.Raised());
+  condition = true;
+  EXPECT_TRUE(stop.Raised());
+  condition = false;
+  EXPECT_TRUE(stop.Raised());
+}
+
 }  // namespace
 }  // namespace platform

@@ -47,8 +47,8 @@ class ConsoleTray : public Tray {
 
 }  // namespace
 
-std::unique_ptr<Tray> MakeConsoleTray() { return MakeConsoleTray(stderr); }
+std::unique_ptr<Tray> MakeStatusTray(const TrayNames& names) { return MakeStatusTray(names, stderr); }
 
-std::unique_ptr<Tray> MakeConsoleTray(std::FILE* stream) { return std::make_unique<ConsoleTray>(stream); }
+std::unique_ptr<Tray> MakeStatusTray(const TrayNames&, std::FILE* stream) { return std::make_unique<ConsoleTray>(stream); }
 
 }  // namespace platform

@@ -42,7 +42,7 @@ TEST(ConsoleTray, WritesNothingWhenTheStreamIsNoTerminal) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   {
-    auto tray = MakeConsoleTray(file);
+    auto tray = MakeStatusTray({"Class", "Caption"}, file);
     tray->SetTip("Downloading Channel: NED1 (1), dag: 0");
     tray->Remove();
   }
@@ -91,7 +91,7 @@ class PseudoTerminal {
 TEST(ConsoleTray, RewritesOneStatusLineOnATerminal) {
   PseudoTerminal terminal(200);
   ASSERT_NE(terminal.Slave(), nullptr);
-  auto tray = MakeConsoleTray(terminal.Slave());
+  auto tray = MakeStatusTray({"Class", "Caption"}, terminal.Slave());
   tray->SetTip("Kavrel Grabber,  Downloading Kavrel Data");
   EXPECT_EQ(terminal.Output(), "\rKavrel Grabber,  Downloading Kavrel Data\x1b[K");
   tray->SetTip("Downloading Channel: Caf\xE9 (7), dag: 1\rDe titel" + std::string(40, '.'));
@@ -106,7 +106,7 @@ TEST(ConsoleTray, RewritesOneStatusLineOnATerminal) {
 TEST(ConsoleTray, NarrowTerminalCutsTheLineBeforeItWraps) {
   PseudoTerminal terminal(20);
   ASSERT_NE(terminal.Slave(), nullptr);
-  auto tray = MakeConsoleTray(terminal.Slave());
+  auto tray = MakeStatusTray({"Class", "Caption"}, terminal.Slave());
   tray->SetTip("Downloading Channel: NED1 (1), dag: 0");
   EXPECT_EQ(terminal.Output(), "\rDownloading Channel\x1b[K");
 }

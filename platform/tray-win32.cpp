@@ -14,8 +14,6 @@
 namespace platform {
 namespace {
 
-constexpr char kFormClass[] = "TForm1";
-constexpr char kFormCaption[] = "Kavrel to xml";
 constexpr UINT kIconId = 100;
 constexpr UINT kIconFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;  // 7
 constexpr UINT kTrayCallback = WM_USER + 1;                   // 0x0401
@@ -27,9 +25,9 @@ static_assert(kTrayCallback == 0x0401, "the tray callback message");
 
 class NotificationTray : public Tray {
  public:
-  NotificationTray() {
-    RegisterFormClass();
-    window_ = CreateWindowExA(0, kFormClass, kFormCaption, WS_OVERLAPPED | WS_SYSMENU | WS_CAPTION, CW_USEDEFAULT,
+  explicit NotificationTray(const TrayNames& names) {
+    RegisterFormClass(names.windowClass);
+    window_ = CreateWindowExA(0, names.windowClass.c_str(), names.caption.c_str(), WS_OVERLAPPED | WS_SYSMENU | WS_CAPTION, CW_USEDEFAULT,
                               CW_USEDEFAULT, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window_ == nullptr) return;
     SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -75,13 +73,13 @@ class NotificationTray : public Tray {
   }
 
  private:
-  static void RegisterFormClass() {
+  static void RegisterFormClass(const std::string& windowClass) {
     WNDCLASSA wc{};
-    if (GetClassInfoA(GetModuleHandleA(nullptr), kFormClass, &wc)) return;
+    if (GetClassInfoA(GetModuleHandleA(nullptr), windowClass.c_str(), &wc)) return;
     wc.lpfnWndProc = &NotificationTray::FormProcedure;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.lpszClassName = kFormClass;
+    wc.lpszClassName = windowClass.c_str();
     RegisterClassA(&wc);
   }
 
@@ -143,8 +141,10 @@ class NotificationTray : public Tray {
 }  // namespace
 
 // Windows shows the tip in the notification area rather than on the error stream.
-std::unique_ptr<Tray> MakeConsoleTray() { return std::make_unique<NotificationTray>(); }
+std::unique_ptr<Tray> MakeStatusTray(const TrayNames& names) { return std::make_unique<NotificationTray>(names); }
 
-std::unique_ptr<Tray> MakeConsoleTray(std::FILE*) { return std::make_unique<NotificationTray>(); }
+std::unique_ptr<Tray> MakeStatusTray(const TrayNames& names, std::FILE*) {
+  return std::make_unique<NotificationTray>(names);
+}
 
 }  // namespace platform

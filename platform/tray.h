@@ -26,9 +26,17 @@ class Tray {
   virtual void Remove() = 0;
 };
 
-// The status line on the standard error stream.
-std::unique_ptr<Tray> MakeConsoleTray();
-// The status line on the given stream (which must outlive the tray).
-std::unique_ptr<Tray> MakeConsoleTray(std::FILE* stream);
+// The program's names for its presence: on Windows the class and the caption of the hidden
+// window that carries the icon (other programs may look for either); Linux does not use them.
+struct TrayNames {
+  std::string windowClass;
+  std::string caption;
+};
+
+// The system's status presence: the notification-area icon on Windows, the status line on the
+// standard error stream on Linux.
+std::unique_ptr<Tray> MakeStatusTray(const TrayNames& names);
+// The same; on Linux the status line goes to the given stream (which must outlive the tray).
+std::unique_ptr<Tray> MakeStatusTray(const TrayNames& names, std::FILE* stream);
 
 }  // namespace platform

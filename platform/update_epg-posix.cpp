@@ -130,8 +130,8 @@ class TitleSearch {
 
 }  // namespace
 
-NotifyResult SendWindowMessageByTitle(const std::string& title, uint32_t message, uintptr_t wParam,
-                                      intptr_t lParam, int timeoutMs) {
+NotifyResult SendWindowMessageByTitle(const WindowMessageTypes& types, const std::string& title, uint32_t message,
+                                      uintptr_t wParam, intptr_t lParam, int timeoutMs) {
   if (title.empty()) return NotifyResult::NotFound;
   std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
   if (!display) return NotifyResult::NotFound;
@@ -141,8 +141,8 @@ NotifyResult SendWindowMessageByTitle(const std::string& title, uint32_t message
   const std::optional<Window> target = TitleSearch(d, title).Find();
   if (!target) return NotifyResult::NotFound;
 
-  const Atom messageType = XInternAtom(d, "KAVREL_UPDATE_EPG", False);
-  const Atom ackType = XInternAtom(d, "KAVREL_UPDATE_EPG_ACK", False);
+  const Atom messageType = XInternAtom(d, types.message.c_str(), False);
+  const Atom ackType = XInternAtom(d, types.acknowledgement.c_str(), False);
   const Window sender = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
 
   XEvent event{};

@@ -17,6 +17,10 @@ namespace {
 
 using platform::testing::ChildProcess;
 
+// The message of these tests and the atoms it travels under; the test window listens for them.
+const WindowMessageTypes kTypes{"KB_TEST_MESSAGE", "KB_TEST_MESSAGE_ACK"};
+constexpr uint32_t kMessage = 0x845D;
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
@@ -49,7 +53,8 @@ class XDesktopTest : public ::testing::Test {
 
   // Starts the test window and waits until it exists.
   std::unique_ptr<ChildProcess> Window(const std::string& title, std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {KB_EPG_TEST_WINDOW, "--title", title, "--timeout-ms", "10000"};
+    std::vector<std::string> argv = {KB_EPG_TEST_WINDOW, "--title", title, "--timeout-ms", "10000",
+                                     "--message-type", kTypes.message, "--ack-type", kTypes.acknowledgement};
     argv.insert(argv.end(), extra.begin(), extra.end());
     auto window = std::make_unique<ChildProcess>(argv, std::vector<std::pair<std::string, std::string>>{}, true);
     const std::optional<std::string> ready = window->ReadLine(10000);
@@ -66,7 +71,7 @@ TEST_F(XDesktopTest, WindowWithTheTitleGetsExactlyOneMessage) {
   auto other = Window("Kavrel");
   auto window = Window("Kavrel EPG Ontvanger", {"--count", "2"});
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendWindowMessageByTitle("Kavrel EPG Ontvanger", kUpdateEpgMessage, 1, 1, 5000), NotifyResult::Sent);
+  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Kavrel EPG Ontvanger", kMessage, 1, 1, 5000), NotifyResult::Sent);
   // The receiver acknowledged, so the sender did not wait out its time.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_EQ(window->ReadLine(5000), "message 0x845D wparam 1 lparam 1");
@@ -76,7 +81,7 @@ TEST_F(XDesktopTest, WindowWithTheTitleGetsExactlyOneMessage) {
 
 TEST_F(XDesktopTest, ParametersArriveAsGiven) {
   auto window = Window("Ontvanger");
-  EXPECT_EQ(SendWindowMessageByTitle("Ontvanger", 0x8001, 7, -3, 5000), NotifyResult::Sent);
+  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Ontvanger", 0x8001, 7, -3, 5000), NotifyResult::Sent);
   EXPECT_EQ(window->ReadLine(5000), "message 0x8001 wparam 7 lparam -3");
   EXPECT_EQ(window->Wait(5000), 0);
 }
@@ -84,20 +89,20 @@ TEST_F(XDesktopTest, ParametersArriveAsGiven) {
 TEST_F(XDesktopTest, TitleBytesMustMatchExactly) {
   auto window = Window("T\xE9l\xE9 Gids");
   for (const char* title : {"T\xC3\xA9l\xC3\xA9 Gids", "t\xE9l\xE9 gids", "T\xE9l\xE9", "T\xE9l\xE9 Gids ", ""}) {
-    EXPECT_EQ(SendWindowMessageByTitle(title, kUpdateEpgMessage, 1, 1, 1000), NotifyResult::NotFound) << title;
+    EXPECT_EQ(SendWindowMessageByTitle(kTypes, title, kMessage, 1, 1, 1000), NotifyResult::NotFound) << title;
   }
-  EXPECT_EQ(SendWindowMessageByTitle("T\xE9l\xE9 Gids", kUpdateEpgMessage, 1, 1, 5000), NotifyResult::Sent);
+  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "T\xE9l\xE9 Gids", kMessage, 1, 1, 5000), NotifyResult::Sent);
   EXPECT_EQ(window->ReadLine(5000), "message 0x845D wparam 1 lparam 1");
 }
 
 TEST_F(XDesktopTest, AbsentTitleIsNotFound) {
-  EXPECT_EQ(SendWindowMessageByTitle("Niemand", kUpdateEpgMessage, 1, 1, 1000), NotifyResult::NotFound);
+  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Niemand", kMessage, 1, 1, 1000), NotifyResult::NotFound);
 }
 
 TEST_F(XDesktopTest, SilentReceiverStillCountsAsSentAfterTheWait) {
   auto window = Window("Stil", {"--no-ack"});
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendWindowMessageByTitle("Stil", kUpdateEpgMessage, 1, 1, 400), NotifyResult::Sent);
+  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Stil", kMessage, 1, 1, 400), NotifyResult::Sent);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(400));
   EXPECT_LT(took, std::chrono::seconds(4));
@@ -106,16 +111,16 @@ TEST_F(XDesktopTest, SilentReceiverStillCountsAsSentAfterTheWait) {
 
 TEST_F(XDesktopTest, SystemMessengerSendsTheSameMessage) {
   auto window = Window("Mediacentrum");
-  auto messenger = MakeSystemWindowMessenger(5000);
-  EXPECT_EQ(messenger->SendByTitle("Mediacentrum", kUpdateEpgMessage, 1, 1), NotifyResult::Sent);
-  EXPECT_EQ(messenger->SendByTitle("Elders", kUpdateEpgMessage, 1, 1), NotifyResult::NotFound);
+  auto messenger = MakeSystemWindowMessenger(kTypes, 5000);
+  EXPECT_EQ(messenger->SendByTitle("Mediacentrum", kMessage, 1, 1), NotifyResult::Sent);
+  EXPECT_EQ(messenger->SendByTitle("Elders", kMessage, 1, 1), NotifyResult::NotFound);
   EXPECT_EQ(window->ReadLine(5000), "message 0x845D wparam 1 lparam 1");
 }
 
 TEST(UpdateEpg, WithoutADesktopNothingIsFound) {
   for (const char* display : {static_cast<const char*>(nullptr), "", ":4321"}) {
     ScopedEnv env("DISPLAY", display);
-    EXPECT_EQ(SendWindowMessageByTitle("Kavrel", kUpdateEpgMessage, 1, 1, 1000), NotifyResult::NotFound)
+    EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Kavrel", kMessage, 1, 1, 1000), NotifyResult::NotFound)
         << (display != nullptr ? display : "(unset)");
   }
 }
@@ -123,10 +128,10 @@ TEST(UpdateEpg, WithoutADesktopNothingIsFound) {
 TEST(FakeWindowMessenger, RecordsMessagesToExistingWindowsOnly) {
   FakeWindowMessenger messenger;
   messenger.windows.insert("Mediacentrum");
-  EXPECT_EQ(messenger.SendByTitle("Elders", kUpdateEpgMessage, 1, 1), NotifyResult::NotFound);
-  EXPECT_EQ(messenger.SendByTitle("Mediacentrum", kUpdateEpgMessage, 1, 1), NotifyResult::Sent);
+  EXPECT_EQ(messenger.SendByTitle("Elders", kMessage, 1, 1), NotifyResult::NotFound);
+  EXPECT_EQ(messenger.SendByTitle("Mediacentrum", kMessage, 1, 1), NotifyResult::Sent);
   ASSERT_EQ(messenger.sent.size(), 1u);
-  EXPECT_EQ(messenger.sent[0].message, kUpdateEpgMessage);
+  EXPECT_EQ(messenger.sent[0].message, kMessage);
   EXPECT_EQ(messenger.sent[0].wParam, 1u);
   EXPECT_EQ(messenger.sent[0].lParam, 1);
 }

@@ -1,24 +1,27 @@
 #include "platform/update_epg.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 
 class SystemWindowMessenger : public WindowMessenger {
  public:
-  explicit SystemWindowMessenger(int timeoutMs) : timeoutMs_(timeoutMs) {}
+  SystemWindowMessenger(WindowMessageTypes types, int timeoutMs) : types_(std::move(types)), timeoutMs_(timeoutMs) {}
   NotifyResult SendByTitle(const std::string& title, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) override {
-    return SendWindowMessageByTitle(title, message, wParam, lParam, timeoutMs_);
+    return SendWindowMessageByTitle(types_, title, message, wParam, lParam, timeoutMs_);
   }
 
  private:
+  WindowMessageTypes types_;
   int timeoutMs_;
 };
 
 }  // namespace
 
-std::unique_ptr<WindowMessenger> MakeSystemWindowMessenger(int timeoutMs) {
-  return std::make_unique<SystemWindowMessenger>(timeoutMs);
+std::unique_ptr<WindowMessenger> MakeSystemWindowMessenger(WindowMessageTypes types, int timeoutMs) {
+  return std::make_unique<SystemWindowMessenger>(std::move(types), timeoutMs);
 }
 
 }  // namespace platform

@@ -2,10 +2,10 @@
 // message to the first top-level window with a given title.
 //
 // On Windows this is SendMessage of the message number with its two parameters. On Linux (X11)
-// the message is a ClientMessage event (format 32) of type KAVREL_UPDATE_EPG with
+// the message is a ClientMessage event (format 32) whose type is the atom types.message, with
 // data.l[0] = message number, l[1] = first parameter, l[2] = second parameter and l[3] = the
 // id of a small unmapped window of the sender; the receiver acknowledges by sending a
-// ClientMessage of type KAVREL_UPDATE_EPG_ACK to that window.
+// ClientMessage whose type is the atom types.acknowledgement to that window.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +16,19 @@ namespace platform {
 
 enum class NotifyResult { Sent, NotFound };
 
-// WM_APP + 0x45D: the UpdateEPG message that media centres know.
-constexpr uint32_t kUpdateEpgMessage = 0x845D;
+// The names of the message and of its acknowledgement where the system has no message numbers
+// of its own (X11 atoms); Windows does not use them.
+struct WindowMessageTypes {
+  std::string message;
+  std::string acknowledgement;
+};
 
 // Looks for the first top-level window whose title is exactly `title` (bytes as they are; an
 // empty title matches nothing), sends it the message and waits at most timeoutMs for the
 // receiver to handle it. A receiver that does not answer in time still counts as Sent: the
 // message reached its window. NotFound when no such window exists or there is no desktop.
-NotifyResult SendWindowMessageByTitle(const std::string& title, uint32_t message, uintptr_t wParam,
-                                      intptr_t lParam, int timeoutMs);
+NotifyResult SendWindowMessageByTitle(const WindowMessageTypes& types, const std::string& title, uint32_t message,
+                                      uintptr_t wParam, intptr_t lParam, int timeoutMs);
 
 // The same as an object, so the grabber's logic can be tested with a fake.
 class WindowMessenger {
@@ -34,6 +38,6 @@ class WindowMessenger {
                                    intptr_t lParam) = 0;
 };
 
-std::unique_ptr<WindowMessenger> MakeSystemWindowMessenger(int timeoutMs = 5000);
+std::unique_ptr<WindowMessenger> MakeSystemWindowMessenger(WindowMessageTypes types, int timeoutMs);
 
 }  // namespace platform

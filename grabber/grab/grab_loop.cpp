@@ -1,6 +1,5 @@
 #include "grabber/grab/grab_loop.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -11,7 +10,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 #include "grabber/parse/time_conversion.h"
-#include "platform/native_path.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
@@ -65,8 +64,7 @@ class DayGrab {
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
     s_.AantalKijkwijzer = 0;
     s_.DagOffset = dag_ - 1;
-    std::error_code ignored;
-    std::filesystem::remove(platform::NativePath(s_.StartDir) / "DownloadOK.txt", ignored);
+    ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
 
     out_.clear();
     XmltvHead(s_, out_);
@@ -107,7 +105,7 @@ class DayGrab {
       s_.DagOffset = dag_ - 1;
       const bool repeat = PageLoop(k, emptyCount);
       try {
-        ctx_.tray.UpdateIconText(ChannelTip(k));
+        ctx_.tray.SetTip(ChannelTip(k));
       } catch (const std::exception&) {
       }
       if (!repeat) ++k;
@@ -125,7 +123,7 @@ class DayGrab {
         pagesOfDay_ = 0;
         s_.EveningSeen = false;
       }
-      ctx_.tray.UpdateIconText(ChannelTip(k));
+      ctx_.tray.SetTip(ChannelTip(k));
       ctx_.pauser.Pause(kPauseBeforeListing);
       if (set_.LogConnect) {
         Log("Begonnen met binnenhalen tv data van het kanaal met ID: " + Station(k).StationID + ",(" +
@@ -135,7 +133,7 @@ class DayGrab {
       platform::HttpClientOptions options = ctx_.makeOptions(s_);
       // A stop ends a request in progress too. Asked from the client, possibly on a thread of
       // its own: only the request is read, nothing is changed.
-      if (ctx_.stop != nullptr) options.stopRequested = [stop = ctx_.stop] { return stop->Requested(); };
+      if (ctx_.stop != nullptr) options.stopRequested = [stop = ctx_.stop] { return stop->Raised(); };
       client_ = ctx_.http.Make(options);
 
       std::string page;
@@ -290,7 +288,7 @@ class DayGrab {
   }
 
   void ReadDetailPage(int64_t k, int64_t n, const std::string& link, const std::string& title) {
-    ctx_.tray.UpdateIconText(ChannelTip(k) + "\r" + title);
+    ctx_.tray.SetTip(ChannelTip(k) + "\r" + title);
     ctx_.pauser.Pause(kPauseBeforeDetail);
     const std::string body = Fetch(s_.BaseURL + link, k, &title);
     s_.DetailRegels.Clear();
@@ -320,7 +318,7 @@ class DayGrab {
 }  // namespace
 
 bool UserStoppedNow(GrabContext& ctx) {
-  if (!ctx.state.UserStopped && ctx.stop != nullptr && ctx.stop->Requested()) ctx.state.UserStopped = true;
+  if (!ctx.state.UserStopped && ctx.stop != nullptr && ctx.stop->Raised()) ctx.state.UserStopped = true;
   return ctx.state.UserStopped;
 }
 

@@ -9,37 +9,28 @@
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/stop_signal.h"
+#include "platform/tray.h"
 
 namespace kavrel {
 
-// Where the loop shows what it is fetching (the tray tip; a status line on Linux).
-class IconText {
- public:
-  virtual ~IconText() = default;
-  virtual void UpdateIconText(const std::string& text) = 0;
-};
-
-// Asked at every check of UserStopped: a request to stop (the user's Exit, a stop signal)
-// sets UserStopped, which then stays set.
-class StopRequest {
- public:
-  virtual ~StopRequest() = default;
-  virtual bool Requested() const = 0;
-};
-
 // The collaborators of a grab. The HTTP options of every page pass come from makeOptions
 // (the settings' LoadIdhttp); the day being grabbed is counted from state.Vandaag, which the
-// run fixes at its start.
+// run fixes at its start. The tray's tip shows what the loop is fetching. The stop signal is
+// asked at every check of UserStopped: a stop (the user's Exit, a stop signal) sets
+// UserStopped, which then stays set.
 struct GrabContext {
   KavrelState& state;
   const platform::Clock& clock;
   platform::Pauser& pauser;
   RunLogSink& log;
-  IconText& tray;
+  platform::FileSystem& files;  // the marker file
+  platform::Tray& tray;
   platform::HttpClientFactory& http;
   platform::HttpClientOptions (*makeOptions)(const KavrelState&);
-  const StopRequest* stop = nullptr;
+  const platform::StopSignal* stop = nullptr;
 };
 
 // UserStopped, after taking over a pending stop request.

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <numeric>
 
 #include "grabber/parse/test_fakes.h"
+#include "platform/fakes/fake_stop_signal.h"
+#include "platform/fakes/file_system.h"
+#include "platform/fakes/fake_tray.h"
 #include "platform/fakes/scripted_http.h"
 
 namespace kavrel {
@@ -24,22 +26,6 @@ class NoPause : public platform::Pauser {
   void Pause(int ms) override { pauses.push_back(ms); }
   int Count(int ms) const { return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms)); }
   std::vector<int> pauses;
-};
-
-class Tips : public IconText {
- public:
-  void UpdateIconText(const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
-
-class StopAfter : public StopRequest {
- public:
-  explicit StopAfter(const platform::ScriptedHttp& http, int requests) : http_(http), requests_(requests) {}
-  bool Requested() const override { return static_cast<int>(http_.requests.size()) >= requests_; }
-
- private:
-  const platform::ScriptedHttp& http_;
-  int requests_;
 };
 
 platform::HttpClientOptions Options(const KavrelState&) { return platform::HttpClientOptions(); }
@@ -102,7 +88,7 @@ class GrabLoopTest : public ::testing::Test {
   }
 
   std::vector<std::string> Grab(int dag) {
-    GrabContext ctx{state, clock, pauser, log, tips, http, &Options, stop};
+    GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop};
     std::vector<std::string> lines{"left over"};
     TvDataBinnenHalen(ctx, dag, lines);
     return lines;
@@ -117,9 +103,10 @@ class GrabLoopTest : public ::testing::Test {
   FixedClock clock;
   NoPause pauser;
   CollectingLog log;
-  Tips tips;
+  platform::FakeFileSystem files;
+  platform::FakeTray tips;
   platform::ScriptedHttp http;
-  const StopRequest* stop = nullptr;
+  const platform::StopSignal* stop = nullptr;
 };
 
 TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
@@ -153,8 +140,8 @@ TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
   // 2000 before the listing, 250 after the split, 1000 twice at the end.
   EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250, 1000, 1000}));
   EXPECT_TRUE(log.messages.empty());
-  ASSERT_FALSE(tips.texts.empty());
-  EXPECT_EQ(tips.texts.back(), "Downloading Channel: Kanaal Een (1), dag: 0");
+  ASSERT_FALSE(tips.tips.empty());
+  EXPECT_EQ(tips.tips.back(), "Downloading Channel: Kanaal Een (1), dag: 0");
 }
 
 TEST_F(GrabLoopTest, RefusedSiteMakesFourRequestsPerPassAndEightPerChannelDay) {
@@ -359,7 +346,7 @@ TEST_F(GrabLoopTest, AStopRequestDuringTheGrabEndsItAndEmptiesTheDay) {
   AddChannel("B", "b");
   http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, {}, ""}}));
   http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, {}, ""}}));
-  StopAfter stopAfterFirst(http, 1);
+  platform::FakeStopSignal stopAfterFirst([this] { return !http.requests.empty(); });
   stop = &stopAfterFirst;
   const auto lines = Grab(0);
   EXPECT_TRUE(lines.empty());
@@ -384,8 +371,8 @@ TEST_F(GrabLoopTest, DetailModeReadsTheDetailPageOfEveryLinkedRow) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  <desc>Een film</desc>"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  <category>Avontuur</category>"), lines.end());
   EXPECT_EQ(pauser.Count(250), 2);  // after the split and before the detail page
-  EXPECT_NE(std::find(tips.texts.begin(), tips.texts.end(), "Downloading Channel: A (a), dag: 0\rFilm"),
-            tips.texts.end());
+  EXPECT_NE(std::find(tips.tips.begin(), tips.tips.end(), "Downloading Channel: A (a), dag: 0\rFilm"),
+            tips.tips.end());
 }
 
 TEST_F(GrabLoopTest, AFailedDetailPageIsRetriedAndTheRowKeepsItsListingData) {
@@ -433,7 +420,7 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
                 "<td>Kijkwijzer <img src=\"/k/" + std::to_string(i) + ".png\" alt=\"r" + std::to_string(i) + "\" /></td>\n</html>\n");
   }
   http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, rows, ""}, {kTomorrow, {}, ""}}));
-  GrabContext ctx{state, clock, pauser, log, tips, http, &Options, nullptr};
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, nullptr};
   std::vector<std::string> lines;
   EXPECT_THROW(TvDataBinnenHalen(ctx, 0, lines), RangeError);
   EXPECT_EQ(lines.size(), 4u);  // head line and channel element only
@@ -441,13 +428,11 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
 }
 
 TEST_F(GrabLoopTest, DownloadOkMarkerInTheStartFolderIsDeleted) {
-  const std::string dir = ::testing::TempDir() + "kavrel_grab_marker";
-  std::filesystem::create_directories(dir);
-  { std::ofstream(dir + "/DownloadOK.txt") << "x"; }
-  state.StartDir = dir;
+  state.StartDir = "/start";
+  files.files["/start/DownloadOK.txt"] = "x";
+  files.files["/start/Kavrel.xml"] = "kept";
   Grab(0);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/DownloadOK.txt"));
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(files.files, (std::map<std::string, std::string>{{"/start/Kavrel.xml", "kept"}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
 #include "platform/native_path.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ class GrabLoopDayGrabber : public DayGrabber {
 };
 
 bool StopRequested(const ProgramServices& services) {
-  return services.stop != nullptr && services.stop->Requested();
+  return services.stop != nullptr && services.stop->Raised();
 }
 
 // An error that ends the program goes to the error stream and, when the log can be
@@ -36,7 +37,7 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
                  const std::string& logLine) {
   services.errors << "kavreltoxml: " << stream << "\n";
   try {
-    RunLog(files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
+    RunLog(services.files, files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
   } catch (const std::exception&) {
   }
 }
@@ -45,7 +46,7 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
 
 void StopAwarePauser::Pause(int milliseconds) {
   constexpr int kSlice = 100;
-  for (int left = milliseconds; left > 0 && !stop_.Requested(); left -= kSlice) {
+  for (int left = milliseconds; left > 0 && !stop_.Raised(); left -= kSlice) {
     inner_.Pause(left < kSlice ? left : kSlice);
   }
 }
@@ -85,9 +86,8 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
   files.logPath = platform::NarrowPath(log);
   files.programDir = platform::NarrowPath(folder);
   // The platform's own separator ("\" on Windows), like the paths around it.
-  static constexpr char sep = static_cast<char>(fs::path::preferred_separator);
-  const auto isSep = [](char c) { return c == '/' || c == sep; };
-  if (files.programDir.empty() || !isSep(files.programDir.back())) files.programDir += sep;
+  const auto isSep = [](char c) { return platform::PcPathSeparators().find(c) != std::string_view::npos; };
+  if (files.programDir.empty() || !isSep(files.programDir.back())) files.programDir += platform::PcPathSeparator();
   files.startDir = currentDir;
   while (files.startDir.size() > 1 && isSep(files.startDir.back())) files.startDir.pop_back();
   return files;
@@ -104,13 +104,13 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                       const GrabberOptions* options, RunResult* runResult) {
   state.UserStopped = false;
   state.StartDir = files.startDir;
-  services.tray.UpdateIconText("Kavrel Grabber,  Downloading Kavrel Data");
+  services.tray.SetTip("Kavrel Grabber,  Downloading Kavrel Data");
   state.BaseURL = kDefaultBaseURL;
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
   try {
-    if (files.iniNamed && !fs::exists(platform::NativePath(files.iniPath))) throw SettingsError("the file does not exist");
-    LeesIni(state, ProfileFile::Load(files.iniPath));
+    if (files.iniNamed && !services.files.Stat(files.iniPath).exists) throw SettingsError("the file does not exist");
+    LeesIni(state, ProfileFile::Load(services.files, files.iniPath));
   } catch (const std::exception& e) {
     services.tray.Remove();
     ReportError(files, services, "settings file " + files.iniPath + ": " + e.what(),
@@ -136,11 +136,11 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
     return kExitNotInstalled;
   }
 
-  RunLog log(files.logPath, services.clock, services.pauser);
-  GrabContext grab{state, services.clock, services.pauser, log, services.tray, services.http, &LoadIdhttp,
+  RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
                    services.stop};
   GrabLoopDayGrabber grabber(grab);
-  RunContext run{state, services.clock, services.pauser, log, grabber, services.notifier, services.stop,
+  RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
   RunResult result;
   try {

@@ -19,7 +19,11 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/stop_signal.h"
+#include "platform/tray.h"
+#include "platform/update_epg.h"
 
 namespace kavrel {
 
@@ -48,19 +52,14 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
 // Returns false with a message for anything else.
 bool ParseCommandLine(const std::vector<std::string>& args, std::string& iniOption, std::string& error);
 
-// The tray of the grabber: the status text, and its removal at the end.
-class Tray : public IconText {
- public:
-  virtual void Remove() = 0;
-};
-
 struct ProgramServices {
   const platform::Clock& clock;
   platform::Pauser& pauser;
   platform::HttpClientFactory& http;
-  Tray& tray;
-  EpgNotifier& notifier;
-  const StopRequest* stop;
+  platform::FileSystem& files;  // settings, run log, day files, total file
+  platform::Tray& tray;
+  platform::WindowMessenger& messenger;  // the UpdateEPG message
+  const platform::StopSignal* stop;
   std::ostream& errors;
 };
 
@@ -68,12 +67,12 @@ struct ProgramServices {
 // stop is requested, so a stop signal ends a run without waiting out its pauses.
 class StopAwarePauser : public platform::Pauser {
  public:
-  StopAwarePauser(platform::Pauser& inner, const StopRequest& stop) : inner_(inner), stop_(stop) {}
+  StopAwarePauser(platform::Pauser& inner, const platform::StopSignal& stop) : inner_(inner), stop_(stop) {}
   void Pause(int milliseconds) override;
 
  private:
   platform::Pauser& inner_;
-  const StopRequest& stop_;
+  const platform::StopSignal& stop_;
 };
 
 // The factor of KAVREL_PAUSE_SCALE: a non-negative number, 1 when unset; nothing when the

@@ -9,7 +9,11 @@
 
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
+#include "platform/fakes/fake_stop_signal.h"
+#include "platform/fakes/fake_tray.h"
+#include "platform/fakes/fake_window_messenger.h"
 #include "platform/fakes/scripted_http.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
@@ -18,35 +22,10 @@ using testing::FixedClock;
 using testing::RecordingPauser;
 using testing::TempDir;
 
-class FakeTray : public Tray {
- public:
-  void UpdateIconText(const std::string& text) override { texts.push_back(text); }
-  void Remove() override { ++removed; }
-  std::vector<std::string> texts;
-  int removed = 0;
-};
-
-class FakeNotifier : public EpgNotifier {
- public:
-  bool SendUpdateEpg(const std::string&) override { return false; }
-};
-
-class Flag : public StopRequest {
- public:
-  bool Requested() const override { return set; }
-  bool set = false;
-};
-
 // Stops once the pauser has been asked for a given number of pauses.
-class StopAfterPauses : public StopRequest {
- public:
-  StopAfterPauses(const RecordingPauser& p, size_t n) : pauser_(p), n_(n) {}
-  bool Requested() const override { return pauser_.pauses.size() >= n_; }
-
- private:
-  const RecordingPauser& pauser_;
-  size_t n_;
-};
+platform::FakeStopSignal StopAfterPauses(const RecordingPauser& pauser, size_t n) {
+  return platform::FakeStopSignal([&pauser, n] { return pauser.pauses.size() >= n; });
+}
 
 TEST(ParseCommandLine, AcceptsTheIniOptionInItsThreeForms) {
   struct Case { std::vector<std::string> args; bool ok; const char* ini; } cases[] = {
@@ -82,11 +61,11 @@ TEST(PauseScale, NonNegativeNumbersOnly) {
 
 TEST(StopAwarePauser, PausesInSlicesAndEndsAtAStop) {
   RecordingPauser inner;
-  Flag stop;
+  platform::FakeStopSignal stop;
   StopAwarePauser pauser(inner, stop);
   pauser.Pause(250);
   EXPECT_EQ(inner.pauses, (std::vector<int>{100, 100, 50}));
-  StopAfterPauses stopAfterTwo(inner, 5);
+  const platform::FakeStopSignal stopAfterTwo = StopAfterPauses(inner, 5);
   StopAwarePauser stopping(inner, stopAfterTwo);
   stopping.Pause(7000);
   EXPECT_EQ(inner.pauses.size(), 5u);
@@ -101,8 +80,8 @@ class ProgramTest : public ::testing::Test {
     files.startDir = dir.Dir() + "start";
     std::filesystem::create_directory(files.startDir);
   }
-  int Run(const StopRequest* stop = nullptr) {
-    ProgramServices services{clock, pauser, http, tray, notifier, stop, errors};
+  int Run(const platform::StopSignal* stop = nullptr) {
+    ProgramServices services{clock, pauser, http, *disk, tray, messenger, stop, errors};
     return RunGrabberProgram(state, files, services);
   }
 
@@ -112,8 +91,9 @@ class ProgramTest : public ::testing::Test {
   FixedClock clock;
   RecordingPauser pauser;
   platform::ScriptedHttp http;
-  FakeTray tray;
-  FakeNotifier notifier;
+  const std::unique_ptr<platform::FileSystem> disk = platform::MakeSystemFileSystem();  // the real disk
+  platform::FakeTray tray;
+  platform::FakeWindowMessenger messenger;  // no window on its desktop
   std::ostringstream errors;
 };
 
@@ -143,13 +123,13 @@ TEST_F(ProgramTest, ASettingsFileNamedOnTheCommandLineMustExist) {
 TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothingWithoutChannels) {
   // No channels: every day document is empty, the total has 0 programmes = TotalMinimum 0.
   EXPECT_EQ(Run(), kExitNotInstalled);
-  EXPECT_EQ(tray.texts.front(), "Kavrel Grabber,  Downloading Kavrel Data");
+  EXPECT_EQ(tray.tips.front(), "Kavrel Grabber,  Downloading Kavrel Data");
   EXPECT_EQ(std::vector<int>(pauser.pauses.begin(), pauser.pauses.begin() + 50), std::vector<int>(50, 100));
   EXPECT_EQ(pauser.pauses[50], 2000);  // the first log line
   EXPECT_EQ(state.BaseURL, "http://www.tvguide.example/");
   EXPECT_EQ(state.DomainSuffix, ".tvguide.example");
   EXPECT_EQ(state.Instellingen.TotalEpgFileName,
-            files.startDir + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml");
+            files.startDir + platform::PcPathSeparator() + "Kavrel.xml");
   const std::string log = dir.Read("kavreltoxml.log");
   EXPECT_NE(log.find(" Kavrel_to_xml is gestart, build 76\r\n"), std::string::npos);
   EXPECT_NE(log.find(" Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 0=< 0\r\n"), std::string::npos);
@@ -179,7 +159,7 @@ TEST_F(ProgramTest, AStopDuringTheStartDelayEndsTheProgramWithoutARun) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   dir.Write("start/DownloadOK.txt", "ok");
   dir.Write("Kavrel_temp.xml", "previous");
-  StopAfterPauses stop(pauser, 3);
+  const platform::FakeStopSignal stop = StopAfterPauses(pauser, 3);
   EXPECT_EQ(Run(&stop), kExitNotInstalled);
   EXPECT_EQ(pauser.pauses, std::vector<int>(3, 100));
   EXPECT_TRUE(state.UserStopped);

@@ -9,12 +9,14 @@
 
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/orchestration.h"
+#include "platform/file_system.h"
 
 namespace kavrel {
 
 // runStatus: what RunGrabberProgram returned; stopped: the run was stopped; temporaryFile:
 // the run's total document. Returns the program's exit status.
 int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
-                 const GrabberOptions& options, std::ostream& out, std::ostream& errors);
+                 const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
+                 std::ostream& errors);
 
 }  // namespace kavrel

@@ -28,7 +28,8 @@ Delivery Deliver(TempDir& dir, int runStatus, RunResult result, bool stopped, co
   options.grabberMode = true;
   options.output = output;
   std::ostringstream out, errors;
-  const int status = DeliverGuide(runStatus, result, stopped, dir.File("Kavrel_temp.xml"), options, out, errors);
+  const int status = DeliverGuide(runStatus, result, stopped, dir.File("Kavrel_temp.xml"), options,
+                                   *platform::MakeSystemFileSystem(), out, errors);
   return {status, out.str(), errors.str()};
 }
 

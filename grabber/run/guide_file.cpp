@@ -2,38 +2,42 @@
 
 #include <zlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <vector>
 
 namespace kavrel {
 
 namespace {
 
-constexpr std::streamsize kChunk = 1 << 16;
+constexpr size_t kChunk = 1 << 16;
 
-bool GzipCopy(std::ifstream& in, const std::string& destination) {
-  gzFile out = gzopen(destination.c_str(), "wb9");
-  if (out == nullptr) return false;
-  std::vector<char> buffer(static_cast<size_t>(kChunk));
-  bool ok = true;
-  while (ok && in) {
-    in.read(buffer.data(), kChunk);
-    const auto n = static_cast<unsigned>(in.gcount());
-    if (n > 0 && gzwrite(out, buffer.data(), n) != static_cast<int>(n)) ok = false;
-  }
-  if (in.bad()) ok = false;
-  if (gzclose(out) != Z_OK) ok = false;
-  return ok;
-}
-
-bool PlainCopy(std::ifstream& in, const std::string& destination) {
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << in.rdbuf();
-  if (in.bad()) return false;
-  out.close();
-  return !out.fail();
+// A gzip stream (a header without name and time) at the highest compression.
+std::optional<std::string> Gzip(const std::string& document) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string packed;
+  std::vector<unsigned char> buffer(kChunk);
+  size_t offset = 0;
+  int status = Z_OK;
+  do {
+    const size_t n = std::min(document.size() - offset, kChunk);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(document.data() + offset));
+    stream.avail_in = static_cast<uInt>(n);
+    offset += n;
+    const int flush = offset == document.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) {
+        deflateEnd(&stream);
+        return std::nullopt;
+      }
+      packed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (status != Z_STREAM_END);
+  deflateEnd(&stream);
+  return packed;
 }
 
 }  // namespace
@@ -43,15 +47,9 @@ bool IsGzipName(const std::string& name) {
          (name[name.size() - 1] | 0x20) == 'z';
 }
 
-bool CopyGuideFile(const std::string& source, const std::string& destination, bool compress) {
-  std::ifstream in(source, std::ios::binary);
-  bool ok = static_cast<bool>(in);
-  if (ok) ok = compress ? GzipCopy(in, destination) : PlainCopy(in, destination);
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(destination, ec);
-  }
-  return ok;
+std::optional<std::string> GuideFileBytes(const std::string& document, bool compress) {
+  if (!compress) return document;
+  return Gzip(document);
 }
 
 }  // namespace kavrel

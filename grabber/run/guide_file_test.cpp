@@ -10,6 +10,7 @@ namespace {
 
 using testing::TempDir;
 
+// What gzip's own reader makes of a file.
 std::string Gunzip(const std::string& path) {
   gzFile in = gzopen(path.c_str(), "rb");
   if (in == nullptr) return "<cannot open>";
@@ -29,36 +30,27 @@ TEST(GuideFile, GzipNamesEndInDotGzInAnyCase) {
   for (const auto& c : cases) EXPECT_EQ(IsGzipName(c.name), c.gzip) << c.name;
 }
 
-TEST(GuideFile, CompressedCopyHoldsTheSameBytes) {
+TEST(GuideFile, CompressedBytesHoldTheSameDocument) {
   TempDir dir;
   std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<tv>\r\n";
   for (int i = 0; i < 20000; ++i) text += "<programme start=\"" + std::to_string(i) + "\">Caf\xe9</programme>\r\n";
   text += "</tv>\r\n";
-  dir.Write("total.xml", text);
-  ASSERT_TRUE(CopyGuideFile(dir.File("total.xml"), dir.File("out.xml.gz"), true));
-  const std::string packed = dir.Read("out.xml.gz");
-  ASSERT_GE(packed.size(), 2u);
-  EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b");  // the gzip magic
-  EXPECT_LT(packed.size(), text.size() / 4);
-  EXPECT_EQ(Gunzip(dir.File("out.xml.gz")), text);
+  for (const std::string& document : {text, std::string()}) {
+    const std::optional<std::string> packed = GuideFileBytes(document, true);
+    ASSERT_TRUE(packed.has_value());
+    ASSERT_GE(packed->size(), 2u);
+    EXPECT_EQ(packed->substr(0, 2), "\x1f\x8b");  // the gzip magic
+    if (!document.empty()) {
+      EXPECT_LT(packed->size(), document.size() / 4);
+    }
+    dir.Write("out.xml.gz", *packed);
+    EXPECT_EQ(Gunzip(dir.File("out.xml.gz")), document);
+  }
 }
 
-TEST(GuideFile, PlainCopyIsByteForByte) {
-  TempDir dir;
-  dir.Write("total.xml", std::string("a\r\nb\0c\xff", 7));
-  ASSERT_TRUE(CopyGuideFile(dir.File("total.xml"), dir.File("out.xml"), false));
-  EXPECT_EQ(dir.Read("out.xml"), std::string("a\r\nb\0c\xff", 7));
-}
-
-TEST(GuideFile, FailuresLeaveNoDestination) {
-  TempDir dir;
-  EXPECT_FALSE(CopyGuideFile(dir.File("missing.xml"), dir.File("out.xml.gz"), true));
-  EXPECT_FALSE(dir.Exists("out.xml.gz"));
-  EXPECT_FALSE(CopyGuideFile(dir.File("missing.xml"), dir.File("out.xml"), false));
-  EXPECT_FALSE(dir.Exists("out.xml"));
-  dir.Write("total.xml", "x");
-  EXPECT_FALSE(CopyGuideFile(dir.File("total.xml"), dir.File("no/such/folder/out.xml.gz"), true));
-  EXPECT_FALSE(CopyGuideFile(dir.File("total.xml"), dir.File("no/such/folder/out.xml"), false));
+TEST(GuideFile, PlainBytesAreTheDocumentByteForByte) {
+  const std::string document("a\r\nb\0c\xff", 7);
+  EXPECT_EQ(GuideFileBytes(document, false), document);
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
 #include "grabber/run/settings_location.h"
-#include "grabber/run/system_services.h"
+#include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
+#include "platform/update_epg.h"
 
 namespace {
+
+// The hidden window that carries the notification-area icon on Windows.
+const platform::TrayNames kTrayNames{"TForm1", "Kavrel to xml"};
 
 // No progress shown at all (grabber mode off a terminal, or --quiet).
 class NoTray : public platform::Tray {
@@ -67,20 +72,20 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
     const std::unique_ptr<platform::StopSignal> signal = platform::InstallStopSignal();
-    const StopSignalRequest stop(*signal);
     const std::unique_ptr<platform::Clock> clock = platform::MakeSystemClock();
     const std::unique_ptr<platform::Pauser> sleeper = platform::MakeSystemPauser(*scale);
-    StopAwarePauser pauser(*sleeper, stop);
+    StopAwarePauser pauser(*sleeper, *signal);
     const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
+    const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
     // A grabber shows progress only to a person: on a terminal, and not with --quiet.
     const bool progress = !options.grabberMode || (!options.quiet && platform::ErrorStreamIsTerminal());
-    const std::unique_ptr<platform::Tray> statusLine =
-        progress ? platform::MakeConsoleTray() : std::make_unique<NoTray>();
-    PlatformTray tray(*statusLine);
-    const std::unique_ptr<EpgNotifier> notifier = MakeSystemEpgNotifier();
+    const std::unique_ptr<platform::Tray> tray =
+        progress ? platform::MakeStatusTray(kTrayNames) : std::make_unique<NoTray>();
+    const std::unique_ptr<platform::WindowMessenger> messenger =
+        platform::MakeSystemWindowMessenger(UpdateEpgMessageTypes(), kUpdateEpgTimeoutMs);
 
     KavrelState state;
-    ProgramServices services{*clock, pauser, *http, tray, *notifier, &stop, std::cerr};
+    ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
     if (!options.grabberMode) return RunGrabberProgram(state, located.files, services);
 
     platform::SetStandardOutputBinary();
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
     const int status = RunGrabberProgram(state, located.files, services, &options, &result);
     const std::string& folder =
         located.files.temporaryDir.empty() ? located.files.programDir : located.files.temporaryDir;
-    return DeliverGuide(status, result, state.UserStopped, folder + "Kavrel_temp.xml", options, std::cout,
+    return DeliverGuide(status, result, state.UserStopped, folder + "Kavrel_temp.xml", options, *files, std::cout,
                         std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "kavreltoxml: " << e.what() << "\n";

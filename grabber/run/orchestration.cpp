@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/guide_file.h"
 #include "grabber/run/profile_file.h"
-#include "platform/native_path.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr int kPauseAfterTemporaryFile = 1000;
+// The name of the file written beside a target before it is renamed over it.
+constexpr char kNeighbourSuffix[] = ".kavrel-new";
 
 std::string DateDigits(const platform::LocalDateTime& d) {
   char text[16];
@@ -27,18 +24,13 @@ std::string DateDigits(const platform::LocalDateTime& d) {
 
 // Entry names of the folder part of prefix that start with its name part (the listing of
 // prefix + "*.*"); nothing when the folder cannot be listed.
-bool ListDayFolder(const std::string& prefix, std::vector<std::string>& names) {
-  // "/" everywhere, and the platform's own separator ("\" on Windows).
-  const char separators[] = {'/', static_cast<char>(fs::path::preferred_separator), '\0'};
-  const size_t slash = prefix.find_last_of(separators);
+bool ListDayFolder(platform::FileSystem& files, const std::string& prefix, std::vector<std::string>& names) {
+  const size_t slash = prefix.find_last_of(platform::PcPathSeparators());
   const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-  std::error_code ec;
-  fs::directory_iterator it(platform::NativePath(folder), ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return false;
-    const std::string name = platform::NarrowPath(it->path().filename());
+  std::vector<std::string> entries;
+  if (!files.ListFolder(folder, entries)) return false;
+  for (const std::string& name : entries) {
     if (name.compare(0, start.size(), start) == 0) names.push_back(name);
   }
   return true;
@@ -95,11 +87,11 @@ class Run {
 
       bool loaded = false;
       std::vector<std::string> names;
-      if (set_.ReusePreviousFiles && !redownload && ListDayFolder(set_.SingleDayFilePath, names)) {
+      if (set_.ReusePreviousFiles && !redownload && ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) {
         for (const std::string& name : names) {
           if (!Contains(name, dayName + ".xml")) continue;
           try {
-            dag = LoadLines(dayFile);
+            dag = LoadLines(ctx_.files, dayFile);
             loaded = true;
           } catch (const RunError&) {
             loaded = false;
@@ -159,7 +151,7 @@ class Run {
 
     totaal.push_back("</tv>");
     const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + "Kavrel_temp.xml";
-    SaveLines(totaal, temporary);
+    SaveLines(ctx_.files, totaal, temporary);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
     result.total = CountProgrammeLines(totaal);
@@ -170,9 +162,9 @@ class Run {
       // A guide without programmes is never installed, whatever the thresholds say.
       bool copied = false;
       try {
-        copied = ReplaceFileSafely(temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
+        copied = ReplaceFileSafely(ctx_.files, temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
         result.installed = copied;
-        if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.notifier, ctx_.log);
+        if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
       } catch (const std::exception&) {
         copied = false;
       }
@@ -198,14 +190,14 @@ class Run {
   // the day still goes into the total, and the cause goes into the log.
   void SaveDayFile(const LineList& dag, const std::string& dayFile) {
     try {
-      SaveLines(dag, dayFile);
+      SaveLines(ctx_.files, dag, dayFile);
     } catch (const RunError& e) {
       Log("Bestand " + dayFile + " is niet opgeslagen: " + e.what());
     }
   }
 
   bool Stopped() {
-    if (!s_.UserStopped && ctx_.stop != nullptr && ctx_.stop->Requested()) s_.UserStopped = true;
+    if (!s_.UserStopped && ctx_.stop != nullptr && ctx_.stop->Raised()) s_.UserStopped = true;
     return s_.UserStopped;
   }
 
@@ -264,37 +256,19 @@ LineList LinesOfText(const std::string& text) {
   return lines;
 }
 
-LineList LoadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RunError("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw RunError("cannot read " + path);
-  return LinesOfText(content.str());
+LineList LoadLines(platform::FileSystem& files, const std::string& path) {
+  std::string content, error;
+  if (!files.ReadFile(path, content, error)) throw RunError(error);
+  return LinesOfText(content);
 }
 
-void SaveLines(const LineList& lines, const std::string& path) {
+void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path) {
   // Written beside the target and renamed over it: an interrupted or failed write never
   // leaves a short file under the target's name.
-  const std::string partial = path + ".kavrel-new";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  if (!out) throw RunError("cannot create " + partial);
-  for (const std::string& line : lines) {
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out.write("\r\n", 2);
-  }
-  out.close();
-  std::error_code ec;
-  if (out.fail()) {
-    fs::remove(platform::NativePath(partial), ec);
-    throw RunError("cannot write " + partial);
-  }
-  fs::rename(platform::NativePath(partial), platform::NativePath(path), ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(platform::NativePath(partial), ignored);
-    throw RunError("cannot rename " + partial + " to " + path + ": " + ec.message());
-  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  std::string error;
+  if (!files.WriteByRename(path, path + kNeighbourSuffix, content, error)) throw RunError(error);
 }
 
 bool IsWholeDayDocument(const LineList& lines) {
@@ -318,25 +292,18 @@ bool IsWholeDayDocument(const LineList& lines) {
   return open == nullptr;
 }
 
-bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable) {
-  std::error_code ec;
-  const fs::path targetPath = platform::NativePath(target);
-  const fs::file_status status = fs::status(targetPath, ec);
-  if (keepUndeletable && fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-    return false;
-  }
-  const fs::path partial = platform::NativePath(target + ".kavrel-new");
-  if (!CopyGuideFile(source, target + ".kavrel-new", IsGzipName(target))) {
-    fs::remove(partial, ec);
-    return false;
-  }
-  fs::rename(partial, targetPath, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    return false;
-  }
-  return true;
+bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
+                       bool keepUndeletable) {
+  std::string content, error;
+  return files.ReadFile(source, content, error) && ReplaceFileWithDocument(files, content, target, keepUndeletable);
+}
+
+bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
+                             bool keepUndeletable) {
+  if (keepUndeletable && files.Stat(target).readOnly) return false;
+  const std::optional<std::string> bytes = GuideFileBytes(document, IsGzipName(target));
+  std::string error;
+  return bytes && files.WriteByRename(target, target + kNeighbourSuffix, *bytes, error);
 }
 
 }  // namespace kavrel

@@ -12,6 +12,9 @@
 #include "grabber/run/update_epg_message.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/stop_signal.h"
+#include "platform/update_epg.h"
 
 namespace kavrel {
 
@@ -37,8 +40,9 @@ struct RunContext {
   platform::Pauser& pauser;
   RunLogSink& log;
   DayGrabber& grabber;
-  EpgNotifier& notifier;
-  const StopRequest* stop = nullptr;
+  platform::FileSystem& files;  // day files, the temporary and the total file
+  platform::WindowMessenger& messenger;  // the UpdateEPG message
+  const platform::StopSignal* stop = nullptr;
   // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
   std::string temporaryDir;
   // False when the caller hands the temporary total file on itself (grabber mode): the
@@ -73,8 +77,8 @@ DayParts SplitDayDocument(const LineList& dag);
 LineList LinesOfText(const std::string& text);
 // Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
 // file and renames it over path, so path is either whole or as it was.
-LineList LoadLines(const std::string& path);
-void SaveLines(const LineList& lines, const std::string& path);
+LineList LoadLines(platform::FileSystem& files, const std::string& path);
+void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path);
 
 // True for a day document as the writer makes it: the head line (after an XML declaration
 // when there is one), channel and programme
@@ -86,6 +90,10 @@ bool IsWholeDayDocument(const LineList& lines);
 // which is then renamed over it. With
 // keepUndeletable, a target without write permission (one that could not be deleted) is
 // left alone. Returns false when the target was not replaced; the old file then stays.
-bool ReplaceFileSafely(const std::string& source, const std::string& target, bool keepUndeletable);
+bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
+                       bool keepUndeletable);
+// The same with the document itself in place of the source file.
+bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
+                             bool keepUndeletable);
 
 }  // namespace kavrel

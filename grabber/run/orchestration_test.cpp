@@ -9,6 +9,7 @@
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
 #include "grabber/run/run_log.h"
+#include "platform/fakes/fake_window_messenger.h"
 
 namespace kavrel {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using testing::CollectingLog;
 using testing::FixedClock;
 using testing::RecordingPauser;
+using testing::FakeDir;
 using testing::TempDir;
 
 // A day document of the writer's shape: head, three lines per channel, three per programme
@@ -99,31 +101,29 @@ class DateRecordingGrabber : public DayGrabber {
   const KavrelState& state_;
 };
 
-class FakeNotifier : public EpgNotifier {
- public:
-  bool SendUpdateEpg(const std::string& title) override {
-    titles.push_back(title);
-    return windowPresent;
-  }
-  bool windowPresent = true;
-  std::vector<std::string> titles;
-};
-
 class OrchestrationTest : public ::testing::Test {
  protected:
   OrchestrationTest() : clock(2008, 3, 14, 12, 0) {
     state.ProgramDir = dir.Dir();
     state.StartDir = dir.Dir() + "start";
-    std::filesystem::create_directory(state.StartDir);
+    files.folders.insert(state.StartDir);
     Instellingen& s = state.Instellingen;
     s.SingleDayFilePath = dir.Dir();
     s.TotalEpgFileName = dir.File("Kavrel.xml");
     s.MinimumProgsPerChannelPerDay = 2;
     state.AantalStations = 1;
+    messenger.windows = {"EPG", "Mediaportal"};
+  }
+
+  // The titles of the windows that were sent the UpdateEPG message.
+  std::vector<std::string> Notified() const {
+    std::vector<std::string> titles;
+    for (const auto& sent : messenger.sent) titles.push_back(sent.title);
+    return titles;
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, notifier, nullptr, "", true};
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -137,13 +137,14 @@ class OrchestrationTest : public ::testing::Test {
     return std::find(log.messages.begin(), log.messages.end(), line) != log.messages.end();
   }
 
-  TempDir dir;
+  platform::FakeFileSystem files;
+  FakeDir dir{files, "/kavrel"};
   KavrelState state;
   FixedClock clock;
   RecordingPauser pauser;
   CollectingLog log;
   ScriptedGrabber grabber;
-  FakeNotifier notifier;
+  platform::FakeWindowMessenger messenger;
 };
 
 TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
@@ -288,7 +289,7 @@ TEST_F(OrchestrationTest, TooFewProgrammesLeaveTheOldTotalFileUntouched) {
   EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
   EXPECT_EQ(log.messages[log.messages.size() - 2], "Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 16=< 16");
   EXPECT_EQ(log.messages.back(), "Kavrel_to_xml is gestopt, totaal: 16 programmas opgeslagen,  benodigde minimum is: 16");
-  EXPECT_TRUE(notifier.titles.empty());
+  EXPECT_TRUE(Notified().empty());
 }
 
 TEST_F(OrchestrationTest, AGuideWithoutProgrammesIsNeverInstalledEvenWithAZeroMinimum) {
@@ -315,7 +316,7 @@ TEST_F(OrchestrationTest, AStoppedRunSavesNothingAndKeepsTheOldTotal) {
 TEST_F(OrchestrationTest, ReadOnlyTargetIsKeptWithOverwriteOnAndReplacedWithItOff) {
   for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
   dir.Write("Kavrel.xml", "old");
-  std::filesystem::permissions(dir.File("Kavrel.xml"), std::filesystem::perms::owner_read);
+  files.readOnly.insert(dir.File("Kavrel.xml"));
   RunResult r = Run();
   EXPECT_FALSE(r.installed);
   EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
@@ -334,7 +335,7 @@ TEST_F(OrchestrationTest, ATargetInAMissingFolderFailsTheCopyAndTheRunEnds) {
   state.Instellingen.UpdateEPGMessageForm = "EPG";
   const RunResult r = Run();
   EXPECT_FALSE(r.installed);
-  EXPECT_TRUE(notifier.titles.empty());
+  EXPECT_TRUE(Notified().empty());
   EXPECT_TRUE(LogHas(" Kopieren van de tijdelijk file (kvrl_temp.xml) naar " + dir.File("missing/Kavrel.xml") + " is mislukt"));
 }
 
@@ -343,10 +344,14 @@ TEST_F(OrchestrationTest, UpdateEpgIsSentOnceAfterANewTotalFile) {
   for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
   state.Instellingen.UpdateEPGMessageForm = "Mediaportal";
   Run();
-  EXPECT_EQ(notifier.titles, (std::vector<std::string>{"Mediaportal"}));
+  EXPECT_EQ(Notified(), (std::vector<std::string>{"Mediaportal"}));
+  ASSERT_EQ(messenger.sent.size(), 1u);
+  EXPECT_EQ(messenger.sent[0].message, 0x845Du);
+  EXPECT_EQ(messenger.sent[0].wParam, 1u);
+  EXPECT_EQ(messenger.sent[0].lParam, 1);
   EXPECT_TRUE(LogHas("UpdateEPG message verzonden naar: Mediaportal"));
 
-  notifier.windowPresent = false;
+  messenger.windows.clear();
   state.Instellingen.LogConnect = false;
   log.messages.clear();
   Run();
@@ -356,7 +361,7 @@ TEST_F(OrchestrationTest, UpdateEpgIsSentOnceAfterANewTotalFile) {
 TEST_F(OrchestrationTest, NoNotificationWithoutAWindowTitle) {
   for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
   Run();
-  EXPECT_TRUE(notifier.titles.empty());
+  EXPECT_TRUE(Notified().empty());
 }
 
 TEST_F(OrchestrationTest, ProxyLineNamesTheUserButNeverThePassword) {
@@ -434,18 +439,42 @@ TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
 
 TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
   TempDir dir;
+  const auto files = platform::MakeSystemFileSystem();
   dir.Write("day.xml", "old");
-  SaveLines({"a", "b"}, dir.File("day.xml"));
+  SaveLines(*files, {"a", "b"}, dir.File("day.xml"));
   EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
   EXPECT_FALSE(dir.Exists("day.xml.kavrel-new"));
   std::filesystem::create_directory(dir.File("day.xml.kavrel-new"));  // the neighbour cannot be written
-  EXPECT_THROW(SaveLines({"c"}, dir.File("day.xml")), RunError);
+  EXPECT_THROW(SaveLines(*files, {"c"}, dir.File("day.xml")), RunError);
   EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
 }
 
+// On the real disk: a target without write permission counts as undeletable, and the copy
+// still replaces it when that is allowed; a missing source or folder leaves nothing behind.
+TEST(ReplaceFileSafely, OnDiskKeepsAReadOnlyTargetOnlyWhenAskedAndLeavesNoNeighbour) {
+  TempDir dir;
+  const auto files = platform::MakeSystemFileSystem();
+  dir.Write("temp.xml", "new");
+  dir.Write("Kavrel.xml", "old");
+  std::filesystem::permissions(dir.File("Kavrel.xml"), std::filesystem::perms::owner_read);
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("Kavrel.xml"), true));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
+  EXPECT_TRUE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("Kavrel.xml"), false));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "new");
+  EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new"));
+
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("missing.xml"), dir.File("out.xml.gz"), false));
+  EXPECT_FALSE(dir.Exists("out.xml.gz"));
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("no/such/folder/out.xml.gz"), false));
+  EXPECT_FALSE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("no/such/folder/out.xml"), false));
+  EXPECT_TRUE(ReplaceFileSafely(*files, dir.File("temp.xml"), dir.File("out.xml.gz"), false));
+  EXPECT_EQ(dir.Read("out.xml.gz").substr(0, 2), "\x1f\x8b");
+  EXPECT_FALSE(dir.Exists("out.xml.gz.kavrel-new"));
+}
+
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
-  RunLog broken(dir.File("missing/kavreltoxml.log"), clock, pauser);
-  RunContext ctx{state, clock, pauser, broken, grabber, notifier, nullptr, "", true};
+  RunLog broken(files, dir.File("missing/kavreltoxml.log"), clock, pauser);
+  RunContext ctx{state, clock, pauser, broken, grabber, files, messenger, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
@@ -464,7 +493,7 @@ TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineI
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   HourlyClock late({2008, 3, 14, 23, 30, 0, 0});
   DateRecordingGrabber dated(state);
-  RunContext ctx{state, late, pauser, log, dated, notifier, nullptr, "", true};
+  RunContext ctx{state, late, pauser, log, dated, files, messenger, nullptr, "", true};
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {

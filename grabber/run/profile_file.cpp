@@ -1,9 +1,7 @@
 #include "grabber/run/profile_file.h"
 
 #include <cstdint>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "grabber/parse/string_rules.h"
 
@@ -118,12 +116,10 @@ ProfileFile ProfileFile::FromText(const std::string& text) {
   return file;
 }
 
-ProfileFile ProfileFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ProfileFile();
-  std::ostringstream content;
-  content << in.rdbuf();
-  return FromText(content.str());
+ProfileFile ProfileFile::Load(platform::FileSystem& files, const std::string& path) {
+  std::string content, error;
+  if (!files.ReadFile(path, content, error)) return ProfileFile();
+  return FromText(content);
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) const {

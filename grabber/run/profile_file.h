@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace kavrel {
 
 class ProfileFile {
@@ -20,7 +22,7 @@ class ProfileFile {
   // Parses the file content; line ends are CR LF, LF or CR.
   static ProfileFile FromText(const std::string& text);
   // Reads the file; a file that cannot be read gives an empty profile.
-  static ProfileFile Load(const std::string& path);
+  static ProfileFile Load(platform::FileSystem& files, const std::string& path);
 
   // The value of Key in Section, or nothing when the section or key is missing.
   std::optional<std::string> Value(const std::string& section, const std::string& key) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fakes/file_system.h"
+
 namespace kavrel {
 namespace {
 
@@ -43,8 +45,16 @@ TEST(ProfileFile, FirstOccurrenceOfAKeyCountsAndCommentsAreSkipped) {
   EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
 }
 
+TEST(ProfileFile, LoadReadsTheFileThroughTheFileSystem) {
+  platform::FakeFileSystem files;
+  files.files["/kavrel/kavreltoxml.INI"] = "[SETUP]\r\nRetriesOnEmptyPage=7\r\n";
+  EXPECT_EQ(ProfileFile::Load(files, "/kavrel/kavreltoxml.INI").ReadInteger("SETUP", "RetriesOnEmptyPage", 1), 7);
+  files.broken.insert("/kavrel/kavreltoxml.INI");  // there, but it cannot be read
+  EXPECT_EQ(ProfileFile::Load(files, "/kavrel/kavreltoxml.INI").ReadInteger("SETUP", "RetriesOnEmptyPage", 1), 1);
+}
+
 TEST(ProfileFile, MissingFileSectionOrKeyGivesTheDefault) {
-  const ProfileFile empty = ProfileFile::Load("/nonexistent/folder/kavreltoxml.INI");
+  const ProfileFile empty = ProfileFile::Load(*platform::MakeSystemFileSystem(), "/nonexistent/folder/kavreltoxml.INI");
   EXPECT_EQ(empty.ReadString("SETUP", "Proxy", "0.0.0.0:0"), "0.0.0.0:0");
   EXPECT_EQ(empty.ReadInteger("SETUP", "RetriesOnEmptyPage", 1), 1);
   EXPECT_TRUE(empty.ReadBool("SETUP", "FastMode", true));

@@ -1,7 +1,5 @@
 #include "grabber/run/run_log.h"
 
-#include <fstream>
-
 namespace kavrel {
 
 std::string LogDateTimeText(const platform::LocalDateTime& t) {
@@ -14,12 +12,12 @@ std::string LogDateTimeText(const platform::LocalDateTime& t) {
 
 void RunLog::SchrijfFOutLog(const std::string& message) {
   pauser_.Pause(2000);
-  std::ofstream out(path_, std::ios::binary | std::ios::app);
-  if (!out) throw LogWriteError("cannot open the log file " + path_);
   const std::string line = LogDateTimeText(clock_.Now()) + " " + message + "\r\n";
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.close();
-  if (out.fail()) throw LogWriteError("cannot write to the log file " + path_);
+  switch (files_.AppendToFile(path_, line)) {
+    case platform::FileSystem::AppendResult::Appended: return;
+    case platform::FileSystem::AppendResult::CannotOpen: throw LogWriteError("cannot open the log file " + path_);
+    case platform::FileSystem::AppendResult::CannotWrite: throw LogWriteError("cannot write to the log file " + path_);
+  }
 }
 
 }  // namespace kavrel

@@ -7,6 +7,7 @@
 
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace kavrel {
 
@@ -22,10 +23,10 @@ std::string LogDateTimeText(const platform::LocalDateTime& t);
 
 class RunLog : public RunLogSink {
  public:
-  // path: the log file (the program path with ".log"). Every line waits 2000 ms first
-  // through pauser, then takes its time stamp from clock.
-  RunLog(std::string path, const platform::Clock& clock, platform::Pauser& pauser)
-      : path_(std::move(path)), clock_(clock), pauser_(pauser) {}
+  // path: the log file (the program path with ".log") in files. Every line waits 2000 ms
+  // first through pauser, then takes its time stamp from clock.
+  RunLog(platform::FileSystem& files, std::string path, const platform::Clock& clock, platform::Pauser& pauser)
+      : files_(files), path_(std::move(path)), clock_(clock), pauser_(pauser) {}
 
   // Pauses, then opens the file for appending (creating it), writes the line
   // date-time, blank, message, CR LF, and closes it. Throws LogWriteError.
@@ -34,6 +35,7 @@ class RunLog : public RunLogSink {
   const std::string& Path() const { return path_; }
 
  private:
+  platform::FileSystem& files_;
   std::string path_;
   const platform::Clock& clock_;
   platform::Pauser& pauser_;

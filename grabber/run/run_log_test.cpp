@@ -24,15 +24,16 @@ TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
 
 TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
   testing::TempDir dir;
+  const auto files = platform::MakeSystemFileSystem();
   testing::FixedClock clock(2026, 12, 14, 16, 8);
   testing::RecordingPauser pauser;
   {
-    RunLog log(dir.File("kavreltoxml.log"), clock, pauser);
+    RunLog log(*files, dir.File("kavreltoxml.log"), clock, pauser);
     log.SchrijfFOutLog("Kavrel_to_xml is gestart, build 76");
     clock.Set(Date(2026, 12, 15));
     log.SchrijfFOutLog("caf\xE9");
   }
-  RunLog again(dir.File("kavreltoxml.log"), clock, pauser);
+  RunLog again(*files, dir.File("kavreltoxml.log"), clock, pauser);
   again.SchrijfFOutLog("");
   EXPECT_EQ(dir.Read("kavreltoxml.log"),
             "14-12-2026 16:08 Kavrel_to_xml is gestart, build 76\r\n15-12-2026 caf\xE9\r\n15-12-2026 \r\n");
@@ -41,9 +42,10 @@ TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
 
 TEST(RunLog, AFileThatCannotBeWrittenRaisesToTheCaller) {
   testing::TempDir dir;
+  const auto files = platform::MakeSystemFileSystem();
   testing::FixedClock clock(2026, 12, 14);
   testing::RecordingPauser pauser;
-  RunLog log(dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
+  RunLog log(*files, dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
   EXPECT_THROW(log.SchrijfFOutLog("x"), LogWriteError);
   EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));
 }

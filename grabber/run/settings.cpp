@@ -1,9 +1,8 @@
 #include "grabber/run/settings.h"
 
-#include <filesystem>
-
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/string_rules.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
@@ -128,7 +127,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
 
   s.SingleDayFilePath = ReplaceCurrentDir(ini.ReadString(kSetup, "SingleDayFilePath", state.ProgramDir), state.ProgramDir);
   // The default total file lies in the start folder, joined with the platform's separator.
-  const std::string defaultTotal = state.StartDir + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml";
+  const std::string defaultTotal = state.StartDir + platform::PcPathSeparator() + "Kavrel.xml";
   s.TotalEpgFileName = ReplaceCurrentDir(ini.ReadString(kSetup, "TotalEpgFileName", defaultTotal), state.ProgramDir);
 
   s.FastMode = ini.ReadBool(kSetup, "FastMode", true);
@@ -258,6 +257,10 @@ int PortOfUrl(const std::string& url) {
 platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   const Instellingen& s = state.Instellingen;
   platform::HttpClientOptions o;
+  // The request headers of the guide's pages.
+  o.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  o.accept = "text/html, */*";
+  o.contentType = "text/html";
   if (!Contains(s.ProxyUsername, "[NONE]")) {
     o.proxyBasicAuth = true;
     o.proxyPassword = s.ProxyPassword;

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace fs = std::filesystem;
@@ -21,8 +24,9 @@ std::optional<std::string> UserFolder(const LocationFacts& f, const char* name, 
 }
 
 std::string WithSeparator(std::string folder) {
-  static constexpr char sep = static_cast<char>(fs::path::preferred_separator);
-  if (folder.empty() || (folder.back() != '/' && folder.back() != sep)) folder += sep;
+  if (folder.empty() || platform::PcPathSeparators().find(folder.back()) == std::string_view::npos) {
+    folder += platform::PcPathSeparator();
+  }
   return folder;
 }
 

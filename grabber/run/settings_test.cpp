@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
 
 // The default total file: the start folder and "Kavrel.xml", joined by this system's separator.
 const std::string kDefaultTotal =
-    std::string("/home/user") + static_cast<char>(std::filesystem::path::preferred_separator) + "Kavrel.xml";
+    std::string("/home/user") + platform::PcPathSeparator() + "Kavrel.xml";
 
 KavrelState FreshState() {
   KavrelState state;
@@ -261,6 +261,8 @@ TEST(LoadIdhttp, MapsProxyPortAndTimeout) {
   EXPECT_EQ(o.readTimeoutMs, 5000);
   EXPECT_EQ(o.totalTimeoutMs, 15000);
   EXPECT_EQ(o.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(o.accept, "text/html, */*");
+  EXPECT_EQ(o.contentType, "text/html");
 }
 
 TEST(LoadIdhttp, DefaultsMeanNoProxyNoAuthentication) {

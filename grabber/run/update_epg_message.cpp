@@ -2,9 +2,11 @@
 
 namespace kavrel {
 
-void SendUpdateEPGMessage(const KavrelState& state, EpgNotifier& notifier, RunLogSink& log) {
+platform::WindowMessageTypes UpdateEpgMessageTypes() { return {"KAVREL_UPDATE_EPG", "KAVREL_UPDATE_EPG_ACK"}; }
+
+void SendUpdateEPGMessage(const KavrelState& state, platform::WindowMessenger& messenger, RunLogSink& log) {
   const Instellingen& s = state.Instellingen;
-  if (notifier.SendUpdateEpg(s.UpdateEPGMessageForm)) {
+  if (messenger.SendByTitle(s.UpdateEPGMessageForm, kUpdateEpgMessage, 1, 1) == platform::NotifyResult::Sent) {
     if (s.LogConnect) log.SchrijfFOutLog("UpdateEPG message verzonden naar: " + s.UpdateEPGMessageForm);
   } else if (s.LogFailConnect) {
     log.SchrijfFOutLog("UpdateEPG message is niet verzonden naar: " + s.UpdateEPGMessageForm);

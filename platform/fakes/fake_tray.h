@@ -1,4 +1,4 @@
-// A tray for tests: remembers every tip text as it was given and whether it was removed.
+// A tray for tests: remembers every tip text as it was given and how often it was removed.
 #pragma once
 
 #include <string>
@@ -13,13 +13,13 @@ class FakeTray : public Tray {
   void SetTip(const std::string& text) override {
     if (!removed) tips.push_back(text);
   }
-  void Remove() override { removed = true; }
+  void Remove() override { ++removed; }
 
   // What the tip shows now (empty before the first tip).
   std::string Shown() const { return tips.empty() ? std::string() : TrayTipText(tips.back()); }
 
   std::vector<std::string> tips;
-  bool removed = false;
+  int removed = 0;
 };
 
 }  // namespace platform

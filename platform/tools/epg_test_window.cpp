@@ -1,9 +1,10 @@
-// A stand-in for a media centre that waits for the UpdateEPG message: it shows a top-level
-// window with the given title, prints "ready <window id>" once the window exists, then one line
-// "message 0x845D wparam 1 lparam 1" per UpdateEPG message it gets, acknowledging each to the
-// sender. It ends after --count messages (status 0) or at --timeout-ms (status 1).
+// A stand-in for a program that waits for a window message: it shows a top-level window with
+// the given title, prints "ready <window id>" once the window exists, then one line
+// "message 0x845D wparam 1 lparam 1" per ClientMessage of type --message-type it gets,
+// acknowledging each to the sender with a ClientMessage of type --ack-type. It ends after
+// --count messages (status 0) or at --timeout-ms (status 1).
 //
-//   epg_test_window --title TITLE [--count N] [--timeout-ms MS] [--no-ack]
+//   epg_test_window --title TITLE --message-type ATOM --ack-type ATOM [--count N] [--timeout-ms MS] [--no-ack]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -15,20 +16,28 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  std::string title;
+  std::string title, messageAtom, ackAtom;
   int count = 1;
   long timeoutMs = 10000;
   bool acknowledge = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--title" && i + 1 < argc) title = argv[++i];
+    else if (arg == "--message-type" && i + 1 < argc) messageAtom = argv[++i];
+    else if (arg == "--ack-type" && i + 1 < argc) ackAtom = argv[++i];
     else if (arg == "--count" && i + 1 < argc) count = std::atoi(argv[++i]);
     else if (arg == "--timeout-ms" && i + 1 < argc) timeoutMs = std::atol(argv[++i]);
     else if (arg == "--no-ack") acknowledge = false;
     else {
-      std::fprintf(stderr, "usage: epg_test_window --title TITLE [--count N] [--timeout-ms MS] [--no-ack]\n");
-      return 2;
+      messageAtom.clear();
+      break;
     }
+  }
+  if (messageAtom.empty() || ackAtom.empty()) {
+    std::fprintf(stderr,
+                 "usage: epg_test_window --title TITLE --message-type ATOM --ack-type ATOM [--count N] "
+                 "[--timeout-ms MS] [--no-ack]\n");
+    return 2;
   }
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
@@ -42,8 +51,8 @@ int main(int argc, char** argv) {
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
                   PropModeReplace, bytes, static_cast<int>(title.size()));
   XMapWindow(d, w);
-  const Atom messageType = XInternAtom(d, "KAVREL_UPDATE_EPG", False);
-  const Atom ackType = XInternAtom(d, "KAVREL_UPDATE_EPG_ACK", False);
+  const Atom messageType = XInternAtom(d, messageAtom.c_str(), False);
+  const Atom ackType = XInternAtom(d, ackAtom.c_str(), False);
   XSync(d, False);
   std::printf("ready 0x%lx\n", static_cast<unsigned long>(w));
   std::fflush(stdout);

@@ -1,4 +1,4 @@
-#include "platform/testing/guide_site.h"
+#include "testsite/guide_site.h"
 
 #include <chrono>
 #include <filesystem>
@@ -10,7 +10,11 @@
 #include "platform/http_client.h"
 #include "platform/testing/child_process.h"
 
-namespace platform::testing {
+namespace testsite {
+
+using platform::HttpClientOptions;
+using platform::MakeSystemHttpClientFactory;
+using platform::testing::ChildProcess;
 
 struct GuideSite::Impl {
   std::filesystem::path portFile;
@@ -60,4 +64,4 @@ std::string GuideSite::Fetch(const std::string& pathAndQuery) const {
   return client->Get(BaseUrl() + path);
 }
 
-}  // namespace platform::testing
+}  // namespace testsite

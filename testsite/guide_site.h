@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::testing {
+namespace testsite {
 
 class GuideSite {
  public:
@@ -34,4 +34,4 @@ class GuideSite {
   int port_ = 0;
 };
 
-}  // namespace platform::testing
+}  // namespace testsite
