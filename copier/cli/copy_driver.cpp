@@ -24,7 +24,7 @@ constexpr int64_t kKernelCopyChunk = int64_t{64} << 20;
 constexpr int32_t kAssistCompareBlock = 65536;
 
 // The progress text on the open "Copy file" line while a terminal watches; erased with
-// backspaces so the line reads as before once the copy ends.
+// backspaces so only the result lines stay once the copy ends.
 class ProgressLine {
  public:
   ProgressLine(platform::Console& console, const platform::TickSource& ticks, bool quiet)

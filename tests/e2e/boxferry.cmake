@@ -7,8 +7,13 @@ endif()
 set_property(GLOBAL PROPERTY BOXFERRY_E2E_REGISTERED TRUE)
 
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-# Every group runs against the emulated receiver in both packet byte orders.
-foreach(order big little)
+# Every group runs against the emulated receiver in both packet byte orders; the sanitizer
+# build runs the big-endian order only, since the byte order is a matter of logic, not memory.
+set(boxferry_e2e_orders big)
+if(NOT KB_SANITIZE)
+  list(APPEND boxferry_e2e_orders little)
+endif()
+foreach(order ${boxferry_e2e_orders})
   foreach(group Directions Filters Failures Modes Faults Mends Terminal)
     set(name e2e.boxferry.${group})
     if(order STREQUAL "little")
