@@ -13,12 +13,15 @@ setup:
 	@scripts/setup
 
 build: setup
-	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
+	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 	@cmake --build $(PLAIN) -j $(JOBS)
 
-# The sanitizer build uses clang, which also builds the libFuzzer targets.
+# The sanitizer build uses clang, which also builds the libFuzzer targets. Line tables are
+# enough debug information for the sanitizers' reports (file and line of every frame).
 build-asan: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON $(WERROR) >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON $(WERROR) \
+	  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 # Windows programs (32-bit, the ones users take), the emulated PVRUSB.DLL and the unit tests,
