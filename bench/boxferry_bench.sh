@@ -15,12 +15,12 @@
 # disk (cold); the programs are loaded again before each run (see settle). Without root the disk numbers are for a warm cache, and the output says so.
 #
 # Arguments: the build folder (default build/plain), the size in MiB (default 1024), the
-# number of runs (default 3). Ends with a markdown table of the results.
+# number of runs (default 7). Ends with a markdown table of the results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/plain}
 mib=${2:-1024}
-runs=${3:-3}
+runs=${3:-7}
 bin="$build/bin/boxferry"
 [ -x "$bin" ] || { echo "boxferry_bench: $bin not built" >&2; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/boxferry
