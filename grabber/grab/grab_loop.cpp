@@ -199,6 +199,12 @@ class DayGrab {
     return rowsOfPass == 0 && emptyCount <= set_.RetriesOnEmptyPage;
   }
 
+  // The client's own text of a failed request (address and reason), one line on the error
+  // stream: the run log keeps its fixed line, this says why.
+  void Cause(const std::exception& e) {
+    if (ctx_.errors != nullptr) *ctx_.errors << "kavreltoxml: " << e.what() << "\n";
+  }
+
   // Requests address by the fetch procedure; detailTitle is set for a detail page.
   std::string Fetch(const std::string& address, int64_t k, const std::string* detailTitle) {
     const std::string head = "Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" + " Dag = " + Day();
@@ -208,7 +214,8 @@ class DayGrab {
     int retry = 0;
     try {
       body = client_->Get(address);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      Cause(e);
       if (set_.LogFailConnect) Log("Connectiefout, " + head + tail);
       fetchOk_ = false;
     }
@@ -219,7 +226,8 @@ class DayGrab {
       fetchOk_ = true;
       try {
         body = client_->Get(address);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        Cause(e);
         if (detailTitle != nullptr) ctx_.pauser.Pause(kPauseAfterFailedDetailRetry);
         if (set_.LogFailConnect) Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
         fetchOk_ = false;

@@ -3,6 +3,7 @@
 // day's XMLTV document.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct GrabContext {
   platform::HttpClientFactory& http;
   platform::HttpClientOptions (*makeOptions)(const KavrelState&);
   const platform::StopSignal* stop = nullptr;
+  // Where the cause of a failed request goes (the error stream), beside the run log's fixed
+  // "Connectiefout" line; null drops it.
+  std::ostream* errors = nullptr;
 };
 
 // UserStopped, after taking over a pending stop request.

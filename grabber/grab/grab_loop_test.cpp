@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <numeric>
+#include <sstream>
 
 #include "grabber/parse/test_fakes.h"
 #include "platform/fakes/fake_stop_signal.h"
@@ -89,7 +90,7 @@ class GrabLoopTest : public ::testing::Test {
   }
 
   std::vector<std::string> Grab(int dag) {
-    GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop};
+    GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
     std::vector<std::string> lines{"left over"};
     TvDataBinnenHalen(ctx, dag, lines);
     return lines;
@@ -108,6 +109,7 @@ class GrabLoopTest : public ::testing::Test {
   platform::FakeTray tips;
   platform::ScriptedHttp http;
   const platform::StopSignal* stop = nullptr;
+  std::ostringstream errors;
 };
 
 TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
@@ -163,6 +165,11 @@ TEST_F(GrabLoopTest, RefusedSiteMakesFourRequestsPerPassAndEightPerChannelDay) {
   EXPECT_EQ(log.messages, want);
   EXPECT_EQ(Programmes(lines), 0);
   EXPECT_EQ(lines.back(), "</tv>");
+  // Each failed request's own text reaches the error stream, one line each.
+  std::string cause = "kavreltoxml: connection refused: " + ListingAddress(state, 1, 0) + "\n";
+  std::string causes;
+  for (int i = 0; i < 8; ++i) causes += cause;
+  EXPECT_EQ(errors.str(), causes);
 }
 
 TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {

@@ -138,7 +138,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
 
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
   GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
-                   services.stop};
+                   services.stop, &services.errors};
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
