@@ -12,6 +12,7 @@
 #include "platform/fakes/file_system.h"
 #include "platform/fakes/fake_tray.h"
 #include "platform/fakes/scripted_http.h"
+#include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
@@ -421,11 +422,13 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
 }
 
 TEST_F(GrabLoopTest, DownloadOkMarkerInTheStartFolderIsDeleted) {
+  // The start folder and the name are joined with the platform's separator.
+  const std::string folder = std::string("/start") + platform::PcPathSeparator();
   state.StartDir = "/start";
-  files.files["/start/DownloadOK.txt"] = "x";
-  files.files["/start/Kavrel.xml"] = "kept";
+  files.files[folder + "DownloadOK.txt"] = "x";
+  files.files[folder + "Kavrel.xml"] = "kept";
   Grab(0);
-  EXPECT_EQ(files.files, (std::map<std::string, std::string>{{"/start/Kavrel.xml", "kept"}}));
+  EXPECT_EQ(files.files, (std::map<std::string, std::string>{{folder + "Kavrel.xml", "kept"}}));
 }
 
 }  // namespace
