@@ -31,17 +31,6 @@ std::unique_ptr<DynamicLibrary> Open(const std::string& path) {
 
 std::string SharedLibraryFileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
 
-std::string ProgramDirectory() {
-  std::vector<char> buffer(4096);
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer.data(), static_cast<size_t>(n));
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName) {
   if (fileName.empty()) return nullptr;
   if (fileName.find('/') != std::string::npos) return Open(fileName);

@@ -32,22 +32,6 @@ std::string SharedLibraryFileName(const std::string& baseName) {
   return name + ".DLL";
 }
 
-std::string ProgramDirectory() {
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return ".";
-    if (n < buffer.size()) {
-      std::string path(buffer.data(), n);
-      const size_t sep = path.find_last_of("\\/");
-      if (sep == std::string::npos) return ".";
-      if (sep == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\"
-      return path.substr(0, sep);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 // LoadLibraryA searches the program's folder first and then the system's search path, the
 // order the copier wants for the vendor library. A failed load shows no error box.
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName) {

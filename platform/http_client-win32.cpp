@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/http_client.h"
+#include "platform/system_message-win32.h"
 
 namespace platform {
 namespace {
@@ -138,16 +139,8 @@ bool NamesPort(const std::string& url) {
 }
 
 std::string SystemErrorText(DWORD code) {
-  char* text = nullptr;
-  HMODULE winhttp = GetModuleHandleA("winhttp.dll");
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS | (winhttp ? FORMAT_MESSAGE_FROM_HMODULE : 0),
-                                 winhttp, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = n != 0 && text != nullptr ? std::string(text, n) : std::string();
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
+  // WinHTTP's own codes have their texts in its module.
+  const std::string message = win32::SystemMessageText(code, GetModuleHandleA("winhttp.dll"));
   return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
 }
 

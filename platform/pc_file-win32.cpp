@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/pc_file.h"
+#include "platform/system_message-win32.h"
 
 // Handles are the system's file handles, which always fit in 32 bits.
 
@@ -100,15 +101,8 @@ void PcFileClose(int32_t handle) {
 }
 
 std::string PcLastErrorText() {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, lastError, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = n != 0 && text != nullptr ? std::string(text, n) : "system error " + std::to_string(lastError);
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message;
+  const std::string message = win32::SystemMessageText(lastError);
+  return message.empty() ? "system error " + std::to_string(lastError) : message;
 }
 
 bool PcFileRename(const std::string& from, const std::string& to) {

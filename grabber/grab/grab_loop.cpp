@@ -25,35 +25,6 @@ constexpr int kPauseAtEnd = 1000;
 // cannot keep a run paging.
 constexpr int kMaxPagesPerChannelDay = 30;
 
-// A whole number as the guide's next_page links carry it: optional sign, decimal digits or
-// "$" and hex digits, blanks around allowed.
-std::optional<int> WholeNumber(const std::string& raw) {
-  size_t b = 0, e = raw.size();
-  while (b < e && raw[b] == ' ') ++b;
-  while (e > b && raw[e - 1] == ' ') --e;
-  const std::string text = raw.substr(b, e - b);
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  const bool hex = i < text.size() && text[i] == '$';
-  if (hex) ++i;
-  if (i >= text.size()) return std::nullopt;
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return std::nullopt;
-    value = value * (hex ? 16 : 10) + d;
-    if (value > 0xFFFFFFFFLL) return std::nullopt;
-  }
-  if (!hex && value > 2147483647LL + (negative ? 1 : 0)) return std::nullopt;
-  if (hex) value = static_cast<int32_t>(static_cast<uint32_t>(value));
-  return static_cast<int>(negative ? -value : value);
-}
-
 // One call of the loop: the locals of the grab and its steps.
 class DayGrab {
  public:
@@ -248,7 +219,7 @@ class DayGrab {
         std::string before, rest, number, after;
         SplitString(s_, line, "next_page=", before, rest);
         SplitString(s_, rest, "\">", number, after);
-        const auto wanted = WholeNumber(number);
+        const auto wanted = ParseInteger(number);
         if (wanted) {
           if (*wanted > page_) {
             nextPagePending_ = true;

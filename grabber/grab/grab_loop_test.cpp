@@ -19,16 +19,9 @@ namespace kavrel {
 namespace {
 
 using testing::CollectingLog;
-using testing::FixedClock;
+using platform::FakeClock;
 
 constexpr const char* kBase = "http://gids.test/";
-
-class NoPause : public platform::Pauser {
- public:
-  void Pause(int ms) override { pauses.push_back(ms); }
-  int Count(int ms) const { return static_cast<int>(std::count(pauses.begin(), pauses.end(), ms)); }
-  std::vector<int> pauses;
-};
 
 platform::HttpClientOptions Options(const KavrelState&) { return platform::HttpClientOptions(); }
 
@@ -102,8 +95,8 @@ class GrabLoopTest : public ::testing::Test {
   }
 
   KavrelState state;
-  FixedClock clock;
-  NoPause pauser;
+  FakeClock clock;
+  platform::RecordingPauser pauser;
   CollectingLog log;
   platform::FakeFileSystem files;
   platform::FakeTray tips;

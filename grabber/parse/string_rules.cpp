@@ -1,5 +1,7 @@
 #include "grabber/parse/string_rules.h"
 
+#include <cstdint>
+
 namespace kavrel {
 
 char UpperAnsiChar(char c) {
@@ -99,6 +101,73 @@ void DelSpacesRightSide(std::string& text) {
 std::string QuoteForLog(const std::string& text) {
   if (text.size() <= kMaxQuotedBytes) return text;
   return text.substr(0, kMaxQuotedBytes) + "...";
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int> ParseInteger(const std::string& raw) {
+  size_t b = 0, e = raw.size();
+  while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
+  while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\t')) --e;
+  const std::string text = raw.substr(b, e - b);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= text.size()) return std::nullopt;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int d = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (d < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  int64_t result;
+  if (hex) {
+    result = static_cast<int32_t>(static_cast<uint32_t>(value));
+  } else {
+    if (value > (negative ? 2147483648ull : 2147483647ull)) return std::nullopt;
+    result = static_cast<int64_t>(value);
+  }
+  if (negative) result = -result;
+  if (result < INT32_MIN || result > INT32_MAX) return std::nullopt;
+  return static_cast<int>(result);
+}
+
+std::vector<std::string> LinesOfText(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
 }
 
 }  // namespace kavrel

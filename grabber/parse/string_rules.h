@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "grabber/kavrel_state.h"
 
@@ -38,5 +40,14 @@ void DelSpacesRightSide(std::string& text);
 // one huge row cannot flood the log.
 inline constexpr size_t kMaxQuotedBytes = 100;
 std::string QuoteForLog(const std::string& text);
+
+// Integer text as the settings and the guide's links carry it: optional sign, then decimal
+// digits or "$"/"0x" followed by hex digits (up to 32 bits, wrapping like a 32-bit integer).
+// Blanks and tabs around the number are allowed. Nothing when the text is not such a number.
+std::optional<int> ParseInteger(const std::string& text);
+
+// A text as lines: CR, LF or CR LF end a line; a last line without an end counts when it
+// is not empty.
+std::vector<std::string> LinesOfText(const std::string& text);
 
 }  // namespace kavrel

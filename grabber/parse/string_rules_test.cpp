@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace kavrel {
 namespace {
 
@@ -125,6 +130,23 @@ TEST(DelSpacesRightSide, TrimsSpacesOnlyAndKeepsFirstCharacter) {
     DelSpacesRightSide(text);
     EXPECT_EQ(text, c.want) << "'" << c.in << "'";
   }
+}
+
+TEST(LinesOfText, EveryLineEndKindEndsALine) {
+  EXPECT_EQ(LinesOfText("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(LinesOfText("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(LinesOfText(""), std::vector<std::string>{});
+}
+
+TEST(ParseInteger, SignDecimalOrHexWithBlanksAround) {
+  struct Case { const char* text; std::optional<int> want; } cases[] = {
+      {"2", 2},           {" 12\t", 12},       {"+7", 7},          {"-3", -3},
+      {"$1F", 31},        {"0x1f", 31},         {"0X10", 16},       {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},  {"2147483648", std::nullopt},
+      {"$100000000", std::nullopt}, {"", std::nullopt}, {"$", std::nullopt}, {"1 2", std::nullopt},
+      {"12a", std::nullopt}, {"-", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.want) << c.text;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Small fakes for grabber tests: a clock standing at a fixed moment and a log sink that
-// collects the messages.
+// Small fakes for grabber tests: a log sink that collects the messages, and dates. (The clock
+// and the pauser of the tests are platform/fakes/clock.h.)
 #pragma once
 
 #include <string>
@@ -7,26 +7,9 @@
 
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
+#include "platform/fakes/clock.h"
 
 namespace kavrel::testing {
-
-class FixedClock : public platform::Clock {
- public:
-  explicit FixedClock(platform::LocalDateTime now) : now_(now) {}
-  FixedClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
-    now_.year = year;
-    now_.month = month;
-    now_.day = day;
-    now_.hour = hour;
-    now_.minute = minute;
-    now_.second = second;
-  }
-  platform::LocalDateTime Now() const override { return now_; }
-  void Set(platform::LocalDateTime now) { now_ = now; }
-
- private:
-  platform::LocalDateTime now_;
-};
 
 class CollectingLog : public RunLogSink {
  public:

@@ -8,7 +8,7 @@ namespace kavrel {
 namespace {
 
 using testing::CollectingLog;
-using testing::FixedClock;
+using platform::FakeClock;
 
 class MaakDatumStringVanTest : public ::testing::Test {
  protected:
@@ -20,7 +20,7 @@ class MaakDatumStringVanTest : public ::testing::Test {
   }
 
   KavrelState state;
-  FixedClock clock{2008, 3, 14, 15, 42, 7};
+  FakeClock clock{2008, 3, 14, 15, 42, 7};
   CollectingLog log;
 };
 

@@ -13,21 +13,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
 
 namespace kavrel::testing {
-
-class RecordingPauser : public platform::Pauser {
- public:
-  void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
-  long Total() const { return std::accumulate(pauses.begin(), pauses.end(), 0L); }
-  int Count(int milliseconds) const {
-    int n = 0;
-    for (int p : pauses) n += p == milliseconds ? 1 : 0;
-    return n;
-  }
-  std::vector<int> pauses;
-};
 
 // A fresh, empty folder below the system's temporary folder, removed at the end of the test.
 class TempDir {

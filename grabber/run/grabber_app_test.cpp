@@ -18,8 +18,8 @@
 namespace kavrel {
 namespace {
 
-using testing::FixedClock;
-using testing::RecordingPauser;
+using platform::FakeClock;
+using platform::RecordingPauser;
 using testing::TempDir;
 
 // Stops once the pauser has been asked for a given number of pauses.
@@ -88,7 +88,7 @@ class ProgramTest : public ::testing::Test {
   TempDir dir;
   KavrelState state;
   ProgramFiles files;
-  FixedClock clock;
+  FakeClock clock;
   RecordingPauser pauser;
   platform::ScriptedHttp http;
   const std::unique_ptr<platform::FileSystem> disk = platform::MakeSystemFileSystem();  // the real disk

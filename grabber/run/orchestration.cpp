@@ -75,7 +75,7 @@ class Run {
       ++offset;
       bool redownload = false;
       for (const std::string& entry : set_.ReDownloadDagen) {
-        const auto number = ParseProfileInteger(entry);
+        const auto number = ParseInteger(entry);
         if (!number) throw RunError("'" + entry + "' is not a valid integer value (ReDownload_Days setting)");
         if (*number == offset) redownload = true;
       }
@@ -237,23 +237,6 @@ DayParts SplitDayDocument(const LineList& dag) {
 
 int CountProgrammeLines(const LineList& lines) {
   return static_cast<int>(std::count_if(lines.begin(), lines.end(), IsProgrammeLine));
-}
-
-LineList LinesOfText(const std::string& text) {
-  LineList lines;
-  std::string current;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
 }
 
 LineList LoadLines(platform::FileSystem& files, const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "grabber/grab/grab_loop.h"
 #include "grabber/kavrel_state.h"
+#include "grabber/parse/string_rules.h"
 #include "grabber/run/update_epg_message.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
@@ -73,9 +74,8 @@ struct DayParts {
 };
 DayParts SplitDayDocument(const LineList& dag);
 
-// File contents as lines (CR, LF or CR LF end a line) and back (every line ends with CR LF).
-LineList LinesOfText(const std::string& text);
-// Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
+// File contents as lines (LinesOfText of the string rules) and back (every line ends with
+// CR LF). Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
 // file and renames it over path, so path is either whole or as it was.
 LineList LoadLines(platform::FileSystem& files, const std::string& path);
 void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path);

@@ -15,8 +15,8 @@ namespace kavrel {
 namespace {
 
 using testing::CollectingLog;
-using testing::FixedClock;
-using testing::RecordingPauser;
+using platform::FakeClock;
+using platform::RecordingPauser;
 using testing::FakeDir;
 using testing::TempDir;
 
@@ -60,24 +60,6 @@ class ScriptedGrabber : public DayGrabber {
   std::map<int, LineList> days;
   std::set<int> throwOn;
   std::vector<int> calls;
-};
-
-// A clock that moves one hour on at every reading.
-class HourlyClock : public platform::Clock {
- public:
-  explicit HourlyClock(platform::LocalDateTime start) : now_(start) {}
-  platform::LocalDateTime Now() const override {
-    const platform::LocalDateTime t = now_;
-    now_.hour += 1;
-    if (now_.hour == 24) {
-      now_.hour = 0;
-      now_ = platform::AddDays(now_, 1);
-    }
-    return t;
-  }
-
- private:
-  mutable platform::LocalDateTime now_;
 };
 
 // Records the run's today as the grab loop would read it.
@@ -140,7 +122,7 @@ class OrchestrationTest : public ::testing::Test {
   platform::FakeFileSystem files;
   FakeDir dir{files, "/kavrel"};
   KavrelState state;
-  FixedClock clock;
+  FakeClock clock;
   RecordingPauser pauser;
   CollectingLog log;
   ScriptedGrabber grabber;
@@ -491,7 +473,7 @@ TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineI
 }
 
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
-  HourlyClock late({2008, 3, 14, 23, 30, 0, 0});
+  FakeClock late({2008, 3, 14, 23, 30, 0, 0}, 1);  // one hour on at every reading
   DateRecordingGrabber dated(state);
   RunContext ctx{state, late, pauser, log, dated, files, messenger, nullptr, "", true};
   ZoekenNaarBestanden(ctx);
@@ -501,12 +483,6 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
     // Each day file holds the programmes of the date it is named after.
     EXPECT_NE(dir.Read(DayName(off)).find("start=\"" + Date(off) + "0600"), std::string::npos) << off;
   }
-}
-
-TEST(LinesOfText, EveryLineEndKindEndsALine) {
-  EXPECT_EQ(LinesOfText("a\r\nb\nc\rd"), (LineList{"a", "b", "c", "d"}));
-  EXPECT_EQ(LinesOfText("a\r\n\r\n"), (LineList{"a", ""}));
-  EXPECT_EQ(LinesOfText(""), LineList{});
 }
 
 TEST(CountProgrammeLines, IgnoresCase) {

@@ -17,23 +17,6 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
-}
-
 std::string CleanValue(std::string v) {
   v = TrimBlanks(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
@@ -43,55 +26,12 @@ std::string CleanValue(std::string v) {
   return v;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::optional<int> ParseProfileInteger(const std::string& raw) {
-  const std::string text = TrimBlanks(raw);
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i >= text.size()) return std::nullopt;
-  uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int d = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (d < 0) return std::nullopt;
-    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  int64_t result;
-  if (hex) {
-    result = static_cast<int32_t>(static_cast<uint32_t>(value));
-  } else {
-    if (value > (negative ? 2147483648ull : 2147483647ull)) return std::nullopt;
-    result = static_cast<int64_t>(value);
-  }
-  if (negative) result = -result;
-  if (result < INT32_MIN || result > INT32_MAX) return std::nullopt;
-  return static_cast<int>(result);
-}
 
 ProfileFile ProfileFile::FromText(const std::string& text) {
   ProfileFile file;
   size_t current = SIZE_MAX;  // index of the section being read
-  for (const std::string& raw : SplitLines(text)) {
+  for (const std::string& raw : LinesOfText(text)) {
     const std::string line = TrimBlanks(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -148,7 +88,7 @@ std::string ProfileFile::ReadString(const std::string& section, const std::strin
 int ProfileFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
   const auto v = Value(section, key);
   if (!v) return def;
-  const auto n = ParseProfileInteger(*v);
+  const auto n = ParseInteger(*v);
   return n ? *n : def;
 }
 

@@ -50,9 +50,4 @@ class ProfileFile {
   std::vector<Section> sections_;
 };
 
-// Integer text as the profile functions and the settings read it: optional sign, then decimal
-// digits or "$"/"0x" followed by hex digits (up to 32 bits, wrapping like a 32-bit integer).
-// Blanks around the number are allowed. Nothing when the text is not such a number.
-std::optional<int> ParseProfileInteger(const std::string& text);
-
 }  // namespace kavrel

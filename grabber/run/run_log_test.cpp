@@ -25,8 +25,8 @@ TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
 TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
   testing::TempDir dir;
   const auto files = platform::MakeSystemFileSystem();
-  testing::FixedClock clock(2026, 12, 14, 16, 8);
-  testing::RecordingPauser pauser;
+  platform::FakeClock clock(2026, 12, 14, 16, 8);
+  platform::RecordingPauser pauser;
   {
     RunLog log(*files, dir.File("kavreltoxml.log"), clock, pauser);
     log.SchrijfFOutLog("Kavrel_to_xml is gestart, build 76");
@@ -43,8 +43,8 @@ TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
 TEST(RunLog, AFileThatCannotBeWrittenRaisesToTheCaller) {
   testing::TempDir dir;
   const auto files = platform::MakeSystemFileSystem();
-  testing::FixedClock clock(2026, 12, 14);
-  testing::RecordingPauser pauser;
+  platform::FakeClock clock(2026, 12, 14);
+  platform::RecordingPauser pauser;
   RunLog log(*files, dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
   EXPECT_THROW(log.SchrijfFOutLog("x"), LogWriteError);
   EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));

@@ -151,7 +151,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   if (Contains(proxy, "[NONE]")) proxy = "0.0.0.0:0";
   std::string host, port;
   SplitString(state, proxy, ":", host, port);
-  const auto portNumber = ParseProfileInteger(port);
+  const auto portNumber = ParseInteger(port);
   if (!portNumber) {
     throw SettingsError("'" + port + "' is not a valid integer value (Proxy setting)");
   }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state->DagOffset = static_cast<int8_t>(in.Byte()) % 10;
   state->EveningSeen = false;
   state->KeepDoubleSlash = false;
-  kavrel::testing::FixedClock clock(2008, 12, 31, 23, 59, 59);
+  platform::FakeClock clock(2008, 12, 31, 23, 59, 59);
   kavrel::fuzz::DiscardLog log;
 
   const std::string rows = in.Rest();

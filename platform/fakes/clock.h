@@ -1,0 +1,50 @@
+// Time for tests: a clock that stands still (or moves a whole number of hours at every reading)
+// and a pauser that records its pauses instead of sleeping.
+#pragma once
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+class FakeClock : public Clock {
+ public:
+  // hoursPerReading > 0: every reading returns the time, then moves it on that many hours.
+  explicit FakeClock(LocalDateTime now, int hoursPerReading = 0) : now_(now), hoursPerReading_(hoursPerReading) {}
+  FakeClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
+    now_.year = year;
+    now_.month = month;
+    now_.day = day;
+    now_.hour = hour;
+    now_.minute = minute;
+    now_.second = second;
+  }
+  LocalDateTime Now() const override {
+    const LocalDateTime reading = now_;
+    for (int h = 0; h < hoursPerReading_; ++h) {
+      if (++now_.hour == 24) {
+        now_.hour = 0;
+        now_ = AddDays(now_, 1);
+      }
+    }
+    return reading;
+  }
+  void Set(LocalDateTime now) { now_ = now; }
+
+ private:
+  mutable LocalDateTime now_;
+  int hoursPerReading_ = 0;
+};
+
+class RecordingPauser : public Pauser {
+ public:
+  void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
+  long Total() const { return std::accumulate(pauses.begin(), pauses.end(), 0L); }
+  int Count(int milliseconds) const { return static_cast<int>(std::count(pauses.begin(), pauses.end(), milliseconds)); }
+  std::vector<int> pauses;
+};
+
+}  // namespace platform
