@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/fakes/file_system.h"
+#include "platform/fakes/scratch_dir.h"
 #include "platform/native_path.h"
 
 namespace platform {
@@ -21,22 +22,13 @@ class FileSystemContract : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     if (GetParam()) {
       files_ = MakeSystemFileSystem();
-      const fs::path base = fs::temp_directory_path() /
-                            ("kavrel_fs_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-      fs::remove_all(base);
-      fs::create_directory(base);
-      root_ = NarrowPath(base);
+      scratch_ = std::make_unique<ScratchDir>("kavrel_fs_test");
+      root_ = NarrowPath(scratch_->Path());
     } else {
       auto fake = std::make_unique<FakeFileSystem>();
       fake->folders.insert("/scratch");
       files_ = std::move(fake);
       root_ = "/scratch";
-    }
-  }
-  void TearDown() override {
-    if (GetParam()) {
-      std::error_code ec;
-      fs::remove_all(NativePath(root_), ec);
     }
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
@@ -46,6 +38,7 @@ class FileSystemContract : public ::testing::TestWithParam<bool> {
   }
 
   std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<ScratchDir> scratch_;  // the real disk's folder
   std::string root_;
 };
 
@@ -100,16 +93,14 @@ INSTANTIATE_TEST_SUITE_P(RealAndFake, FileSystemContract, ::testing::Values(true
 
 // Only the real disk has permissions.
 TEST(SystemFileSystem, AFileWithoutWritePermissionIsReadOnly) {
-  const fs::path base = fs::temp_directory_path() / "kavrel_fs_test_readonly";
-  fs::remove_all(base);
-  fs::create_directory(base);
+  const ScratchDir scratch("kavrel_fs_test_readonly");
+  const fs::path& base = scratch.Path();
   { std::ofstream(base / "ro.xml") << "x"; }
   fs::permissions(base / "ro.xml", fs::perms::owner_read);
   const auto files = MakeSystemFileSystem();
   EXPECT_TRUE(files->Stat(NarrowPath(base / "ro.xml")).readOnly);
   fs::permissions(base / "ro.xml", fs::perms::owner_all);
   EXPECT_FALSE(files->Stat(NarrowPath(base / "ro.xml")).readOnly);
-  fs::remove_all(base);
 }
 
 }  // namespace

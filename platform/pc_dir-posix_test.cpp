@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/fakes/scratch_dir.h"
+
 namespace platform {
 namespace {
 
@@ -14,9 +16,6 @@ namespace fs = std::filesystem;
 class PcDirSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("pc_dir_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "sub.dir");
     Write("b.rec", 5);
     Write("a.rec", 3);
@@ -29,7 +28,6 @@ class PcDirSearch : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::permissions(root_ / "ro.rec", fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
   void Write(const std::string& name, size_t bytes) {
     std::ofstream(root_ / name, std::ios::binary) << std::string(bytes, 'x');
@@ -50,7 +48,8 @@ class PcDirSearch : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
+  platform::ScratchDir scratch_{"pc_dir_test"};
+  fs::path root_ = scratch_.Path();
   std::unique_ptr<PcFileSystem> fs_ = MakePcFileSystem();
 };
 

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <fstream>
 #include <iterator>
+
+#include "platform/fakes/scratch_dir.h"
 
 namespace platform {
 namespace {
@@ -16,19 +17,12 @@ namespace fs = std::filesystem;
 class PcFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Each test has its own folder: the test runner runs tests in parallel processes.
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir = fs::path(::testing::TempDir()) / ("pc_file_test_" + name + "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     path = (dir / "a.bin").string();
     std::ofstream(path, std::ios::binary) << "0123456789";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  // Each test has its own folder: the test runner runs tests in parallel processes.
+  platform::ScratchDir scratch{"pc_file_test"};
+  fs::path dir = scratch.Path();
   std::string path;
 };
 

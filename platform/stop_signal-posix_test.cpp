@@ -6,7 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "platform/fakes/fake_stop_signal.h"
+#include "platform/fakes/stop_signal.h"
 
 namespace platform {
 namespace {

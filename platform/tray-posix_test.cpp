@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/fakes/fake_tray.h"
+#include "platform/fakes/tray.h"
 
 namespace platform {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "grabber/parse/test_fakes.h"
-#include "platform/fakes/fake_stop_signal.h"
+#include "platform/fakes/stop_signal.h"
 #include "platform/fakes/file_system.h"
-#include "platform/fakes/fake_tray.h"
-#include "platform/fakes/scripted_http.h"
+#include "platform/fakes/tray.h"
+#include "platform/fakes/http_client.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {
@@ -96,11 +96,11 @@ class GrabLoopTest : public ::testing::Test {
 
   KavrelState state;
   FakeClock clock;
-  platform::RecordingPauser pauser;
+  platform::FakePauser pauser;
   CollectingLog log;
   platform::FakeFileSystem files;
   platform::FakeTray tips;
-  platform::ScriptedHttp http;
+  platform::FakeHttpClientFactory http;
   const platform::StopSignal* stop = nullptr;
   std::ostringstream errors;
 };

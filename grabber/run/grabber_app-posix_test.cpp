@@ -8,7 +8,7 @@
 namespace kavrel {
 namespace {
 
-using testing::TempDir;
+using platform::ScratchDir;
 
 TEST(LocateFiles, SettingsAndLogBesideTheProgramStartDirWithoutSeparator) {
   const ProgramFiles f = LocateFiles("/opt/kavrel/kavreltoxml", "/home/user/", "");
@@ -21,7 +21,7 @@ TEST(LocateFiles, SettingsAndLogBesideTheProgramStartDirWithoutSeparator) {
 }
 
 TEST(LocateFiles, LowerCaseIniIsTakenWhenOnlyItExists) {
-  TempDir dir;
+  ScratchDir dir;
   dir.Write("kavreltoxml.ini", "");
   EXPECT_EQ(LocateFiles(dir.File("kavreltoxml"), "/", "").iniPath, dir.File("kavreltoxml.ini"));
   dir.Write("kavreltoxml.INI", "");

@@ -9,21 +9,21 @@
 
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
-#include "platform/fakes/fake_stop_signal.h"
-#include "platform/fakes/fake_tray.h"
-#include "platform/fakes/fake_window_messenger.h"
-#include "platform/fakes/scripted_http.h"
+#include "platform/fakes/stop_signal.h"
+#include "platform/fakes/tray.h"
+#include "platform/fakes/update_epg.h"
+#include "platform/fakes/http_client.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {
 namespace {
 
 using platform::FakeClock;
-using platform::RecordingPauser;
-using testing::TempDir;
+using platform::FakePauser;
+using platform::ScratchDir;
 
 // Stops once the pauser has been asked for a given number of pauses.
-platform::FakeStopSignal StopAfterPauses(const RecordingPauser& pauser, size_t n) {
+platform::FakeStopSignal StopAfterPauses(const FakePauser& pauser, size_t n) {
   return platform::FakeStopSignal([&pauser, n] { return pauser.pauses.size() >= n; });
 }
 
@@ -60,7 +60,7 @@ TEST(PauseScale, NonNegativeNumbersOnly) {
 }
 
 TEST(StopAwarePauser, PausesInSlicesAndEndsAtAStop) {
-  RecordingPauser inner;
+  FakePauser inner;
   platform::FakeStopSignal stop;
   StopAwarePauser pauser(inner, stop);
   pauser.Pause(250);
@@ -85,12 +85,12 @@ class ProgramTest : public ::testing::Test {
     return RunGrabberProgram(state, files, services);
   }
 
-  TempDir dir;
+  ScratchDir dir;
   KavrelState state;
   ProgramFiles files;
   FakeClock clock;
-  RecordingPauser pauser;
-  platform::ScriptedHttp http;
+  FakePauser pauser;
+  platform::FakeHttpClientFactory http;
   const std::unique_ptr<platform::FileSystem> disk = platform::MakeSystemFileSystem();  // the real disk
   platform::FakeTray tray;
   platform::FakeWindowMessenger messenger;  // no window on its desktop

@@ -10,7 +10,7 @@
 namespace kavrel {
 namespace {
 
-using testing::TempDir;
+using platform::ScratchDir;
 
 const std::string kGuide = "<tv>\r\n<programme start=\"1\">\r\n  <title>Caf\xe9</title>\r\n</programme>\r\n</tv>\r\n";
 // What a media centre gets: UTF-8 behind a declaration.
@@ -22,7 +22,7 @@ struct Delivery {
   std::string out, errors;
 };
 
-Delivery Deliver(TempDir& dir, int runStatus, RunResult result, bool stopped, const std::string& output) {
+Delivery Deliver(ScratchDir& dir, int runStatus, RunResult result, bool stopped, const std::string& output) {
   dir.Write("Kavrel_temp.xml", kGuide);
   GrabberOptions options;
   options.grabberMode = true;
@@ -34,7 +34,7 @@ Delivery Deliver(TempDir& dir, int runStatus, RunResult result, bool stopped, co
 }
 
 TEST(GuideDelivery, TheGuideGoesToStandardOutputAndNothingElse) {
-  TempDir dir;
+  ScratchDir dir;
   RunResult r;
   r.total = 1;
   const Delivery d = Deliver(dir, kExitNotInstalled, r, false, "");
@@ -44,7 +44,7 @@ TEST(GuideDelivery, TheGuideGoesToStandardOutputAndNothingElse) {
 }
 
 TEST(GuideDelivery, OutputFileIsReplaced) {
-  TempDir dir;
+  ScratchDir dir;
   dir.Write("guide.xml", "old");
   RunResult r;
   r.total = 1;
@@ -57,7 +57,7 @@ TEST(GuideDelivery, OutputFileIsReplaced) {
 }
 
 TEST(GuideDelivery, MissingDaysStillGiveTheOthersWithAWarningAndStatusOne) {
-  TempDir dir;
+  ScratchDir dir;
   RunResult r;
   r.total = 1;
   r.daysWithout = {7, 8};
@@ -74,7 +74,7 @@ TEST(GuideDelivery, NothingIsWrittenWithoutProgrammesAfterAStopOrAFailedRun) {
       {kExitFailed, 5, false, kExitFailed, ""},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     RunResult r;
     r.total = c.total;
     const Delivery d = Deliver(dir, c.runStatus, r, c.stopped, dir.File("guide.xml"));
@@ -86,7 +86,7 @@ TEST(GuideDelivery, NothingIsWrittenWithoutProgrammesAfterAStopOrAFailedRun) {
 }
 
 TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
-  TempDir dir;
+  ScratchDir dir;
   RunResult r;
   r.total = 1;
   const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("no/folder/guide.xml.gz"));

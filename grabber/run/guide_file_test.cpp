@@ -8,7 +8,7 @@
 namespace kavrel {
 namespace {
 
-using testing::TempDir;
+using platform::ScratchDir;
 
 // What gzip's own reader makes of a file.
 std::string Gunzip(const std::string& path) {
@@ -31,7 +31,7 @@ TEST(GuideFile, GzipNamesEndInDotGzInAnyCase) {
 }
 
 TEST(GuideFile, CompressedBytesHoldTheSameDocument) {
-  TempDir dir;
+  ScratchDir dir;
   std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<tv>\r\n";
   for (int i = 0; i < 20000; ++i) text += "<programme start=\"" + std::to_string(i) + "\">Caf\xe9</programme>\r\n";
   text += "</tv>\r\n";

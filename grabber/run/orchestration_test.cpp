@@ -9,16 +9,16 @@
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
 #include "grabber/run/run_log.h"
-#include "platform/fakes/fake_window_messenger.h"
+#include "platform/fakes/update_epg.h"
 
 namespace kavrel {
 namespace {
 
 using testing::CollectingLog;
 using platform::FakeClock;
-using platform::RecordingPauser;
+using platform::FakePauser;
 using testing::FakeDir;
-using testing::TempDir;
+using platform::ScratchDir;
 
 // A day document of the writer's shape: head, three lines per channel, three per programme
 // and the closing line.
@@ -123,7 +123,7 @@ class OrchestrationTest : public ::testing::Test {
   FakeDir dir{files, "/kavrel"};
   KavrelState state;
   FakeClock clock;
-  RecordingPauser pauser;
+  FakePauser pauser;
   CollectingLog log;
   ScriptedGrabber grabber;
   platform::FakeWindowMessenger messenger;
@@ -420,7 +420,7 @@ TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
 }
 
 TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
-  TempDir dir;
+  ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   dir.Write("day.xml", "old");
   SaveLines(*files, {"a", "b"}, dir.File("day.xml"));
@@ -434,7 +434,7 @@ TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
 // On the real disk: a target without write permission counts as undeletable, and the copy
 // still replaces it when that is allowed; a missing source or folder leaves nothing behind.
 TEST(ReplaceFileSafely, OnDiskKeepsAReadOnlyTargetOnlyWhenAskedAndLeavesNoNeighbour) {
-  TempDir dir;
+  ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   dir.Write("temp.xml", "new");
   dir.Write("Kavrel.xml", "old");

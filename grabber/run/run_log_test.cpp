@@ -23,10 +23,10 @@ TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
 }
 
 TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
-  testing::TempDir dir;
+  platform::ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   platform::FakeClock clock(2026, 12, 14, 16, 8);
-  platform::RecordingPauser pauser;
+  platform::FakePauser pauser;
   {
     RunLog log(*files, dir.File("kavreltoxml.log"), clock, pauser);
     log.SchrijfFOutLog("Kavrel_to_xml is gestart, build 76");
@@ -41,10 +41,10 @@ TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
 }
 
 TEST(RunLog, AFileThatCannotBeWrittenRaisesToTheCaller) {
-  testing::TempDir dir;
+  platform::ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   platform::FakeClock clock(2026, 12, 14);
-  platform::RecordingPauser pauser;
+  platform::FakePauser pauser;
   RunLog log(*files, dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
   EXPECT_THROW(log.SchrijfFOutLog("x"), LogWriteError);
   EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));

@@ -108,7 +108,7 @@ TEST(LocateSettings, TheMessageNamesThePlacesLookedAt) {
 }
 
 TEST(FolderWritable, RealFolders) {
-  testing::TempDir dir;
+  platform::ScratchDir dir;
   EXPECT_TRUE(FolderWritable(dir.File("made/on/demand")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("made/on/demand")));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("made/on/demand")));  // the probe is gone

@@ -39,7 +39,7 @@ class FakeClock : public Clock {
   int hoursPerReading_ = 0;
 };
 
-class RecordingPauser : public Pauser {
+class FakePauser : public Pauser {
  public:
   void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
   long Total() const { return std::accumulate(pauses.begin(), pauses.end(), 0L); }

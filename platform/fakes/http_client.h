@@ -12,7 +12,7 @@
 
 namespace platform {
 
-class ScriptedHttp : public HttpClientFactory {
+class FakeHttpClientFactory : public HttpClientFactory {
  public:
   // An address without an answer fails like a refused connection.
   void Answer(const std::string& url, const std::string& body) { bodies[url] = body; }
@@ -39,7 +39,7 @@ class ScriptedHttp : public HttpClientFactory {
  private:
   class Client : public HttpClient {
    public:
-    explicit Client(ScriptedHttp& owner) : owner_(owner) {}
+    explicit Client(FakeHttpClientFactory& owner) : owner_(owner) {}
     ~Client() override { --owner_.liveClients; }
     std::string Get(const std::string& url) override {
       owner_.requests.push_back(url);
@@ -50,7 +50,7 @@ class ScriptedHttp : public HttpClientFactory {
     }
 
    private:
-    ScriptedHttp& owner_;
+    FakeHttpClientFactory& owner_;
   };
 };
 
