@@ -19,14 +19,7 @@ class CollectingLog : public RunLogSink {
 
 inline platform::LocalDateTime Date(int year, int month, int day, int hour = 0, int minute = 0,
                                     int second = 0) {
-  platform::LocalDateTime t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return platform::LocalDateTime{year, month, day, hour, minute, second, 0};
 }
 
 }  // namespace kavrel::testing

@@ -14,14 +14,8 @@ class FakeClock : public Clock {
  public:
   // hoursPerReading > 0: every reading returns the time, then moves it on that many hours.
   explicit FakeClock(LocalDateTime now, int hoursPerReading = 0) : now_(now), hoursPerReading_(hoursPerReading) {}
-  FakeClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
-    now_.year = year;
-    now_.month = month;
-    now_.day = day;
-    now_.hour = hour;
-    now_.minute = minute;
-    now_.second = second;
-  }
+  FakeClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
+      : now_{year, month, day, hour, minute, second, 0} {}
   LocalDateTime Now() const override {
     const LocalDateTime reading = now_;
     for (int h = 0; h < hoursPerReading_; ++h) {
