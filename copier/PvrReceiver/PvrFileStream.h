@@ -81,7 +81,7 @@ class TPvrFileStream {
   void SetSize(int32_t NewSize) { SetSize64(NewSize); }
   // Raises EPvrError "Error on setting size." (receiver) or EOSError (PC) on failure. A
   // negative size, and for a receiver file a size above the current one (receiver files
-  // never get a gap), are invalid parameters (87).
+  // never get a gap), are invalid parameters (kErrorInvalidParameter).
   void SetSize64(int64_t NewSize);
 
   bool IsReceiver() const { return FBackend->IsReceiver(); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "copier/PvrReceiver/result_codes.h"
 #include "platform/clock.h"
 #include "platform/message_window.h"
 #include "copier/pvrusbex/pvrusbex.h"
@@ -31,25 +32,7 @@ inline constexpr int32_t kPvrDeviceErrorBase = 0xF0000;      // + reason of a fa
 inline constexpr int32_t kPvrMaskError = 0xF00001;           // a mask raised during a search
 inline constexpr int32_t kPvrNotifyAlreadyStarted = 0xF00002;
 inline constexpr int32_t kPvrDllNotFound = 0xF00004;
-
-// Windows error numbers the component reports; handle operations return their negatives.
-inline constexpr int32_t kErrorFileNotFound = 2;
-inline constexpr int32_t kErrorPathNotFound = 3;
-inline constexpr int32_t kErrorTooManyOpenFiles = 4;
-inline constexpr int32_t kErrorAccessDenied = 5;
-inline constexpr int32_t kErrorInvalidHandle = 6;
-inline constexpr int32_t kErrorNotEnoughMemory = 14;
-inline constexpr int32_t kErrorInvalidParameter = 87;
-inline constexpr int32_t kErrorInvalidName = 123;
-inline constexpr int32_t kErrorNegativeSeek = 131;
-inline constexpr int32_t kErrorSeekOnDevice = 132;  // a seek while the receiver is not connected
-
 inline constexpr int32_t kPvrHandleNotAssigned = kErrorInvalidHandle;
-
-// Results of FindFirst and FindNext, besides kPvrNotConnected, device errors and kPvrMaskError.
-inline constexpr int32_t kFindOk = 0;
-inline constexpr int32_t kFindNoMoreFiles = kErrorFileNotFound;
-inline constexpr int32_t kFindPathNotFound = kErrorPathNotFound;
 
 // Reasons of a failed exchange (the code is kPvrDeviceErrorBase + reason).
 inline constexpr int32_t kReasonBadCheck = 1;
@@ -208,12 +191,12 @@ class TPvrReceiver {
   bool DeleteFile(const std::string& Path, int32_t& Code);
 
   // File handles: handle / byte count, or the negative of an error number.
-  // A name longer than a listing reports (94 characters) is refused with -123 before anything is sent.
+  // A name longer than a listing reports (94 characters) is refused with -kErrorInvalidName before anything is sent.
   int32_t FileCreate(const std::string& Path);
   int32_t FileOpen(const std::string& Path, uint32_t Mode);
   void FileClose(int32_t Handle);
   int64_t FileSeek64(int32_t Handle, int64_t Offset, int Origin);
-  // Positions above 2147483647 give -87 (they do not fit the result).
+  // Positions above 2147483647 give -kErrorInvalidParameter (they do not fit the result).
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
