@@ -106,6 +106,18 @@ class TPcBackend : public TStreamBackend {
   }
 };
 
+// A transfer that raises (for example over a receiver entry that is no valid date) counts as
+// an invalid parameter; the exception's text is its cause.
+template <typename Transfer>
+int32_t Guarded(Transfer&& transfer, std::string& cause) {
+  try {
+    return transfer();
+  } catch (const std::exception& e) {
+    cause = e.what();
+    return -kErrorInvalidParameter;
+  }
+}
+
 }  // namespace
 
 TPvrFileStream::TPvrFileStream(TPvrReceiver* Receiver, uint16_t Mode, const std::string& FileName)
@@ -140,28 +152,15 @@ int32_t TPvrFileStream::Transferred(int32_t r, int32_t Count, std::string cause)
 }
 
 int32_t TPvrFileStream::Read(void* Buffer, int32_t Count) {
-  int32_t r = -1;
   std::string cause;
-  try {
-    r = FBackend->Read(FHandle, Buffer, Count, cause);
-  } catch (const std::exception& e) {
-    // For example the receiver reported an entry that is no valid date.
-    r = -kErrorInvalidParameter;
-    cause = e.what();
-  }
+  const int32_t r = Guarded([&] { return FBackend->Read(FHandle, Buffer, Count, cause); }, cause);
   // A short read is the end of the file, not a failure.
   return Transferred(r, r < 0 ? Count : r, std::move(cause));
 }
 
 int32_t TPvrFileStream::Write(const void* Buffer, int32_t Count) {
-  int32_t r = -1;
   std::string cause;
-  try {
-    r = FBackend->Write(FHandle, Buffer, Count, cause);
-  } catch (const std::exception& e) {
-    r = -kErrorInvalidParameter;
-    cause = e.what();
-  }
+  const int32_t r = Guarded([&] { return FBackend->Write(FHandle, Buffer, Count, cause); }, cause);
   return Transferred(r, Count, std::move(cause));
 }
 
