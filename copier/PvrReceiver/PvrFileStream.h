@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,6 +34,24 @@ class EOSError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where a stream's file lies: the receiver (the component's handle operations) or the PC
+// (the platform's low-level file functions). Chosen once, when the stream is made.
+class TStreamBackend {
+ public:
+  virtual ~TStreamBackend() = default;
+  // Creates (create) or opens the file: its handle, or a negative value with cause set.
+  virtual int32_t Open(bool create, uint16_t Mode, const std::string& FileName, std::string& cause) = 0;
+  virtual void Close(int32_t Handle) = 0;
+  // Bytes transferred, or a negative value with cause set.
+  virtual int32_t Read(int32_t Handle, void* Buffer, int32_t Count, std::string& cause) = 0;
+  virtual int32_t Write(int32_t Handle, const void* Buffer, int32_t Count, std::string& cause) = 0;
+  virtual int32_t Seek(int32_t Handle, int32_t Offset, int Origin) = 0;
+  virtual int64_t Seek64(int32_t Handle, int64_t Offset, int Origin) = 0;
+  // Sets the file's end at NewSize (not negative); raises on failure.
+  virtual void SetSize64(int32_t Handle, int64_t NewSize) = 0;
+  virtual bool IsReceiver() const = 0;
+};
+
 class TPvrFileStream {
  public:
   // Mode: fmCreate (creates, replacing an existing file) or access | sharing.
@@ -51,6 +70,9 @@ class TPvrFileStream {
   // The negative result of the failed Read/Write (a receiver error), -1 for a PC failure,
   // 0 after a successful one.
   int64_t LastError() const { return FLastError; }
+  // Why the last Read/Write failed, for people (the receiver's or the system's error text,
+  // or the text of an exception met on the way); empty after a successful one.
+  const std::string& LastErrorText() const { return FLastErrorText; }
 
   // New position, or the negative result of the underlying operation.
   int32_t Seek(int32_t Offset, int Origin);
@@ -59,18 +81,23 @@ class TPvrFileStream {
   void SetSize(int32_t NewSize) { SetSize64(NewSize); }
   // Raises EPvrError "Error on setting size." (receiver) or EOSError (PC) on failure. A
   // negative size, and for a receiver file a size above the current one (receiver files
-  // never get a gap), are invalid parameters (87).
+  // never get a gap), are invalid parameters (kErrorInvalidParameter).
   void SetSize64(int64_t NewSize);
 
-  bool IsReceiver() const { return FIsReceiver; }
+  bool IsReceiver() const { return FBackend->IsReceiver(); }
   // The platform's handle of a PC file (for copies the system does itself); -1 on the receiver.
   int32_t PcHandle() const { return FIsReceiver ? -1 : FHandle; }
 
  private:
+  // Keeps the outcome of a transfer of Count wanted bytes; the bytes transferred, 0 on failure.
+  int32_t Transferred(int32_t r, int32_t Count, std::string cause);
+
   bool FIsReceiver = false;
   int32_t FHandle = -1;
   TPvrReceiver* FReceiver = nullptr;
+  std::unique_ptr<TStreamBackend> FBackend;
   int64_t FLastError = 0;
+  std::string FLastErrorText;
 };
 
 }  // namespace pvr

@@ -190,5 +190,39 @@ TEST_F(Streams, ATooLongReceiverNameGivesItsCause) {
   }
 }
 
+// A failed transfer keeps its cause for the caller to print; a successful one clears it.
+TEST_F(Streams, AFailedReadKeepsItsCause) {
+  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  char buffer[64];
+  fake.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
+  EXPECT_EQ(r.Read(buffer, 64), 0);
+  EXPECT_EQ(r.LastErrorText(), "the receiver did not answer");
+  fake.fault = nullptr;
+  ASSERT_EQ(r.Read(buffer, 64), 14);
+  EXPECT_EQ(r.LastErrorText(), "");
+}
+
+TEST_F(Streams, AnExceptionDuringATransferBecomesInvalidParameterWithItsText) {
+  TPvrFileStream r(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\Test.rec");
+  fake.files["\\DataFiles\\Test.rec"].hour = 25;  // the listing now reports no valid time
+  char buffer[64];
+  EXPECT_EQ(r.Read(buffer, 64), 0);
+  EXPECT_EQ(r.LastError(), -87);
+  EXPECT_EQ(r.LastErrorText(), "Invalid date of the receiver entry Test.rec");
+  EXPECT_EQ(r.Write("abc", 3), 0);
+  EXPECT_EQ(r.LastError(), -87);
+  EXPECT_EQ(r.LastErrorText(), "Invalid date of the receiver entry Test.rec");
+}
+
+TEST_F(Streams, AFailedPcReadKeepsTheSystemsText) {
+  const std::string path = (dir / "write-only.bin").string();
+  std::ofstream(path) << "data";
+  TPvrFileStream w(nullptr, fmOpenWrite | fmShareExclusive, path);
+  char buffer[4];
+  EXPECT_EQ(w.Read(buffer, 4), 0);
+  EXPECT_EQ(w.LastError(), -1);
+  EXPECT_FALSE(w.LastErrorText().empty());
+}
+
 }  // namespace
 }  // namespace pvr::testing

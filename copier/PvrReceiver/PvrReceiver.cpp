@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "copier/PvrReceiver/file_handles.h"
 #include "copier/PvrReceiver/protocol.h"
+#include "copier/PvrReceiver/search.h"
 #include "copier/cli/names.h"
 
 namespace pvr {
@@ -51,7 +53,12 @@ bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
 }
 
 TPvrReceiver::TPvrReceiver(const pvrusbex::TPvrUsb& usb, platform::MessageLoop* loop, const platform::Clock& clock)
-    : usb_(usb), clock_(clock), FDllLoaded(usb.PvrUsbLoaded()), receive_(69631) {
+    : usb_(usb),
+      clock_(clock),
+      protocol_(std::make_unique<TPvrProtocol>(usb, clock)),
+      directory_(std::make_unique<TPvrDirectory>(*protocol_, clock)),
+      files_(std::make_unique<TPvrFileTable>(*protocol_, *directory_, clock)),
+      FDllLoaded(usb.PvrUsbLoaded()) {
   if (loop != nullptr) {
     FWindow = loop->NewWindow([this](uint32_t msg, uintptr_t w, intptr_t l) { return MainWndProc(msg, w, l); });
   }
@@ -66,7 +73,7 @@ TPvrReceiver::~TPvrReceiver() {
     FTaskRunning = false;
     ReleaseTaskLocks();
   }
-  FFileList.clear();
+  files_->CloseAll();
   FWindow.reset();
 }
 
@@ -74,16 +81,15 @@ void TPvrReceiver::SetApplicationExceptionHandler(std::function<void(const std::
   exceptionHandler_ = std::move(handler);
 }
 
-void TPvrReceiver::SetAttemptRetry(uint8_t value) {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
-  FAttemptRetry = value;
-}
+uint8_t TPvrReceiver::AttemptRetry() const { return protocol_->AttemptRetry(); }
+void TPvrReceiver::SetAttemptRetry(uint8_t value) { protocol_->SetAttemptRetry(value); }
+bool TPvrReceiver::Connected() const { return protocol_->Connected(); }
 
 void* TPvrReceiver::WindowHandle() const { return FWindow ? FWindow->Handle() : nullptr; }
 
 void TPvrReceiver::SetTurboMode(bool value) {
-  if (FConnected) {
-    if (TurboExchange(value)) FTurboMode = value;
+  if (protocol_->Connected()) {
+    if (protocol_->TurboExchange(value)) FTurboMode = value;
   } else {
     FTurboMode = value;
   }
@@ -170,17 +176,18 @@ intptr_t TPvrReceiver::WMDeviceChange(uintptr_t WParam, intptr_t LParam) {
 }
 
 bool TPvrReceiver::Identify() {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
-  return WithRetries([&] {
+  TPvrProtocol& p = *protocol_;
+  std::lock_guard<std::recursive_mutex> lock(p.Lock());
+  return p.WithRetries([&] {
            return usb_.GetDeviceVidPid != nullptr && usb_.GetDeviceVidPid(&FVendorId, &FProductId) != 0;
          }) &&
-         WithRetries([&] { return usb_.GetDeviceVersion != nullptr && usb_.GetDeviceVersion(&FVersion) != 0; });
+         p.WithRetries([&] { return usb_.GetDeviceVersion != nullptr && usb_.GetDeviceVersion(&FVersion) != 0; });
 }
 
 void TPvrReceiver::ReleaseTaskLocks() {
   FTaskLockA.unlock();
-  FFileListLock.unlock();
-  FCommandLock.unlock();
+  files_->Lock().unlock();
+  protocol_->Lock().unlock();
   FTaskLockB.unlock();
 }
 
@@ -188,14 +195,14 @@ intptr_t TPvrReceiver::WMCommand(uintptr_t WParam, intptr_t LParam) {
   const uintptr_t command = WParam & 0xFFFF;
   switch (command) {
     case kCmdDeviceReady: {
-      FConnected = true;
+      protocol_->SetConnected(true);
       StopPollTimer();
       if (!Identify()) {
         FVendorId = 0;
         FProductId = 0;
         FVersion = 0;
         // An unidentified receiver is not used: stay disconnected and keep polling.
-        FConnected = false;
+        protocol_->SetConnected(false);
         if (FTaskRunning) {
           FTaskRunning = false;
           ReleaseTaskLocks();
@@ -209,7 +216,7 @@ intptr_t TPvrReceiver::WMCommand(uintptr_t WParam, intptr_t LParam) {
       return 1;
     }
     case kCmdDeviceRemoved: {
-      FConnected = false;
+      protocol_->SetConnected(false);
       FVendorId = 0;
       FProductId = 0;
       FVersion = 0;
@@ -246,14 +253,14 @@ intptr_t TPvrReceiver::WMTimer(uintptr_t WParam, intptr_t LParam) {
 }
 
 bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::string& DestPath, int64_t Offset) {
-  if (!FConnected || FTaskRunning || Offset < 0) return false;
+  if (!protocol_->Connected() || FTaskRunning || Offset < 0) return false;
   const auto offsetHigh = static_cast<uint32_t>(static_cast<uint64_t>(Offset) >> 32);
   const auto offsetLow = static_cast<uint32_t>(static_cast<uint64_t>(Offset) & 0xFFFFFFFFu);
   const bool sourceOnReceiver = !SourcePath.empty() && SourcePath[0] == FDriveChar;
   const bool destOnReceiver = !DestPath.empty() && DestPath[0] == FDriveChar;
   if (sourceOnReceiver == destOnReceiver) return false;
-  FCommandLock.lock();
-  FFileListLock.lock();
+  protocol_->Lock().lock();
+  files_->Lock().lock();
   FTaskLockA.lock();
   FTaskLockB.lock();
   FTaskRunning = true;
@@ -287,8 +294,8 @@ bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::strin
     FTaskRunning = false;
     FTaskLockB.unlock();
     FTaskLockA.unlock();
-    FFileListLock.unlock();
-    FCommandLock.unlock();
+    files_->Lock().unlock();
+    protocol_->Lock().unlock();
     return false;
   }
   return true;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "copier/PvrReceiver/result_codes.h"
 #include "platform/clock.h"
 #include "platform/message_window.h"
 #include "copier/pvrusbex/pvrusbex.h"
@@ -31,7 +32,7 @@ inline constexpr int32_t kPvrDeviceErrorBase = 0xF0000;      // + reason of a fa
 inline constexpr int32_t kPvrMaskError = 0xF00001;           // a mask raised during a search
 inline constexpr int32_t kPvrNotifyAlreadyStarted = 0xF00002;
 inline constexpr int32_t kPvrDllNotFound = 0xF00004;
-inline constexpr int32_t kPvrHandleNotAssigned = 6;
+inline constexpr int32_t kPvrHandleNotAssigned = kErrorInvalidHandle;
 
 // Reasons of a failed exchange (the code is kPvrDeviceErrorBase + reason).
 inline constexpr int32_t kReasonBadCheck = 1;
@@ -95,7 +96,10 @@ int32_t DateTimeToFileDate(const platform::LocalDateTime& t);
 // The date-time of a packed value; false when it is no valid date-time.
 bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t);
 
-struct TDirEntry;  // one node of a listing (internal)
+class TPvrProtocol;
+class TPvrListing;
+class TPvrDirectory;
+class TPvrFileTable;
 
 // The search record of FindFirst / FindNext / FindClose.
 struct TPvrSearchRec {
@@ -105,7 +109,7 @@ struct TPvrSearchRec {
   int32_t Attr = 0;        // faDirectory for directories
   std::string Name;        // as the receiver reports it; may hold "\" or "/" or be "." / ".."
   int32_t ExcludeAttr = -1;
-  TDirEntry* FindHandle = nullptr;  // null when no search is open
+  std::shared_ptr<TPvrListing> FindHandle;  // the open search; empty when none is open
 };
 
 struct TPvrFileInfo {
@@ -114,21 +118,6 @@ struct TPvrFileInfo {
   int32_t Attr = 0;
   int32_t Time = 0;
   int32_t DayOfWeek = 0;
-};
-
-// One open receiver file (internal to the handle operations; exposed for tests).
-struct TFileListInfo {
-  static constexpr int32_t kBufferSize = 69632;
-  int32_t Handle = 0;
-  std::string FileName;
-  int64_t Size = 0;
-  int32_t Attr = 0;
-  int32_t Time = 0;
-  uint32_t Mode = 0;
-  int64_t Position = 0;
-  std::array<uint8_t, kBufferSize> Buffer{};
-  int32_t BufferLength = 0;
-  int64_t BufferPosition = 0;
 };
 
 class TPvrReceiver {
@@ -159,16 +148,16 @@ class TPvrReceiver {
   void SetApplicationExceptionHandler(std::function<void(const std::exception&)> handler);
 
   // Properties.
-  uint8_t AttemptRetry() const { return FAttemptRetry; }
+  uint8_t AttemptRetry() const;
   void SetAttemptRetry(uint8_t value);
-  int32_t Files() const { return FFiles; }
-  void SetFiles(int32_t value) { FFiles = value; }
+  int32_t Files() const;
+  void SetFiles(int32_t value);
   bool TurboMode() const { return FTurboMode; }
   // Connected: sends the turbo command and keeps the value only when the receiver accepts
   // it. Not connected: keeps the value, sent when the receiver connects. Raises nothing.
   void SetTurboMode(bool value);
 
-  bool Connected() const { return FConnected; }
+  bool Connected() const;
   bool DllLoaded() const { return FDllLoaded; }
   uint32_t VendorId() const { return FVendorId; }
   uint32_t ProductId() const { return FProductId; }
@@ -202,12 +191,12 @@ class TPvrReceiver {
   bool DeleteFile(const std::string& Path, int32_t& Code);
 
   // File handles: handle / byte count, or the negative of an error number.
-  // A name longer than a listing reports (94 characters) is refused with -123 before anything is sent.
+  // A name longer than a listing reports (94 characters) is refused with -kErrorInvalidName before anything is sent.
   int32_t FileCreate(const std::string& Path);
   int32_t FileOpen(const std::string& Path, uint32_t Mode);
   void FileClose(int32_t Handle);
   int64_t FileSeek64(int32_t Handle, int64_t Offset, int Origin);
-  // Positions above 2147483647 give -87 (they do not fit the result).
+  // Positions above 2147483647 give -kErrorInvalidParameter (they do not fit the result).
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
@@ -224,7 +213,6 @@ class TPvrReceiver {
   intptr_t DefaultHandler(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
 
  private:
-
   intptr_t MainWndProc(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
   intptr_t WMDeviceChange(uintptr_t WParam, intptr_t LParam);
   intptr_t WMCommand(uintptr_t WParam, intptr_t LParam);
@@ -235,67 +223,28 @@ class TPvrReceiver {
   void Fire(const TNotifyEvent& event) { if (event) event(); }
   bool Identify();
 
-  // The retry rule of every command exchange: tried at most FAttemptRetry + 1 times, without
-  // delay, and not again once the receiver is reported removed.
-  template <typename Attempt>
-  bool WithRetries(Attempt&& attempt) {
-    for (int left = FAttemptRetry; FConnected && left >= 0; --left) {
-      if (attempt()) return true;
-    }
-    return false;
-  }
-
-  // Exchanges (hold FCommandLock). Return true on success; code set on failure.
-  bool TurboExchange(bool on);
-  bool ListingExchange(const std::string& dir, std::vector<std::array<uint8_t, 114>>& entries, int32_t& code);
-  bool DeleteExchange(const std::string& path, int32_t& code);
-  bool ReadExchange(const std::string& path, TFileListInfo& rec, uint8_t* dest, int32_t wanted, int32_t& got,
-                    int32_t& code);
-  bool WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data, int32_t count,
-                     int64_t offset, int32_t& code);
-  bool SendCommand(int32_t command, const void* data, int32_t length);
-  int32_t ReadReply(uint8_t* buffer, int32_t limit, bool clear);
-  int32_t Fail(int32_t code) const;  // kPvrNotConnected when not connected, else code
-
-  int32_t MatchFrom(TDirEntry* node, TPvrSearchRec& Rec);
-  // Searches Path with every attribute and stops at the first entry that wanted accepts.
-  bool SearchFor(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted);
-  // Lists the folder of Path and stops at the first entry named exactly as Path's name that
-  // wanted accepts.
-  bool SearchNamed(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted);
-  void FreeListing(TDirEntry* first);
-  TFileListInfo* FindHandle(int32_t Handle);
-  int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info);  // FFileListLock held
-  int32_t OpenFile(const std::string& P, uint32_t Mode);
-  int32_t DeleteWithRetries(const std::string& P);
-  int32_t NegativeCode(int32_t code) const;
-
   const pvrusbex::TPvrUsb& usb_;
   const platform::Clock& clock_;
   std::function<void(const std::exception&)> exceptionHandler_;
+  // The parts: the command protocol, the directory search over it and the open files.
+  std::unique_ptr<TPvrProtocol> protocol_;
+  std::unique_ptr<TPvrDirectory> directory_;
+  std::unique_ptr<TPvrFileTable> files_;
 
   uint32_t FTimerId = 0;
   uint32_t FPollInterval = 1000;
   bool FNotifyStarted = false;
-  std::recursive_mutex FCommandLock;
   std::recursive_mutex FTaskLockA;
-  std::recursive_mutex FFileListLock;
   std::recursive_mutex FTaskLockB;
   bool FTaskRunning = false;
   char FDriveChar = '#';
   std::string FCurrentDir = "\\";
-  std::vector<std::unique_ptr<TFileListInfo>> FFileList;
-  int32_t FLastHandle = 0;
   bool FDllLoaded = false;
   std::unique_ptr<platform::MessageWindow> FWindow;
   uint32_t FVendorId = 0;
   uint32_t FProductId = 0;
   uint16_t FVersion = 0;
-  bool FConnected = false;
   bool FTurboMode = false;
-  uint8_t FAttemptRetry = 3;
-  int32_t FFiles = -1;
-  std::vector<uint8_t> receive_;  // the receive buffer of the exchanges
 };
 
 }  // namespace pvr

@@ -1,18 +1,14 @@
-// Receiver files behind handle numbers. The receiver knows no open files: the component
-// keeps position, size, mode and a read-ahead buffer per handle, and every read or write is
-// a whole transfer exchange.
+// Receiver files behind handle numbers, and the component's handle operations.
+#include "copier/PvrReceiver/file_handles.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/protocol.h"
-
 namespace pvr {
 
 namespace {
-
-constexpr uint32_t kCreateMode = 0xFFFF;
 
 // D (without its final "\" unless it is the root) and N of a resolved path.
 void SplitResolved(const std::string& p, std::string& d, std::string& n) {
@@ -23,19 +19,17 @@ void SplitResolved(const std::string& p, std::string& d, std::string& n) {
 
 }  // namespace
 
-size_t TPvrReceiver::OpenFileCount() const { return FFileList.size(); }
-
 std::string HandleErrorText(int32_t result) {
   switch (result) {
-    case -2: return "the file does not exist";
-    case -4: return "too many open files";
-    case -5: return "access denied (the file is read-only or in use)";
-    case -6: return "invalid handle";
-    case -14: return "not enough memory";
-    case -87: return "invalid parameter";
-    case -123: return "invalid name (no folder of that name, or no file name)";
-    case -131: return "position before the start of the file";
-    case -132:
+    case -kErrorFileNotFound: return "the file does not exist";
+    case -kErrorTooManyOpenFiles: return "too many open files";
+    case -kErrorAccessDenied: return "access denied (the file is read-only or in use)";
+    case -kErrorInvalidHandle: return "invalid handle";
+    case -kErrorNotEnoughMemory: return "not enough memory";
+    case -kErrorInvalidParameter: return "invalid parameter";
+    case -kErrorInvalidName: return "invalid name (no folder of that name, or no file name)";
+    case -kErrorNegativeSeek: return "position before the start of the file";
+    case -kErrorSeekOnDevice:
     case -kPvrNotConnected: return "the receiver is not connected";
     default: break;
   }
@@ -52,89 +46,82 @@ std::string HandleErrorText(int32_t result) {
   return "error " + std::to_string(code);
 }
 
-TFileListInfo* TPvrReceiver::FindHandle(int32_t Handle) {
+TFileListInfo* TPvrFileTable::FindHandle(int32_t Handle) {
   for (auto& rec : FFileList) {
     if (rec->Handle == Handle) return rec.get();
   }
   return nullptr;
 }
 
-int32_t TPvrReceiver::NegativeCode(int32_t code) const {
-  if (!FConnected) return -kPvrNotConnected;
-  if (code == 0) return -MakeDeviceError(kReasonNothingTransferred);
-  return -code;
-}
-
-int32_t TPvrReceiver::DeleteWithRetries(const std::string& P) {
+int32_t TPvrFileTable::DeleteWithRetries(const std::string& P) {
   int32_t code = kPvrNotConnected;
-  return WithRetries([&] { return DeleteExchange(P, code); }) ? 0 : NegativeCode(code);
+  return protocol_.WithRetries([&] { return protocol_.DeleteExchange(P, code); }) ? 0 : protocol_.NegativeCode(code);
 }
 
-int32_t TPvrReceiver::FileCreate(const std::string& Path) {
-  const std::string p = ResolvePath(Path);
+int32_t TPvrFileTable::FileCreate(const std::string& p) {
   std::string d, n;
   SplitResolved(p, d, n);
   // A name longer than a listing reports could be created but never found again, so every
   // later write would fail on an empty file: it is refused before anything is sent.
-  if (d.empty() || n.empty() || n.size() > static_cast<size_t>(kEntryNameMax) || !DirectoryExists(d)) return -123;
-  return OpenFile(p, kCreateMode);
+  if (d.empty() || n.empty() || n.size() > static_cast<size_t>(kEntryNameMax)) return -kErrorInvalidName;
+  if (d != "\\" && !directory_.DirectoryExists(d)) return -kErrorInvalidName;
+  return OpenFile(p, fmCreate);
 }
 
-int32_t TPvrReceiver::FileOpen(const std::string& Path, uint32_t Mode) {
+int32_t TPvrFileTable::FileOpen(const std::string& p, uint32_t Mode) {
   const uint32_t access = Mode & 15;
-  if (access > 2) return -87;
+  if (access > 2) return -kErrorInvalidParameter;
   uint32_t sharing = Mode & 240;
   if (sharing == 0) sharing = fmShareExclusive;
-  if (sharing >= 80) return -87;
-  const std::string p = ResolvePath(Path);
+  if (sharing >= 80) return -kErrorInvalidParameter;
   std::string d, n;
   SplitResolved(p, d, n);
-  if (d.empty() || n.empty()) return -123;
+  if (d.empty() || n.empty()) return -kErrorInvalidName;
   return OpenFile(p, access | sharing);
 }
 
-int32_t TPvrReceiver::OpenFile(const std::string& P, uint32_t Mode) {
+int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
-  if (FFiles >= 0 && static_cast<int64_t>(FFileList.size()) >= FFiles) return -4;
+  if (FFiles >= 0 && static_cast<int64_t>(FFileList.size()) >= FFiles) return -kErrorTooManyOpenFiles;
 
-  if (Mode == kCreateMode) {
+  if (Mode == fmCreate) {
     for (const auto& rec : FFileList) {
-      if (rec->FileName == P) return -5;
+      if (rec->FileName == P) return -kErrorAccessDenied;
     }
     TPvrFileInfo existing;
-    if (GetFileInfo(P, existing)) {
-      if ((existing.Attr & faReadOnly) != 0) return -5;
+    if (directory_.GetFileInfo(P, existing)) {
+      if ((existing.Attr & faReadOnly) != 0) return -kErrorAccessDenied;
       const int32_t r = DeleteWithRetries(P);
       if (r != 0) return r;
     }
     TPvrFileInfo info;
-    info.Name = ExtractFileName(P);
+    info.Name = TPvrReceiver::ExtractFileName(P);
     info.Size = 0;
     info.Attr = 0;
     info.Time = DateTimeToFileDate(clock_.Now());
     int32_t code = kPvrNotConnected;
-    const bool ok = WithRetries([&] {
-      if (WriteExchange(P, info, nullptr, 0, 0, code)) return true;
+    const bool ok = protocol_.WithRetries([&] {
+      if (protocol_.WriteExchange(P, info, nullptr, 0, 0, code)) return true;
       // A half-made file goes before the next attempt.
       TPvrFileInfo half;
       int32_t ignored = 0;
-      if (GetFileInfo(P, half)) DeleteExchange(P, ignored);
+      if (directory_.GetFileInfo(P, half)) protocol_.DeleteExchange(P, ignored);
       return false;
     });
-    if (!ok) return NegativeCode(code);
+    if (!ok) return protocol_.NegativeCode(code);
     std::unique_ptr<TFileListInfo> rec;
     try {
       rec = std::make_unique<TFileListInfo>();
     } catch (const std::bad_alloc&) {
       TPvrFileInfo created;
       int32_t ignored = 0;
-      if (GetFileInfo(P, created)) DeleteExchange(P, ignored);
-      return -14;
+      if (directory_.GetFileInfo(P, created)) protocol_.DeleteExchange(P, ignored);
+      return -kErrorNotEnoughMemory;
     }
     rec->Handle = ++FLastHandle;
     rec->FileName = P;
     rec->Time = info.Time;
-    rec->Mode = 18;
+    rec->Mode = fmOpenReadWrite | fmShareExclusive;
     FFileList.push_back(std::move(rec));
     return FLastHandle;
   }
@@ -146,16 +133,16 @@ int32_t TPvrReceiver::OpenFile(const std::string& P, uint32_t Mode) {
     const uint32_t held = rec->Mode & 240;
     const bool conflict = (sharing & 16) != 0 || (held & 16) != 0 || (access == 2 && (held & 64) == 0) ||
                           (access == 0 && held == 48) || (access == 1 && (held & 32) != 0);
-    if (conflict) return -5;
+    if (conflict) return -kErrorAccessDenied;
   }
   TPvrFileInfo info;
-  if (!GetFileInfo(P, info)) return -2;
-  if ((info.Attr & faReadOnly) != 0 && (access == 1 || access == 2)) return -5;
+  if (!directory_.GetFileInfo(P, info)) return -kErrorFileNotFound;
+  if ((info.Attr & faReadOnly) != 0 && (access == 1 || access == 2)) return -kErrorAccessDenied;
   std::unique_ptr<TFileListInfo> rec;
   try {
     rec = std::make_unique<TFileListInfo>();
   } catch (const std::bad_alloc&) {
-    return -14;
+    return -kErrorNotEnoughMemory;
   }
   rec->Handle = ++FLastHandle;
   rec->FileName = P;
@@ -167,7 +154,7 @@ int32_t TPvrReceiver::OpenFile(const std::string& P, uint32_t Mode) {
   return FLastHandle;
 }
 
-void TPvrReceiver::FileClose(int32_t Handle) {
+void TPvrFileTable::FileClose(int32_t Handle) {
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   for (auto it = FFileList.begin(); it != FFileList.end(); ++it) {
     if ((*it)->Handle == Handle) {
@@ -177,41 +164,41 @@ void TPvrReceiver::FileClose(int32_t Handle) {
   }
 }
 
-int64_t TPvrReceiver::FileSeek64(int32_t Handle, int64_t Offset, int Origin) {
-  if (!FConnected) return -132;
-  if (Origin < 0 || Origin > 2) return -87;
+int64_t TPvrFileTable::FileSeek64(int32_t Handle, int64_t Offset, int Origin) {
+  if (!protocol_.Connected()) return -kErrorSeekOnDevice;
+  if (Origin < 0 || Origin > 2) return -kErrorInvalidParameter;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = FindHandle(Handle);
-  if (rec == nullptr) return -6;
+  if (rec == nullptr) return -kErrorInvalidHandle;
   const int64_t base = Origin == 0 ? 0 : Origin == 1 ? rec->Position : rec->Size;
-  if ((Offset > 0 && base > std::numeric_limits<int64_t>::max() - Offset)) return -87;
+  if ((Offset > 0 && base > std::numeric_limits<int64_t>::max() - Offset)) return -kErrorInvalidParameter;
   const int64_t position = base + Offset;
-  if (position < 0) return -131;
+  if (position < 0) return -kErrorNegativeSeek;
   rec->Position = position;
   return position;
 }
 
-int32_t TPvrReceiver::FileSeek(int32_t Handle, int32_t Offset, int Origin) {
+int32_t TPvrFileTable::FileSeek(int32_t Handle, int32_t Offset, int Origin) {
   const int64_t r = FileSeek64(Handle, Offset, Origin);
   if (r < 0) return static_cast<int32_t>(r);
-  if (r > std::numeric_limits<int32_t>::max()) return -87;
+  if (r > std::numeric_limits<int32_t>::max()) return -kErrorInvalidParameter;
   return static_cast<int32_t>(r);
 }
 
-// The checks before a read or a write: an open handle (-6), opened for that direction (-5),
-// and a file that is still there (-2). Gives 0 with the handle's record and the file's details.
-int32_t TPvrReceiver::HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info) {
+// The checks before a read or a write: an open handle, opened for that direction, and a file
+// that is still there. Gives 0 with the handle's record and the file's details.
+int32_t TPvrFileTable::HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info) {
   rec = FindHandle(Handle);
-  if (rec == nullptr) return -6;
+  if (rec == nullptr) return -kErrorInvalidHandle;
   const uint32_t access = rec->Mode & 15;
-  if (access != (write ? 1u : 0u) && access != 2) return -5;
-  if (!GetFileInfo(rec->FileName, info)) return -2;
+  if (access != (write ? 1u : 0u) && access != 2) return -kErrorAccessDenied;
+  if (!directory_.GetFileInfo(rec->FileName, info)) return -kErrorFileNotFound;
   return 0;
 }
 
-int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
-  if (!FConnected) return -kPvrNotConnected;
-  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -87;
+int32_t TPvrFileTable::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
+  if (!protocol_.Connected()) return -kPvrNotConnected;
+  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -kErrorInvalidParameter;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
   TPvrFileInfo info;
@@ -233,22 +220,22 @@ int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
   const int64_t before = rec->Position;
   int32_t code = kPvrNotConnected;
   int32_t got = 0;
-  const bool ok = WithRetries([&] {
+  const bool ok = protocol_.WithRetries([&] {
     rec->Position = before;
-    return ReadExchange(rec->FileName, *rec, dest + fromBuffer, Count - fromBuffer, got, code);
+    return protocol_.ReadExchange(rec->FileName, rec->Position, *rec, dest + fromBuffer, Count - fromBuffer, got, code);
   });
   if (!ok) {
     // Nothing of this call counts: the position stays where the caller left it.
     rec->Position = startPosition;
     rec->BufferLength = 0;
-    return NegativeCode(code);
+    return protocol_.NegativeCode(code);
   }
   return fromBuffer + got;
 }
 
-int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
-  if (!FConnected) return -kPvrNotConnected;
-  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -87;
+int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+  if (!protocol_.Connected()) return -kPvrNotConnected;
+  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -kErrorInvalidParameter;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
   TPvrFileInfo info;
@@ -257,9 +244,9 @@ int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Coun
 
   const auto* data = static_cast<const uint8_t*>(Buffer);
   int32_t code = kPvrNotConnected;
-  const bool ok = WithRetries(
-      [&] { return WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code); });
-  if (!ok) return NegativeCode(code);
+  const bool ok = protocol_.WithRetries(
+      [&] { return protocol_.WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code); });
+  if (!ok) return protocol_.NegativeCode(code);
   const int64_t end = rec->Position + Count;
   const std::string name = rec->FileName;
   for (auto& other : FFileList) {
@@ -271,5 +258,27 @@ int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Coun
   rec->Position = end;
   return Count;
 }
+
+// The component's handle operations resolve the path and leave the rest to the table.
+int32_t TPvrReceiver::FileCreate(const std::string& Path) { return files_->FileCreate(ResolvePath(Path)); }
+int32_t TPvrReceiver::FileOpen(const std::string& Path, uint32_t Mode) {
+  return files_->FileOpen(ResolvePath(Path), Mode);
+}
+void TPvrReceiver::FileClose(int32_t Handle) { files_->FileClose(Handle); }
+int64_t TPvrReceiver::FileSeek64(int32_t Handle, int64_t Offset, int Origin) {
+  return files_->FileSeek64(Handle, Offset, Origin);
+}
+int32_t TPvrReceiver::FileSeek(int32_t Handle, int32_t Offset, int Origin) {
+  return files_->FileSeek(Handle, Offset, Origin);
+}
+int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
+  return files_->FileRead(Handle, Buffer, Count);
+}
+int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+  return files_->FileWrite(Handle, Buffer, Count);
+}
+size_t TPvrReceiver::OpenFileCount() const { return files_->OpenFileCount(); }
+int32_t TPvrReceiver::Files() const { return files_->Files(); }
+void TPvrReceiver::SetFiles(int32_t value) { files_->SetFiles(value); }
 
 }  // namespace pvr

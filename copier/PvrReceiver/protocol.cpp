@@ -1,10 +1,8 @@
-// The command exchanges with the receiver. Each runs under FCommandLock; callers retry.
+// The command exchanges with the receiver. Each runs under the protocol's lock; callers retry.
 #include "copier/PvrReceiver/protocol.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "copier/PvrReceiver/PvrReceiver.h"
 
 namespace pvr {
 
@@ -40,18 +38,37 @@ bool ProtocolEntriesPresent(const pvrusbex::TPvrUsbEntries& usb) {
          usb.ExtractMjd != nullptr && usb.MakeMjd != nullptr;
 }
 
-int32_t TPvrReceiver::Fail(int32_t code) const { return FConnected ? code : kPvrNotConnected; }
+TPvrProtocol::TPvrProtocol(const pvrusbex::TPvrUsbEntries& usb, const platform::Clock& clock)
+    : usb_(usb), clock_(clock), receive_(kReceiveBufferSize) {}
 
-bool TPvrReceiver::SendCommand(int32_t command, const void* data, int32_t length) {
+void TPvrProtocol::SetAttemptRetry(uint8_t value) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  attemptRetry_ = value;
+}
+
+int32_t TPvrProtocol::Fail(int32_t code) const { return connected_ ? code : kPvrNotConnected; }
+
+int32_t TPvrProtocol::NegativeCode(int32_t code) const {
+  if (!connected_) return -kPvrNotConnected;
+  if (code == 0) return -MakeDeviceError(kReasonNothingTransferred);
+  return -code;
+}
+
+bool TPvrProtocol::SendCommand(int32_t command, const void* data, int32_t length) {
   return usb_.UsbCommandSend != nullptr && usb_.UsbCommandSend(command, data, length) != 0;
 }
 
-int32_t TPvrReceiver::ReadReply(uint8_t* buffer, int32_t limit, bool clear) {
+int32_t TPvrProtocol::ReadReply(int32_t limit, bool clear) {
   if (clear) std::fill(receive_.begin(), receive_.end(), uint8_t{0});
   if (usb_.UsbRead == nullptr) return 0;
-  const int32_t n = usb_.UsbRead(buffer, limit);
+  const int32_t n = usb_.UsbRead(receive_.data(), limit);
   // A library that claims more than it may place is not trusted beyond the limit.
   return std::clamp(n, 0, limit);
+}
+
+TReply TPvrProtocol::Reply(int32_t limit, bool clear) {
+  const int32_t n = ReadReply(limit, clear);
+  return ParseReply(usb_, receive_.data(), n);
 }
 
 namespace {
@@ -64,18 +81,17 @@ std::vector<uint8_t> PathData(const std::string& path) {
 
 }  // namespace
 
-bool TPvrReceiver::TurboExchange(bool on) {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+bool TPvrProtocol::TurboExchange(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!ProtocolEntriesPresent(usb_)) return false;
   const uint8_t data[4] = {0, 0, 0, static_cast<uint8_t>(on ? 1 : 0)};
   if (!SendCommand(kCmdTurbo, data, 4)) return false;
-  const int32_t n = ReadReply(receive_.data(), kShortReplyLimit, true);
-  const TReply r = ParseReply(usb_, receive_.data(), n);
+  const TReply r = Reply(kShortReplyLimit, true);
   return r.ok && r.code == kCmdSuccess;
 }
 
-bool TPvrReceiver::ListingExchange(const std::string& dir, std::vector<TEntryBytes>& entries, int32_t& code) {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+bool TPvrProtocol::ListingExchange(const std::string& dir, std::vector<TEntryBytes>& entries, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   code = kPvrNotConnected;
   entries.clear();
   if (!ProtocolEntriesPresent(usb_)) {
@@ -88,8 +104,7 @@ bool TPvrReceiver::ListingExchange(const std::string& dir, std::vector<TEntryByt
     return false;
   }
   for (;;) {
-    const int32_t n = ReadReply(receive_.data(), kReplyLimit, true);
-    const TReply r = ParseReply(usb_, receive_.data(), n);
+    const TReply r = Reply(kReplyLimit, true);
     if (!r.ok) {
       code = Fail(MakeDeviceError(r.reason));
       return false;
@@ -114,8 +129,8 @@ bool TPvrReceiver::ListingExchange(const std::string& dir, std::vector<TEntryByt
   }
 }
 
-bool TPvrReceiver::DeleteExchange(const std::string& path, int32_t& code) {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+bool TPvrProtocol::DeleteExchange(const std::string& path, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!ProtocolEntriesPresent(usb_)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
@@ -125,8 +140,7 @@ bool TPvrReceiver::DeleteExchange(const std::string& path, int32_t& code) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
-  const int32_t n = ReadReply(receive_.data(), kShortReplyLimit, true);
-  const TReply r = ParseReply(usb_, receive_.data(), n);
+  const TReply r = Reply(kShortReplyLimit, true);
   if (!r.ok) {
     code = Fail(MakeDeviceError(r.reason));
     return false;
@@ -157,15 +171,15 @@ std::vector<uint8_t> TransferRequest(const pvrusbex::TPvrUsbEntries& usb, uint8_
 
 }  // namespace
 
-bool TPvrReceiver::ReadExchange(const std::string& path, TFileListInfo& rec, uint8_t* dest, int32_t wanted,
-                                int32_t& got, int32_t& code) {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TReadAhead& ahead, uint8_t* dest,
+                                int32_t wanted, int32_t& got, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   got = 0;
   if (!ProtocolEntriesPresent(usb_)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
-  const int64_t start = rec.Position;
+  const int64_t start = position;
   const int64_t offset = start - start % 512;
   int64_t skip = start - offset;
 
@@ -174,8 +188,7 @@ bool TPvrReceiver::ReadExchange(const std::string& path, TFileListInfo& rec, uin
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
-  int32_t n = ReadReply(receive_.data(), kReplyLimit, false);
-  TReply r = ParseReply(usb_, receive_.data(), n);
+  TReply r = Reply(kReplyLimit, false);
   if (!r.ok) {
     code = Fail(MakeDeviceError(r.reason));
     return false;
@@ -196,8 +209,7 @@ bool TPvrReceiver::ReadExchange(const std::string& path, TFileListInfo& rec, uin
     return false;
   }
   for (;;) {
-    n = ReadReply(receive_.data(), kReplyLimit, false);
-    r = ParseReply(usb_, receive_.data(), n);
+    r = Reply(kReplyLimit, false);
     if (!r.ok) {
       code = Fail(MakeDeviceError(r.reason));
       return false;
@@ -221,16 +233,16 @@ bool TPvrReceiver::ReadExchange(const std::string& path, TFileListInfo& rec, uin
         blockOffset += drop;
         skip -= drop;
       }
-      if (length > TFileListInfo::kBufferSize) length = TFileListInfo::kBufferSize;
-      std::memcpy(rec.Buffer.data(), bytes, static_cast<size_t>(length));
-      rec.BufferLength = length;
-      rec.BufferPosition = blockOffset;
+      if (length > TReadAhead::kBufferSize) length = TReadAhead::kBufferSize;
+      std::memcpy(ahead.Buffer.data(), bytes, static_cast<size_t>(length));
+      ahead.BufferLength = length;
+      ahead.BufferPosition = blockOffset;
       const int32_t take = std::min(length, wanted - got);
       std::memcpy(dest + got, bytes, static_cast<size_t>(take));
       got += take;
-      rec.Position += take;
+      position += take;
       if (got >= wanted) {
-        if (SendCommand(kCmdCancel, nullptr, 0)) ReadReply(receive_.data(), kReplyLimit, false);
+        if (SendCommand(kCmdCancel, nullptr, 0)) ReadReply(kReplyLimit, false);
         code = 0;
         return true;
       }
@@ -249,16 +261,15 @@ bool TPvrReceiver::ReadExchange(const std::string& path, TFileListInfo& rec, uin
   }
 }
 
-bool TPvrReceiver::WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data,
+bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data,
                                  int32_t count, int64_t offset, int32_t& code) {
-  std::lock_guard<std::recursive_mutex> lock(FCommandLock);
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!ProtocolEntriesPresent(usb_)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
   const auto expect = [&](int32_t failReason, bool parseFailGivesReason) {
-    const int32_t n = ReadReply(receive_.data(), kReplyLimit, false);
-    const TReply r = ParseReply(usb_, receive_.data(), n);
+    const TReply r = Reply(kReplyLimit, false);
     if (!r.ok) {
       code = Fail(MakeDeviceError(parseFailGivesReason ? r.reason : failReason));
       return false;

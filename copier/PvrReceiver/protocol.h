@@ -1,13 +1,15 @@
-// Command packets and replies exchanged with the receiver, and the listing records the
-// directory search keeps.
+// The command protocol: packets and replies exchanged with the receiver, the receive buffer
+// every exchange reads into, and the retry rule around an exchange. It needs only the vendor
+// library's entry points, so it is tested against the fake library alone.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 
@@ -52,23 +54,75 @@ TReply ParseReply(const pvrusbex::TPvrUsbEntries& usb, const uint8_t* buffer, in
 // True when the entry points the exchanges need are all present.
 bool ProtocolEntriesPresent(const pvrusbex::TPvrUsbEntries& usb);
 
-struct TDirEntry;
-
-struct TFileSearchInfo {
-  std::string Mask;
-  std::string DirMask;
-  int32_t ExcludeAttr = 0;
-  std::vector<std::unique_ptr<TDirEntry>> nodes;  // the listing's chain, owned here
-};
-
-struct TDirEntry {
-  TEntryBytes bytes{};
-  TDirEntry* first = nullptr;
-  TDirEntry* next = nullptr;
-  TFileSearchInfo* info = nullptr;
-};
-
 // A calendar date-time check (month lengths, leap years, clock ranges).
 bool ValidDateTime(const platform::LocalDateTime& t);
+
+// The file data of the last block a read received, kept for the next read of that handle.
+// A data block comes in one reply of at most kReplyLimit bytes, so it always fits.
+struct TReadAhead {
+  static constexpr int32_t kBufferSize = 69632;
+  std::array<uint8_t, kBufferSize> Buffer{};
+  int32_t BufferLength = 0;
+  int64_t BufferPosition = 0;
+};
+static_assert(TReadAhead::kBufferSize >= kReplyLimit, "a data block must fit the read-ahead buffer");
+
+// The exchanges with one receiver. Each holds Lock() while it runs and tries once; callers
+// wrap it in WithRetries. Whether the receiver is connected is kept here, because every
+// failure code depends on it.
+class TPvrProtocol {
+ public:
+  // usb must outlive the protocol; clock stamps files written without a valid time.
+  TPvrProtocol(const pvrusbex::TPvrUsbEntries& usb, const platform::Clock& clock);
+  TPvrProtocol(const TPvrProtocol&) = delete;
+  TPvrProtocol& operator=(const TPvrProtocol&) = delete;
+
+  const pvrusbex::TPvrUsbEntries& Usb() const { return usb_; }
+  std::recursive_mutex& Lock() { return lock_; }
+
+  bool Connected() const { return connected_; }
+  void SetConnected(bool value) { connected_ = value; }
+  uint8_t AttemptRetry() const { return attemptRetry_; }
+  void SetAttemptRetry(uint8_t value);
+
+  // The retry rule of every command exchange: tried at most AttemptRetry() + 1 times, without
+  // delay, and not again once the receiver is reported removed.
+  template <typename Attempt>
+  bool WithRetries(Attempt&& attempt) {
+    for (int left = attemptRetry_; connected_ && left >= 0; --left) {
+      if (attempt()) return true;
+    }
+    return false;
+  }
+
+  // The failure code of an exchange: kPvrNotConnected when not connected, else code.
+  int32_t Fail(int32_t code) const;
+  // A failure code as a handle operation's negative result.
+  int32_t NegativeCode(int32_t code) const;
+
+  // Exchanges: true on success; code set on failure.
+  bool TurboExchange(bool on);
+  bool ListingExchange(const std::string& dir, std::vector<TEntryBytes>& entries, int32_t& code);
+  bool DeleteExchange(const std::string& path, int32_t& code);
+  // Reads from position on: fills dest with up to wanted bytes (got), advances position by
+  // them and keeps the last block received in ahead.
+  bool ReadExchange(const std::string& path, int64_t& position, TReadAhead& ahead, uint8_t* dest, int32_t wanted,
+                    int32_t& got, int32_t& code);
+  bool WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data, int32_t count,
+                     int64_t offset, int32_t& code);
+
+ private:
+  bool SendCommand(int32_t command, const void* data, int32_t length);
+  // One reply into the receive buffer; its length (0 when nothing came).
+  int32_t ReadReply(int32_t limit, bool clear);
+  TReply Reply(int32_t limit, bool clear);
+
+  const pvrusbex::TPvrUsbEntries& usb_;
+  const platform::Clock& clock_;
+  std::recursive_mutex lock_;
+  bool connected_ = false;
+  uint8_t attemptRetry_ = 3;
+  std::vector<uint8_t> receive_;
+};
 
 }  // namespace pvr

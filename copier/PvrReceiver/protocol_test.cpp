@@ -1,10 +1,13 @@
 // Reply checks and the command exchanges: framing, offsets, blocks, listing parts, retries
-// and the codes of failed exchanges.
+// and the codes of failed exchanges. The protocol, the search and the file table run over the
+// fake library alone: no component, no window, no message loop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "copier/PvrReceiver/fake_usb.h"
+#include "copier/PvrReceiver/file_handles.h"
 #include "copier/PvrReceiver/protocol.h"
-#include "copier/PvrReceiver/receiver_fixture.h"
+#include "copier/PvrReceiver/search.h"
 
 namespace pvr::testing {
 namespace {
@@ -63,8 +66,17 @@ TEST(MakeDeviceError, ZeroStaysZeroOthersAreOffset) {
   EXPECT_EQ(MakeDeviceError(5), 983045);
 }
 
-class Exchanges : public ReceiverTest {
+class Exchanges : public ::testing::Test {
  protected:
+  // The receiver is there: the component marks it so once it is identified.
+  void Connect() { protocol.SetConnected(true); }
+
+  FakeUsb fake;
+  FixedClock clock;
+  TPvrProtocol protocol{fake.usb, clock};
+  TPvrDirectory directory{protocol, clock};
+  TPvrFileTable files{protocol, directory, clock};
+
   static std::string Pattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -87,11 +99,11 @@ TEST_F(Exchanges, ReadFromPosition1000AsksForOffset512AndDropsTheFirst488Bytes) 
   fake.Add("\\Video", "", true);
   fake.Add("\\Video\\film.rec", content);
   Connect();
-  const int32_t h = receiver->FileOpen("#:\\Video\\film.rec", fmOpenRead | fmShareExclusive);
+  const int32_t h = files.FileOpen("\\Video\\film.rec", fmOpenRead | fmShareExclusive);
   ASSERT_GT(h, 0);
-  ASSERT_EQ(receiver->FileSeek64(h, 1000, 0), 1000);
+  ASSERT_EQ(files.FileSeek64(h, 1000, 0), 1000);
   std::string got(100, '\0');
-  ASSERT_EQ(receiver->FileRead(h, got.data(), 100), 100);
+  ASSERT_EQ(files.FileRead(h, got.data(), 100), 100);
   EXPECT_EQ(got, content.substr(1000, 100));
   const SentCommand* request = First(0x1008);
   ASSERT_NE(request, nullptr);
@@ -101,7 +113,7 @@ TEST_F(Exchanges, ReadFromPosition1000AsksForOffset512AndDropsTheFirst488Bytes) 
   EXPECT_EQ(request->data.size(), std::string("\\Video\\film.rec").size() + 12);
   EXPECT_EQ(TransferOffset(*request), 512u);
   EXPECT_EQ(fake.Count(0x0003), 1) << "the transfer is cancelled once enough arrived";
-  EXPECT_EQ(receiver->FileSeek64(h, 0, 1), 1100);
+  EXPECT_EQ(files.FileSeek64(h, 0, 1), 1100);
 }
 
 TEST_F(Exchanges, ReadsAcrossManyBlocksAndServesLaterReadsFromTheLastBlock) {
@@ -109,28 +121,28 @@ TEST_F(Exchanges, ReadsAcrossManyBlocksAndServesLaterReadsFromTheLastBlock) {
   fake.readBlock = 1024;
   fake.Add("\\f.rec", content);
   Connect();
-  const int32_t h = receiver->FileOpen("\\f.rec", 0);
+  const int32_t h = files.FileOpen("\\f.rec", 0);
   std::string got(5000, '\0');
-  ASSERT_EQ(receiver->FileRead(h, got.data(), 5000), 5000);
+  ASSERT_EQ(files.FileRead(h, got.data(), 5000), 5000);
   EXPECT_EQ(got, content.substr(0, 5000));
   const int transfers = fake.Count(0x1008);
   std::string more(100, '\0');
-  ASSERT_EQ(receiver->FileRead(h, more.data(), 100), 100);  // 5000..5100 lies in block 4096..5120
+  ASSERT_EQ(files.FileRead(h, more.data(), 100), 100);  // 5000..5100 lies in block 4096..5120
   EXPECT_EQ(more, content.substr(5000, 100));
   EXPECT_EQ(fake.Count(0x1008), transfers);
   std::string rest(10000, '\0');
-  ASSERT_EQ(receiver->FileRead(h, rest.data(), 10000), 4900);  // ends at the file's end
+  ASSERT_EQ(files.FileRead(h, rest.data(), 10000), 4900);  // ends at the file's end
   EXPECT_EQ(rest.substr(0, 4900), content.substr(5100));
-  EXPECT_EQ(receiver->FileRead(h, rest.data(), 10), 0);
+  EXPECT_EQ(files.FileRead(h, rest.data(), 10), 0);
 }
 
 TEST_F(Exchanges, WriteOf65025BytesSendsTwoBlocks) {
   fake.Add("\\Data", "", true);
   Connect();
-  const int32_t h = receiver->FileCreate("#:\\Data\\new.rec");
+  const int32_t h = files.FileCreate("\\Data\\new.rec");
   ASSERT_GT(h, 0);
   const std::string content = Pattern(65025);
-  ASSERT_EQ(receiver->FileWrite(h, content.data(), 65025), 65025);
+  ASSERT_EQ(files.FileWrite(h, content.data(), 65025), 65025);
   EXPECT_THAT(fake.writtenBlocks, ElementsAre(std::pair<uint64_t, size_t>{0, 65024}, std::pair<uint64_t, size_t>{65024, 1}));
   EXPECT_EQ(fake.files["\\Data\\new.rec"].data, content);
   // The header names the file and carries type 2.
@@ -142,7 +154,7 @@ TEST_F(Exchanges, EmptyListingIsOneEndReply) {
   fake.Add("\\Empty", "", true);
   Connect();
   TPvrSearchRec rec;
-  EXPECT_EQ(receiver->FindFirst("#:\\Empty\\*.*", faAnyFile, rec), 2);
+  EXPECT_EQ(directory.FindFirst("\\Empty\\*.*", faAnyFile, rec), 2);
   EXPECT_EQ(fake.Count(0x1002), 1);
   EXPECT_EQ(fake.Count(0x0002), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(fake.sent[0].data.data())), "\\Empty\\");
@@ -155,10 +167,10 @@ TEST_F(Exchanges, ListingInManyPartsYieldsEveryEntryInOrder) {
   Connect();
   TPvrSearchRec rec;
   std::vector<std::string> names;
-  for (int32_t r = receiver->FindFirst("\\D\\*", faAnyFile, rec); r == 0; r = receiver->FindNext(rec)) {
+  for (int32_t r = directory.FindFirst("\\D\\*", faAnyFile, rec); r == 0; r = directory.FindNext(rec)) {
     names.push_back(rec.Name + ":" + std::to_string(rec.Size));
   }
-  receiver->FindClose(rec);
+  directory.FindClose(rec);
   EXPECT_THAT(names, ElementsAre("a.rec:97", "b.rec:98", "c.rec:99", "d.rec:100", "e.rec:101"));
   EXPECT_EQ(fake.Count(0x0002), 3) << "one acknowledgement per part";
 }
@@ -176,15 +188,15 @@ TEST_P(Retries, ExchangeIsTriedAtMostAttemptRetryPlusOneTimes) {
   const RetryCase& c = GetParam();
   fake.Add("\\a.rec", "abc");
   Connect();
-  receiver->SetAttemptRetry(c.attemptRetry);
+  protocol.SetAttemptRetry(c.attemptRetry);
   const uint64_t start = fake.replies;
   fake.fault = [&](uint64_t n, uint32_t) {
     return n - start <= static_cast<uint64_t>(c.failingReplies) ? Fault::BadCheck : Fault::None;
   };
   TPvrSearchRec rec;
-  EXPECT_EQ(receiver->FindFirst("\\a.rec", faAnyFile, rec), c.result);
+  EXPECT_EQ(directory.FindFirst("\\a.rec", faAnyFile, rec), c.result);
   EXPECT_EQ(fake.Count(0x1002), c.requests);
-  receiver->FindClose(rec);
+  directory.FindClose(rec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, Retries,
@@ -203,10 +215,10 @@ class ListingFailures : public Exchanges, public ::testing::WithParamInterface<R
 TEST_P(ListingFailures, GiveTheReasonInTheCode) {
   fake.Add("\\a.rec", "abc");
   Connect();
-  receiver->SetAttemptRetry(0);
+  protocol.SetAttemptRetry(0);
   fake.fault = [&](uint64_t, uint32_t) { return GetParam().fault; };
   TPvrSearchRec rec;
-  EXPECT_EQ(receiver->FindFirst("\\a.rec", faAnyFile, rec), GetParam().code) << GetParam().what;
+  EXPECT_EQ(directory.FindFirst("\\a.rec", faAnyFile, rec), GetParam().code) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, ListingFailures,
@@ -217,37 +229,37 @@ INSTANTIATE_TEST_SUITE_P(Reasons, ListingFailures,
 
 TEST_F(Exchanges, UnexpectedListingReplyIsReasonThree) {
   Connect();
-  receiver->SetAttemptRetry(0);
+  protocol.SetAttemptRetry(0);
   fake.Script(0x0001, {0, 0, 0, 5});
   TPvrSearchRec rec;
-  EXPECT_EQ(receiver->FindFirst("\\*", faAnyFile, rec), 983043);
+  EXPECT_EQ(directory.FindFirst("\\*", faAnyFile, rec), 983043);
 }
 
 TEST_F(Exchanges, UnsentCommandIsReasonFour) {
   Connect();
   fake.sendFails = true;
   TPvrSearchRec rec;
-  EXPECT_EQ(receiver->FindFirst("\\*", faAnyFile, rec), 983044);
+  EXPECT_EQ(directory.FindFirst("\\*", faAnyFile, rec), 983044);
 }
 
 TEST_F(Exchanges, CommandsBeforeConnectionReportNotConnected) {
   TPvrSearchRec rec;
-  EXPECT_EQ(receiver->FindFirst("\\*", faAnyFile, rec), 16777215);
+  EXPECT_EQ(directory.FindFirst("\\*", faAnyFile, rec), 16777215);
   EXPECT_TRUE(fake.sent.empty());
 }
 
 TEST_F(Exchanges, MalformedFileHeaderIsRejectedWithFailCommand) {
   fake.Add("\\f.rec", "hello");
   Connect();
-  receiver->SetAttemptRetry(0);
-  const int32_t h = receiver->FileOpen("\\f.rec", 0);
+  protocol.SetAttemptRetry(0);
+  const int32_t h = files.FileOpen("\\f.rec", 0);
   ASSERT_GT(h, 0);
   // The listing of FileRead's size check answers normally, then the header is short.
   fake.Script(0x1003, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
   fake.Script(0x1004);
   fake.Script(0x1009, std::vector<uint8_t>(113, 0));
   char buffer[5];
-  EXPECT_EQ(receiver->FileRead(h, buffer, 5), -983045);
+  EXPECT_EQ(files.FileRead(h, buffer, 5), -983045);
   ASSERT_FALSE(fake.sent.empty());
   EXPECT_EQ(fake.sent.back().code, 0x0001);
   EXPECT_EQ(fake.sent.back().data, (std::vector<uint8_t>{0, 0, 0, 5}));
@@ -256,14 +268,14 @@ TEST_F(Exchanges, MalformedFileHeaderIsRejectedWithFailCommand) {
 TEST_F(Exchanges, DataBlockWithoutBytesIsRejected) {
   fake.Add("\\f.rec", "hello");
   Connect();
-  receiver->SetAttemptRetry(0);
-  const int32_t h = receiver->FileOpen("\\f.rec", 0);
+  protocol.SetAttemptRetry(0);
+  const int32_t h = files.FileOpen("\\f.rec", 0);
   fake.Script(0x1003, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
   fake.Script(0x1004);
   fake.Script(0x1009, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
   fake.Script(0x100A, std::vector<uint8_t>(8, 0));
   char buffer[5];
-  EXPECT_EQ(receiver->FileRead(h, buffer, 5), -983045);
+  EXPECT_EQ(files.FileRead(h, buffer, 5), -983045);
   EXPECT_EQ(fake.sent.back().code, 0x0001);
 }
 
@@ -272,7 +284,7 @@ TEST_F(Exchanges, ReadRetriedAfterALostBlockGivesTheSameBytes) {
   fake.readBlock = 1000;
   fake.Add("\\f.rec", content);
   Connect();
-  const int32_t h = receiver->FileOpen("\\f.rec", 0);
+  const int32_t h = files.FileOpen("\\f.rec", 0);
   bool dropped = false;
   fake.fault = [&](uint64_t, uint32_t code) {
     if (code == 0x100A && !dropped && fake.Count(0x0002) >= 3) {
@@ -282,21 +294,21 @@ TEST_F(Exchanges, ReadRetriedAfterALostBlockGivesTheSameBytes) {
     return Fault::None;
   };
   std::string got(4500, '\0');
-  ASSERT_EQ(receiver->FileRead(h, got.data(), 4500), 4500);
+  ASSERT_EQ(files.FileRead(h, got.data(), 4500), 4500);
   EXPECT_TRUE(dropped);
   EXPECT_EQ(got, content.substr(0, 4500));
   EXPECT_EQ(fake.Count(0x1008), 2);
-  EXPECT_EQ(receiver->FileSeek64(h, 0, 1), 4500);
+  EXPECT_EQ(files.FileSeek64(h, 0, 1), 4500);
 }
 
 TEST_F(Exchanges, DeleteUsesAShortReply) {
   fake.Add("\\gone.rec", "x");
   Connect();
   int32_t code = -1;
-  EXPECT_TRUE(receiver->DeleteFile("\\gone.rec", code));
+  EXPECT_TRUE(protocol.DeleteExchange("\\gone.rec", code));
   EXPECT_EQ(code, 0);
   EXPECT_THAT(fake.readLimits, ElementsAre(16));
-  EXPECT_FALSE(receiver->DeleteFile("\\gone.rec", code));
+  EXPECT_FALSE(protocol.DeleteExchange("\\gone.rec", code));
   EXPECT_EQ(code, 983043);
 }
 

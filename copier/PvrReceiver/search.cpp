@@ -1,9 +1,10 @@
 // Receiver paths and the first/next/close directory search over a whole listing.
+#include "copier/PvrReceiver/search.h"
+
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
-#include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/protocol.h"
 #include "copier/cli/names.h"
 
 namespace pvr {
@@ -64,7 +65,7 @@ void ClearRec(TPvrSearchRec& Rec) {
   Rec.Attr = 0;
   Rec.Name.clear();
   Rec.ExcludeAttr = -1;
-  Rec.FindHandle = nullptr;
+  Rec.FindHandle.reset();
 }
 
 std::string EntryName(const TEntryBytes& e) {
@@ -74,41 +75,41 @@ std::string EntryName(const TEntryBytes& e) {
 
 }  // namespace
 
-void TPvrReceiver::FreeListing(TDirEntry* node) {
-  if (node != nullptr) delete node->info;
-}
+TPvrListing::TPvrListing(std::vector<TEntryBytes> entries, std::string mask, std::string dirMask,
+                         int32_t excludeAttr)
+    : entries_(std::move(entries)), mask_(std::move(mask)), dirMask_(std::move(dirMask)), excludeAttr_(excludeAttr) {}
 
-int32_t TPvrReceiver::MatchFrom(TDirEntry* node, TPvrSearchRec& Rec) {
-  for (; node != nullptr; node = node->next) {
-    const TEntryBytes& e = node->bytes;
+int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::Clock& clock, TPvrSearchRec& Rec) {
+  for (size_t at = next_; at < entries_.size(); ++at) {
+    const TEntryBytes& e = entries_[at];
     const std::string name = EntryName(e);
-    int32_t attr = static_cast<int32_t>(usb_.Get32bit(&e[kEntryAttrOffset]) >> 24);
-    std::string mask = node->info->Mask;
+    int32_t attr = static_cast<int32_t>(usb.Get32bit(&e[kEntryAttrOffset]) >> 24);
+    const std::string* mask = &mask_;
     if (e[5] == 1) {
       attr |= faDirectory;
-      mask = node->info->DirMask;
+      mask = &dirMask_;
     }
     if (name == "..") {
       attr = faDirectory;
-      mask = node->info->DirMask;
+      mask = &dirMask_;
     }
     bool matched = false;
     try {
-      matched = copier::MatchesMask(name, mask);
+      matched = copier::MatchesMask(name, *mask);
     } catch (...) {
       return kPvrMaskError;
     }
-    if (!matched || (attr & node->info->ExcludeAttr) != 0) continue;
+    if (!matched || (attr & excludeAttr_) != 0) continue;
 
     platform::LocalDateTime when;
     int32_t weekday = 0;
     int64_t size = 0;
     if (name == "..") {
-      when = clock_.Now();
+      when = clock.Now();
     } else {
       uint16_t year = 0;
       uint8_t month = 0, day = 0, wd = 0;
-      usb_.ExtractMjd(usb_.Get16bit(&e[0]), &year, &month, &day, &wd);
+      usb.ExtractMjd(usb.Get16bit(&e[0]), &year, &month, &day, &wd);
       when.year = year;
       when.month = month;
       when.day = day;
@@ -117,8 +118,8 @@ int32_t TPvrReceiver::MatchFrom(TDirEntry* node, TPvrSearchRec& Rec) {
       when.second = e[4];
       if (!ValidDateTime(when)) throw EConvertError("Invalid date of the receiver entry " + name);
       weekday = wd;
-      const uint64_t high = usb_.Get32bit(&e[6]);
-      const uint64_t low = usb_.Get32bit(&e[10]);
+      const uint64_t high = usb.Get32bit(&e[6]);
+      const uint64_t low = usb.Get32bit(&e[10]);
       size = static_cast<int64_t>((high << 32) | low);
     }
     Rec.Time = DateTimeToFileDate(when);
@@ -126,82 +127,67 @@ int32_t TPvrReceiver::MatchFrom(TDirEntry* node, TPvrSearchRec& Rec) {
     Rec.Size = size;
     Rec.Attr = attr;
     Rec.Name = name;
-    Rec.ExcludeAttr = node->info->ExcludeAttr;
-    Rec.FindHandle = node;
-    return 0;
+    Rec.ExcludeAttr = excludeAttr_;
+    next_ = at + 1;
+    return kFindOk;
   }
-  return 2;
+  return kFindNoMoreFiles;
 }
 
-int32_t TPvrReceiver::FindFirst(const std::string& Path, int32_t Attr, TPvrSearchRec& Rec) {
-  const std::string p = ResolvePath(Path);
-  const std::string d = ExtractFilePath(p);
-  const std::string n = ExtractFileName(p);
+int32_t TPvrDirectory::FindFirst(const std::string& Resolved, int32_t Attr, TPvrSearchRec& Rec) {
+  const std::string d = TPvrReceiver::ExtractFilePath(Resolved);
+  const std::string n = TPvrReceiver::ExtractFileName(Resolved);
   ClearRec(Rec);
-  if (n.empty()) return 2;
-  if (d.empty()) return 3;
-  const int32_t exclude = 30 & ~Attr;
-  if (!ProtocolEntriesPresent(usb_)) return Fail(MakeDeviceError(kReasonNothingTransferred));
+  if (n.empty()) return kFindNoMoreFiles;
+  if (d.empty()) return kFindPathNotFound;
+  const int32_t exclude = (faHidden | faSysFile | faVolumeID | faDirectory) & ~Attr;
+  if (!ProtocolEntriesPresent(protocol_.Usb())) {
+    return protocol_.Fail(MakeDeviceError(kReasonNothingTransferred));
+  }
 
   std::vector<TEntryBytes> entries;
   int32_t code = kPvrNotConnected;
-  if (!WithRetries([&] { return ListingExchange(d, entries, code); })) return code;
+  if (!protocol_.WithRetries([&] { return protocol_.ListingExchange(d, entries, code); })) return code;
+  if (entries.empty()) return kFindNoMoreFiles;
 
-  auto* info = new TFileSearchInfo;
-  info->Mask = n;
-  info->DirMask = copier::MaskForDirectories(n);
-  info->ExcludeAttr = exclude;
-  info->nodes.reserve(entries.size());
-  TDirEntry* previous = nullptr;
-  for (const TEntryBytes& bytes : entries) {
-    auto node = std::make_unique<TDirEntry>();
-    node->bytes = bytes;
-    node->info = info;
-    if (previous != nullptr) previous->next = node.get();
-    previous = node.get();
-    info->nodes.push_back(std::move(node));
-  }
-  TDirEntry* first = info->nodes.empty() ? nullptr : info->nodes.front().get();
-  for (auto& node : info->nodes) node->first = first;
-  if (first == nullptr) {
-    delete info;
-    return 2;
-  }
-  int32_t result = 0;
+  auto listing = std::make_shared<TPvrListing>(std::move(entries), n, copier::MaskForDirectories(n), exclude);
+  int32_t result = kFindOk;
   try {
-    result = MatchFrom(first, Rec);
+    result = listing->Next(protocol_.Usb(), clock_, Rec);
   } catch (...) {
-    delete info;
     ClearRec(Rec);
     throw;
   }
-  if (result != 0) {
-    delete info;
+  if (result != kFindOk) {
     ClearRec(Rec);
+    return result;
   }
-  return result;
+  Rec.FindHandle = std::move(listing);
+  return kFindOk;
 }
 
-int32_t TPvrReceiver::FindNext(TPvrSearchRec& Rec) {
-  if (Rec.FindHandle == nullptr) return 2;
-  TDirEntry* current = Rec.FindHandle;
+int32_t TPvrDirectory::FindNext(TPvrSearchRec& Rec) {
+  if (Rec.FindHandle == nullptr) return kFindNoMoreFiles;
   TPvrSearchRec next = Rec;
-  if (MatchFrom(current->next, next) != 0) return 2;
-  Rec = next;
-  return 0;
+  if (Rec.FindHandle->Next(protocol_.Usb(), clock_, next) != kFindOk) return kFindNoMoreFiles;
+  Rec = std::move(next);
+  return kFindOk;
 }
 
-void TPvrReceiver::FindClose(TPvrSearchRec& Rec) {
-  if (Rec.FindHandle != nullptr) FreeListing(Rec.FindHandle);
-  ClearRec(Rec);
-}
+void TPvrDirectory::FindClose(TPvrSearchRec& Rec) { ClearRec(Rec); }
 
-bool TPvrReceiver::SearchFor(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted) {
+bool TPvrDirectory::SearchNamed(const std::string& Resolved,
+                                const std::function<bool(const TPvrSearchRec&)>& wanted) {
+  // One named file or folder is looked up by comparing names exactly, never by using its
+  // name as a mask: "Clip" must not find "Clip.rec", nor "Show?.rec" find "Show1.rec".
+  const std::string name = TPvrReceiver::ExtractFileName(Resolved);
+  const std::string folder = TPvrReceiver::ExtractFilePath(Resolved);
+  if (name.empty() || folder.empty()) return false;
   TPvrSearchRec rec;
   bool found = false;
   try {
-    for (int32_t r = FindFirst(Path, faAnyFile, rec); r == 0; r = FindNext(rec)) {
-      if (wanted(rec)) {
+    for (int32_t r = FindFirst(folder + "*", faAnyFile, rec); r == kFindOk; r = FindNext(rec)) {
+      if (rec.Name == name && wanted(rec)) {
         found = true;
         break;
       }
@@ -214,19 +200,9 @@ bool TPvrReceiver::SearchFor(const std::string& Path, const std::function<bool(c
   return found;
 }
 
-bool TPvrReceiver::SearchNamed(const std::string& Path, const std::function<bool(const TPvrSearchRec&)>& wanted) {
-  // One named file or folder is looked up by comparing names exactly, never by using its
-  // name as a mask: "Clip" must not find "Clip.rec", nor "Show?.rec" find "Show1.rec".
-  const std::string p = ResolvePath(Path);
-  const std::string name = ExtractFileName(p);
-  const std::string folder = ExtractFilePath(p);
-  if (name.empty() || folder.empty()) return false;
-  return SearchFor(folder + "*", [&](const TPvrSearchRec& rec) { return rec.Name == name && wanted(rec); });
-}
-
-bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
+bool TPvrDirectory::GetFileInfo(const std::string& Resolved, TPvrFileInfo& Info) {
   Info = TPvrFileInfo{};
-  return SearchNamed(Path, [&](const TPvrSearchRec& rec) {
+  return SearchNamed(Resolved, [&](const TPvrSearchRec& rec) {
     if ((rec.Attr & faDirectory) != 0) return false;
     Info.Name = rec.Name;
     Info.Size = rec.Size;
@@ -237,11 +213,27 @@ bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
   });
 }
 
-bool TPvrReceiver::DirectoryExists(const std::string& Path) {
-  if (Path == "\\" || Path == "/") return true;
-  return SearchNamed(Path, [](const TPvrSearchRec& rec) { return (rec.Attr & faDirectory) != 0; });
+bool TPvrDirectory::DirectoryExists(const std::string& Resolved) {
+  return SearchNamed(Resolved, [](const TPvrSearchRec& rec) { return (rec.Attr & faDirectory) != 0; });
 }
 
-bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) { return DeleteExchange(Path, Code); }
+int32_t TPvrReceiver::FindFirst(const std::string& Path, int32_t Attr, TPvrSearchRec& Rec) {
+  return directory_->FindFirst(ResolvePath(Path), Attr, Rec);
+}
+
+int32_t TPvrReceiver::FindNext(TPvrSearchRec& Rec) { return directory_->FindNext(Rec); }
+
+void TPvrReceiver::FindClose(TPvrSearchRec& Rec) { directory_->FindClose(Rec); }
+
+bool TPvrReceiver::GetFileInfo(const std::string& Path, TPvrFileInfo& Info) {
+  return directory_->GetFileInfo(ResolvePath(Path), Info);
+}
+
+bool TPvrReceiver::DirectoryExists(const std::string& Path) {
+  if (Path == "\\" || Path == "/") return true;
+  return directory_->DirectoryExists(ResolvePath(Path));
+}
+
+bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) { return protocol_->DeleteExchange(Path, Code); }
 
 }  // namespace pvr

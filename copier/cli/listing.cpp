@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "copier/PvrReceiver/result_codes.h"
 #include "copier/cli/names.h"
 #include "platform/pc_dir.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int32_t kAllEntries = 63;
 constexpr uint32_t kWaitSliceMs = 100;
-constexpr int32_t kNothingMatched = 2;
+constexpr int32_t kNothingMatched = pvr::kFindNoMoreFiles;
 
 struct Item {
   std::string Name;
@@ -66,7 +67,7 @@ class ReceiverLister {
     return kExitOk;
   }
 
-  // The search's code: 0 or kNothingMatched when the folder was read.
+  // The search's code: pvr::kFindOk or kNothingMatched when the folder was read.
   int32_t Search(const std::string& path, std::vector<Item>& items) {
     std::vector<ListedEntry> entries;
     const int32_t code = port_->SearchReceiver(path, kAllEntries, entries);
@@ -138,7 +139,7 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     code = search(path);
     // A plain name that turns out to be a folder is listed whole, as a folder view would.
     const std::string name = ExtractFileName(path, separators);
-    if (code == 0 && !HasWildcard(name) && items.size() == 1 && items[0].Directory && items[0].Name == name) {
+    if (code == pvr::kFindOk && !HasWildcard(name) && items.size() == 1 && items[0].Directory && items[0].Name == name) {
       path += separator;
       path += "*";
       code = search(path);
@@ -147,7 +148,7 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": " + e.what());
     return kExitFailed;
   }
-  if (code != 0 && code != kNothingMatched) {
+  if (code != pvr::kFindOk && code != kNothingMatched) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\" (error " +
                   std::to_string(code) + ").");
     return kExitFailed;

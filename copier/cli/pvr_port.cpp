@@ -52,9 +52,10 @@ class PvrReceiverPort : public ReceiverPort {
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
     const int32_t r = SearchReceiver(path, attr, entries);
-    // 2 is "nothing matched" and 3 "no folder part"; anything else means the folder itself
-    // could not be read.
-    if (r != 0 && r != 2 && r != 3) throw ListingError(pvr::HandleErrorText(-r));
+    // Nothing matched, or no folder part: anything else means the folder itself could not be read.
+    if (r != pvr::kFindOk && r != pvr::kFindNoMoreFiles && r != pvr::kFindPathNotFound) {
+      throw ListingError(pvr::HandleErrorText(-r));
+    }
     return entries;
   }
 
@@ -63,7 +64,7 @@ class PvrReceiverPort : public ReceiverPort {
     int32_t first = 0;
     try {
       first = receiver_->FindFirst(path, attr, rec);
-      for (int32_t r = first; r == 0; r = receiver_->FindNext(rec)) {
+      for (int32_t r = first; r == pvr::kFindOk; r = receiver_->FindNext(rec)) {
         entries.push_back({rec.Name, rec.Attr, rec.Time, rec.Size});
       }
     } catch (...) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "copier/PvrReceiver/result_codes.h"
+
 namespace copier {
 
 class TEventHandler;
@@ -72,8 +74,9 @@ class ReceiverPort {
   // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
   // The same search for a listing, which must tell an empty result from a folder that could
-  // not be read: the entries, and the code of the search's start (0 when something matched,
-  // 2 when nothing did, any other code when the folder could not be read).
+  // not be read: the entries, and the code of the search's start (pvr::kFindOk when something
+  // matched, pvr::kFindNoMoreFiles when nothing did, any other code when the folder could not
+  // be read).
   virtual int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) = 0;
   // The receiver's absolute form of a receiver path, to tell two spellings of one file.
   virtual std::string ResolvePath(const std::string& path) const = 0;

@@ -1,0 +1,54 @@
+// The directory search over receiver folders: one listing read whole at the first call, then
+// an index into it for each next call. Paths here are already resolved (see ResolvePath).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "copier/PvrReceiver/PvrReceiver.h"
+#include "copier/PvrReceiver/protocol.h"
+
+namespace pvr {
+
+// One open search: a folder's listing, the masks it is matched with and where the last match lay.
+class TPvrListing {
+ public:
+  TPvrListing(std::vector<TEntryBytes> entries, std::string mask, std::string dirMask, int32_t excludeAttr);
+
+  // The first matching entry after the last one given (from the start at first); kFindOk with
+  // Rec filled, kFindNoMoreFiles at the end (Rec untouched), or kPvrMaskError. Raises
+  // EConvertError for an entry whose date is no calendar date.
+  int32_t Next(const pvrusbex::TPvrUsbEntries& usb, const platform::Clock& clock, TPvrSearchRec& Rec);
+
+ private:
+  std::vector<TEntryBytes> entries_;
+  size_t next_ = 0;  // the index the next match starts from
+  std::string mask_;
+  std::string dirMask_;
+  int32_t excludeAttr_ = 0;
+};
+
+class TPvrDirectory {
+ public:
+  TPvrDirectory(TPvrProtocol& protocol, const platform::Clock& clock) : protocol_(protocol), clock_(clock) {}
+
+  int32_t FindFirst(const std::string& Resolved, int32_t Attr, TPvrSearchRec& Rec);
+  int32_t FindNext(TPvrSearchRec& Rec);
+  void FindClose(TPvrSearchRec& Rec);
+  // The file or folder named by Resolved, its name compared exactly.
+  bool GetFileInfo(const std::string& Resolved, TPvrFileInfo& Info);
+  bool DirectoryExists(const std::string& Resolved);
+
+ private:
+  // Lists the folder of Resolved and stops at the first entry named exactly as its name that
+  // wanted accepts.
+  bool SearchNamed(const std::string& Resolved, const std::function<bool(const TPvrSearchRec&)>& wanted);
+
+  TPvrProtocol& protocol_;
+  const platform::Clock& clock_;
+};
+
+}  // namespace pvr
