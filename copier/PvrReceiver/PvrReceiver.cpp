@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "copier/PvrReceiver/protocol.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 namespace pvr {
 

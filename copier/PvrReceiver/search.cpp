@@ -4,7 +4,7 @@
 
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/PvrReceiver/protocol.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 namespace pvr {
 

@@ -5,14 +5,13 @@
 #include <set>
 
 #include "copier/cli/listing.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 #include "copier/cli/progress.h"
 #include "copier/cli/resume.h"
 
 namespace copier {
 namespace {
 
-constexpr std::string_view kReceiverSeparatorsAll = "\\/";
 constexpr int32_t kAllEntries = 63;
 constexpr uint32_t kDirectoryBit = 16;
 constexpr uint32_t kWaitSliceMs = 100;
@@ -258,7 +257,7 @@ class CopyDriver {
   // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
   bool UnsafeName(const std::string& name, bool receiver_side) const {
     if (name.empty() || name == "." || name == "..") return true;
-    const std::string_view seps = receiver_side ? kReceiverSeparatorsAll : platform::PcPathSeparators();
+    const std::string_view seps = receiver_side ? kTypedReceiverSeparators : platform::PcPathSeparators();
     return name.find_first_of(seps) != std::string::npos;
   }
 
@@ -392,8 +391,6 @@ class CopyDriver {
     }
     return true;
   }
-
-  static std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
 
   // Names the argument that could not be used and shows the usage, on the error stream.
   void ExplainSyntaxError() {
@@ -533,7 +530,7 @@ class CopyDriver {
       const int64_t size = found->GetSize64();
       if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
       const std::string shown =
-          Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparatorsAll : platform::PcPathSeparators()));
+          Shown(ExtractFileName(dest_path, dest_receiver_ ? kTypedReceiverSeparators : platform::PcPathSeparators()));
       const int64_t kept = ResumePoint(source, *found, file_size, block);
       if (kept == 0) {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
@@ -632,54 +629,6 @@ std::string FormatElapsed(uint32_t milliseconds) {
   if (rest > 0) text += std::to_string(rest) + " msec ";
   text += "(" + std::to_string(milliseconds) + " msec)";
   return text;
-}
-
-SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
-  SplitResult result;
-  if (IsReceiverPath(path)) {
-    result.dir = ExtractFilePath(path, kReceiverSeparatorsAll);
-    result.name = ExtractFileName(path, kReceiverSeparatorsAll);
-    if (result.dir.empty() && path.size() >= 2 && path[1] == ':') {
-      result.dir = "#:";
-      result.name = path.substr(2);
-    }
-    return result;
-  }
-  result.dir = ExtractFilePath(path, pc_separators);
-  result.name = ExtractFileName(path, pc_separators);
-  return result;
-}
-
-std::string EscapeControls(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) {
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-std::string AnsiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
-      c = static_cast<char>(b - 0x20);
-    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
-      c = static_cast<char>(b - 0x10);
-    } else if (b == 0xFF) {
-      c = static_cast<char>(0x9F);
-    }
-  }
-  return upper;
 }
 
 int RunCopy(RunSettings settings, const CopyEnvironment& env) { return CopyDriver(settings, env).Run(); }

@@ -594,31 +594,6 @@ TEST(FormatElapsed, Examples) {
   for (const auto& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.want) << c.ms;
 }
 
-TEST(SplitPath, ReceiverAndPcPaths) {
-  struct Case { const char* path; const char* dir; const char* name; } cases[] = {
-      {"#:\\DataFiles\\Test.rec", "#:\\DataFiles\\", "Test.rec"},
-      {"#:/DataFiles/Test.rec", "#:/DataFiles/", "Test.rec"},
-      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles/sub\\", "*.*"},
-      {"#:Test.rec", "#:", "Test.rec"},
-      {"#:", "#:", ""},
-      {"#:\\", "#:\\", ""},
-      {"/tmp/in/a.rec", "/tmp/in/", "a.rec"},
-      {"a.rec", "", "a.rec"},
-      {"/tmp/in\\a.rec", "/tmp/", "in\\a.rec"},  // "\" is a name character on Linux
-  };
-  for (const auto& c : cases) {
-    const SplitResult r = SplitPath(c.path, "/");
-    EXPECT_EQ(r.dir, c.dir) << c.path;
-    EXPECT_EQ(r.name, c.name) << c.path;
-  }
-}
-
-TEST(AnsiUpper, Windows1252Letters) {
-  EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
-  EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
-  EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
-}
-
 TEST_F(CopyDriverTest, NamesFromTheReceiverReachTheTerminalEscaped) {
   ReceiverFile("#:root.rec", "#:", "root.rec", "r");
   EXPECT_EQ(Run({"#:root.rec", "/out/"}), kExitOk);
@@ -628,12 +603,6 @@ TEST_F(CopyDriverTest, NamesFromTheReceiverReachTheTerminalEscaped) {
   EXPECT_EQ(Run({"#:\\D\\*", "/out/", "/N"}), kExitOk);
   EXPECT_THAT(Lines(), ::testing::Contains("Copy file: evil\\x1B]0;owned\\x07.rec (1 Bytes)"));
   EXPECT_EQ(console.Output().find('\x1b'), std::string::npos);
-}
-
-TEST(EscapeControls, Table) {
-  EXPECT_EQ(EscapeControls("plain name.rec"), "plain name.rec");
-  EXPECT_EQ(EscapeControls(std::string("a\x01\x1f\x7f\x80\xe9", 6)), "a\\x01\\x1F\\x7F\x80\xe9");
-  EXPECT_EQ(EscapeControls(std::string(1, '\0')), "\\x00");
 }
 
 }  // namespace

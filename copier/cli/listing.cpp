@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -20,9 +20,6 @@ struct Item {
   bool Directory = false;
   int64_t Size = 0;
 };
-
-// A name as the terminal may show it: control characters could retitle or recolour it.
-std::string Shown(const std::string& name) { return platform::ToOem(EscapeControls(name)); }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
@@ -112,7 +109,7 @@ std::string FormatListingTotal(int64_t files, int64_t bytes, int64_t folders) {
 int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
   platform::Console& console = *env.console;
   const bool receiver = IsReceiverPath(settings.SourcePath);
-  const std::string_view separators = receiver ? std::string_view("\\/") : platform::PcPathSeparators();
+  const std::string_view separators = receiver ? kTypedReceiverSeparators : platform::PcPathSeparators();
   std::string path = settings.SourcePath;
   // A folder is extended with the separator its path already uses.
   const size_t last_separator = path.find_last_of(separators);

@@ -1,7 +1,8 @@
-// Text functions on paths and names shared by the copy driver and the receiver component:
-// receiver path test, path splitting, wildcard matching, destination names, stripping of
-// characters a file name cannot hold, and conversion for console output.
-// All of them work on ANSI bytes, compare exactly (case-sensitive) and keep no state.
+// The copier's name rules, shared by the receiver component and the command line: receiver
+// path test, path splitting, wildcard matching, destination names, stripping of characters a
+// file name cannot hold, the Windows-1252 upper case, and names as the terminal shows them.
+// All of them work on Windows-1252 bytes, compare exactly (case-sensitive) unless they say
+// otherwise, and keep no state.
 #pragma once
 
 #include <string>
@@ -13,8 +14,11 @@ namespace copier {
 bool IsReceiverPath(std::string_view path);
 
 // Path splitting. The receiver separates with "\"; callers that also accept other separators
-// (for example "/" in receiver paths typed on Linux, or PC paths) pass the set they use.
+// (PC paths, or receiver paths the user typed) pass the set they use.
 inline constexpr std::string_view kReceiverSeparators = "\\";
+// A receiver path the user types may separate with "/" as well. Names the receiver reports
+// never split at "/": there it is a character of the name.
+inline constexpr std::string_view kTypedReceiverSeparators = "\\/";
 
 // The text after the last separator; the whole path when there is none.
 std::string ExtractFileName(std::string_view path, std::string_view separators = kReceiverSeparators);
@@ -26,8 +30,9 @@ std::string ExtractFileExt(std::string_view path, std::string_view separators = 
 // Wildcard match of a whole name: base and extension are matched apart. A mask without "."
 // accepts any extension.
 bool MatchesMask(std::string_view name, std::string_view mask);
-// Wildcard match of one part: "?" takes one character (or the end), "*" takes a run. The
-// segment after a "*" is found at its first occurrence in the text and never searched again.
+// Wildcard match of one part: "?" takes one character (or the end), "*" takes any run; when a
+// later part fails, the match goes back to the last "*" and lets it take one more character,
+// the same match as a PC folder's search.
 bool MatchPart(std::string_view text, std::string_view mask);
 // The mask used for directory entries: a wildcard-only extension is dropped (*.* gives *).
 std::string MaskForDirectories(std::string_view mask);
@@ -42,5 +47,24 @@ std::string StripInvalidChars(std::string_view name);
 
 // The text in the console's code page, for every path or name printed.
 std::string ToOem(std::string_view text);
+
+// A name or path as it may reach a terminal: control characters (codes below 32 and 127)
+// become "\xNN", so a name cannot carry escape sequences to the screen.
+std::string EscapeControls(std::string_view text);
+// EscapeControls, then ToOem: every name or path the copier prints.
+std::string Shown(std::string_view text);
+
+// Path splitting as the copy driver and the listing do it: a receiver path (one the user
+// typed) splits at "\" or "/", and a bare "#:name" keeps "#:" as its folder; a PC path splits
+// at the given separators (the platform's).
+struct SplitResult {
+  std::string dir;   // ends with a separator (or is "#:") when not empty
+  std::string name;
+};
+SplitResult SplitPath(const std::string& path, std::string_view pc_separators);
+
+// The upper case of Windows-1252 text: a-z, the accented small letters 0xE0-0xFE (not the
+// division sign 0xF7) and the small s, oe and z with caron and y with diaeresis; sharp s stays.
+std::string AnsiUpper(std::string_view text);
 
 }  // namespace copier

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "copier/cli/copy_driver.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -1,4 +1,4 @@
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 #include "platform/console.h"
 #include "platform/pc_dir.h"
@@ -102,5 +102,55 @@ std::string StripInvalidChars(std::string_view name) {
 }
 
 std::string ToOem(std::string_view text) { return platform::ToOem(text); }
+
+std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
+
+SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
+  SplitResult result;
+  if (IsReceiverPath(path)) {
+    result.dir = ExtractFilePath(path, kTypedReceiverSeparators);
+    result.name = ExtractFileName(path, kTypedReceiverSeparators);
+    if (result.dir.empty() && path.size() >= 2 && path[1] == ':') {
+      result.dir = "#:";
+      result.name = path.substr(2);
+    }
+    return result;
+  }
+  result.dir = ExtractFilePath(path, pc_separators);
+  result.name = ExtractFileName(path, pc_separators);
+  return result;
+}
+
+std::string EscapeControls(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string AnsiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+      c = static_cast<char>(b - 0x20);
+    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
+      c = static_cast<char>(b - 0x10);
+    } else if (b == 0xFF) {
+      c = static_cast<char>(0x9F);
+    }
+  }
+  return upper;
+}
 
 }  // namespace copier

@@ -1,4 +1,4 @@
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +141,37 @@ TEST(ToOem, KeepsTheLengthAndPlainText) {
   const std::string text = "Caf\xe9 #:\\DataFiles\\Test.rec";
   EXPECT_EQ(ToOem(text).size(), text.size());
   EXPECT_EQ(ToOem("Test.rec"), "Test.rec");
+}
+
+TEST(SplitPath, ReceiverAndPcPaths) {
+  struct Case { const char* path; const char* dir; const char* name; } cases[] = {
+      {"#:\\DataFiles\\Test.rec", "#:\\DataFiles\\", "Test.rec"},
+      {"#:/DataFiles/Test.rec", "#:/DataFiles/", "Test.rec"},
+      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles/sub\\", "*.*"},
+      {"#:Test.rec", "#:", "Test.rec"},
+      {"#:", "#:", ""},
+      {"#:\\", "#:\\", ""},
+      {"/tmp/in/a.rec", "/tmp/in/", "a.rec"},
+      {"a.rec", "", "a.rec"},
+      {"/tmp/in\\a.rec", "/tmp/", "in\\a.rec"},  // "\" is a name character on Linux
+  };
+  for (const auto& c : cases) {
+    const SplitResult r = SplitPath(c.path, "/");
+    EXPECT_EQ(r.dir, c.dir) << c.path;
+    EXPECT_EQ(r.name, c.name) << c.path;
+  }
+}
+
+TEST(AnsiUpper, Windows1252Letters) {
+  EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
+  EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
+  EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
+}
+
+TEST(EscapeControls, Table) {
+  EXPECT_EQ(EscapeControls("plain name.rec"), "plain name.rec");
+  EXPECT_EQ(EscapeControls(std::string("a\x01\x1f\x7f\x80\xe9", 6)), "a\\x01\\x1F\\x7F\x80\xe9");
+  EXPECT_EQ(EscapeControls(std::string(1, '\0')), "\\x00");
 }
 
 }  // namespace
