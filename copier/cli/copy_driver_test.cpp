@@ -128,10 +128,12 @@ TEST_F(CopyDriverTest, StartUpFailures) {
   factoryThrows = true;
   EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Initalization error."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: std::bad_alloc"));  // the cause, on its own stream
 
   factoryThrows = false;
   config.dllLoaded = false;
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\in\\a.rec", "/out/"}), kExitNoLibrary);
   EXPECT_THAT(Lines(), ElementsAre("Can not find PVRUSB.DLL."));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver library libpvrusb.so was not found beside the "
@@ -145,15 +147,19 @@ TEST_F(CopyDriverTest, StartUpFailures) {
   config.dllLoaded = true;
   config.startThrows = true;
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Internal error."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: boom"));
 
   config.startThrows = false;
   config.listThrows = true;
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Internal error. Unable to create list."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: #:\\a.rec: date"));
 }
 
 TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
@@ -388,13 +394,21 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: reading /in/a.rec failed after 32 Bytes (error ", 0), 0u)
+      << errors.Lines()[0];
 
   disk.readFailAfter.clear();
   disk.writeLimit["/out/a.rec.part"] = 50;  // PC destinations are written under a neighbour name
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing /out/a.rec.part failed after 48 Bytes (2 of 16 Bytes written", 0),
+            0u)
+      << errors.Lines()[0];
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped
 }
 
@@ -405,6 +419,7 @@ TEST_F(CopyDriverTest, ASourceEndingBeforeItsSizeIsACopyFailure) {
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [8 Byte]",
                                    "Copy file: a.rec (30 Bytes)", "Copy failed!", "", "0 files copied."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec ended after 20 of 30 Bytes"));
   disk.reportedSize.clear();
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
@@ -470,12 +485,16 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
                                    "Copy file: a.rec (6 Bytes)", "Copy failed!", "", "0 files copied."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver reported the transfer of #:\\D\\a.rec failed"));
 
   config.taskSucceeds = true;
   config.startTaskResult = false;  // for instance both paths on the receiver
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\D\\a.rec", "#:\\E\\", "/A"}), kExitFailed);
   EXPECT_EQ(Lines()[4], "Copy failed!");
+  EXPECT_THAT(errors.Lines(),
+              ElementsAre("boxferry: the receiver could not start the transfer of #:\\D\\a.rec to #:\\E\\a.rec"));
 }
 
 TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {
@@ -578,6 +597,7 @@ TEST_F(CopyDriverTest, AnExceptionWhileCopyingIsACopyFailureAndClearsTheProgress
   EXPECT_EQ(RightTrimmedLines(Rendered(console.Output())),
             RightTrimmedLines("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]\n"
                               "Copy file: a.rec (64 Bytes)\nCopy failed!\n\n0 files copied.\n"));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec: read"));
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);
 }
 

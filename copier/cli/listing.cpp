@@ -38,8 +38,9 @@ class ReceiverLister {
     try {
       port_ = env_.makeReceiver(handler_);
       if (!port_) throw std::runtime_error("no receiver");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       console.Print("Initalization error.");
+      Cause(e.what());
       return kExitFailed;
     }
     if (!port_->DllLoaded()) {
@@ -56,8 +57,9 @@ class ReceiverLister {
         port_->ProcessMessages();
         if (!port_->Connected()) port_->WaitForMessage(kWaitSliceMs);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       console.Print("Internal error.");
+      Cause(e.what());
       return kExitFailed;
     }
     return kExitOk;
@@ -74,6 +76,11 @@ class ReceiverLister {
   }
 
  private:
+  // The cause behind a fixed result line, on the error stream.
+  void Cause(const std::string& why) const {
+    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + why);
+  }
+
   const CopyEnvironment& env_;
   TEventHandler handler_;
   std::unique_ptr<ReceiverPort> port_;

@@ -400,6 +400,8 @@ class Faults(BoxferryCase):
             self.assertNotEqual(rc, 0, (mode, lines))
             self.assertEqual(lines[-4:], ["Copy file: u.rec (3000000 Bytes)", "Copy failed!", "", "0 files copied."],
                              mode)
+            # The cause goes to standard error, one line; standard output keeps its fixed lines.
+            self.assertRegex(self.stderr, r"\Aboxferry: [^\n]*u\.rec[^\n]*\n\Z", mode)
 
     def test_unplug_while_writing_fails(self):
         self.put(self.pc_in, "w.rec", payload(3_000_000, 13))
@@ -407,6 +409,7 @@ class Faults(BoxferryCase):
                                       faults="unplug-after=500000", timeout=60)
         self.assertNotEqual(rc, 0, lines)
         self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
+        self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed after \d+ Bytes [^\n]*\n\Z")
 
 
 class Mends(BoxferryCase):
