@@ -125,14 +125,21 @@ std::string EscapeControls(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) {
+  // Where names are UTF-8, the control characters 0x80-0x9F come as two bytes (0xC2 and the
+  // code); a receiver name's undefined bytes become those (Windows1252ToUtf8).
+  const bool utf8 = platform::PcNamesAreUtf8();
+  for (size_t k = 0; k < text.size(); ++k) {
+    auto b = static_cast<unsigned char>(text[k]);
+    const bool high_control = utf8 && b == 0xC2 && k + 1 < text.size() &&
+                              static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                              static_cast<unsigned char>(text[k + 1]) <= 0x9F;
+    if (high_control) b = static_cast<unsigned char>(text[++k]);
+    if (b < 32 || b == 127 || high_control) {
       shown += "\\x";
       shown += kHex[b >> 4];
       shown += kHex[b & 15];
     } else {
-      shown += c;
+      shown += static_cast<char>(b);
     }
   }
   return shown;
@@ -151,6 +158,109 @@ std::string AnsiUpper(std::string_view text) {
     }
   }
   return upper;
+}
+
+namespace {
+
+// The characters of 0x80-0x9F; 0 marks the bytes the code page leaves undefined.
+constexpr char32_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+char32_t Windows1252Character(unsigned char b) {
+  if (b < 0x80 || b > 0x9F) return b;
+  const char32_t c = kHighControls[b - 0x80];
+  return c != 0 ? c : b;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The next character of UTF-8 text at `at` (advanced past it); false for a malformed,
+// overlong or surrogate sequence.
+bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    c = lead;
+    ++at;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - at < length) return false;
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  at += length;
+  return true;
+}
+
+}  // namespace
+
+std::string Windows1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char b : text) AppendUtf8(Windows1252Character(static_cast<unsigned char>(b)), out);
+  return out;
+}
+
+bool Utf8ToWindows1252(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    if (!NextUtf8(text, at, c)) {
+      out.clear();
+      return false;
+    }
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 32 && byte < 0; ++k) {
+      if (Windows1252Character(static_cast<unsigned char>(0x80 + k)) == c) byte = 0x80 + k;
+    }
+    if (byte < 0) {
+      out.clear();
+      return false;
+    }
+    out.push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
+std::string ReceiverTextToPc(std::string_view text) {
+  return platform::PcNamesAreUtf8() ? Windows1252ToUtf8(text) : std::string(text);
+}
+
+bool PcTextToReceiver(std::string_view text, std::string& out) {
+  if (platform::PcNamesAreUtf8()) return Utf8ToWindows1252(text, out);
+  out.assign(text);
+  return true;
 }
 
 }  // namespace copier

@@ -63,6 +63,20 @@ struct SplitResult {
 };
 SplitResult SplitPath(const std::string& path, std::string_view pc_separators);
 
+// Windows-1252 text as UTF-8. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90 and 0x9D) become the control characters of the same number, so every byte string
+// converts and comes back as the same bytes.
+std::string Windows1252ToUtf8(std::string_view text);
+// UTF-8 text as Windows-1252 in `out`; false (out empty) when the text is not valid UTF-8 or
+// holds a character the code page cannot express.
+bool Utf8ToWindows1252(std::string_view text, std::string& out);
+
+// Receiver names are Windows-1252 bytes. Where PC names are UTF-8 (Linux) a name is converted
+// when it crosses from one side to the other; where they are ANSI bytes (Windows) it stays.
+std::string ReceiverTextToPc(std::string_view text);
+// False when the PC text cannot be a receiver name (see Utf8ToWindows1252).
+bool PcTextToReceiver(std::string_view text, std::string& out);
+
 // The upper case of Windows-1252 text: a-z, the accented small letters 0xE0-0xFE (not the
 // division sign 0xF7) and the small s, oe and z with caron and y with diaeresis; sharp s stays.
 std::string AnsiUpper(std::string_view text);
