@@ -325,17 +325,10 @@ class CopyDriver {
                    bool& aborted) {
     std::unique_ptr<CopyStream> source;
     std::unique_ptr<CopyStream> dest;
+    int64_t file_size = 0;
     try {
       source = receiver_->OpenStream(source_path, kOpenReadExclusive);
       if (!source) throw std::runtime_error("no stream");
-    } catch (const std::exception& e) {
-      EndOpenLine();
-      console_.Print("Can not open file " + Shown(source_path) + ".");
-      Cause(source_path, e.what());
-      return false;
-    }
-    int64_t file_size = 0;
-    try {
       file_size = source->GetSize64();
     } catch (const std::exception& e) {
       EndOpenLine();
