@@ -3,10 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "copier/cli/fake_receiver_port.h"
-#include "platform/fakes/console.h"
-#include "platform/fakes/pc_dir.h"
-#include "platform/pc_dir.h"
+#include "copier/cli/copy_driver_fixture.h"
 
 namespace copier {
 namespace {
@@ -14,65 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  platform::LocalDateTime t;
-  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
-  return t;
-}
-
-uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return platform::PackFileTime(At(y, m, d, hh, mm, ss));
-}
-
-class CopyDriverTest : public ::testing::Test {
- protected:
-  CopyDriverTest() {
-    clock.now = At(2026, 12, 15, 14, 30);
-    pc.SetCurrentDirectory("/cwd");
-    disk.ticks = &ticks;
-  }
-
-  // A PC file in the fake file system and on the fake disk.
-  void PcFile(const std::string& dir, const std::string& name, const std::string& data,
-              uint32_t time = Stamp(2026, 12, 1)) {
-    pc.Add(dir, name, 0, static_cast<int64_t>(data.size()), time);
-    disk.files[dir + "/" + name] = data;
-  }
-  void ReceiverFile(const std::string& search, const std::string& dir, const std::string& name,
-                    const std::string& data, int32_t time = static_cast<int32_t>(Stamp(2026, 12, 1))) {
-    config.listings[search].push_back({name, 0, time});
-    disk.files[dir + name] = data;
-  }
-
-  int Run(const std::vector<std::string>& args) {
-    CopyEnvironment env;
-    env.console = &console;
-    env.errors = &errors;
-    env.libraryFile = "libpvrusb.so";
-    env.pcFiles = &pc;
-    env.ticks = &ticks;
-    env.clock = &clock;
-    env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
-      if (factoryThrows) throw std::bad_alloc();
-      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
-    };
-    SwitchRules rules;
-    rules.slashAlwaysSwitch = false;
-    rules.dashIsSwitch = true;
-    return BoxferryMain(args, rules, env);
-  }
-
-  std::vector<std::string> Lines() const { return console.Lines(); }
-
-  platform::FakeConsole console;
-  platform::FakeConsole errors;
-  platform::FakePcFileSystem pc;
-  FakeTicks ticks;
-  FixedClock clock;
-  FakeDisk disk;
-  FakeReceiverPort::Config config;
-  bool factoryThrows = false;
-};
+using CopyDriverTest = CopyDriverFixture;
 
 const char* kPcStatus = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]";
 
