@@ -96,5 +96,6 @@ std::unique_ptr<PcFileSystem> MakePcFileSystem() { return std::make_unique<Posix
 char PcPathSeparator() { return '/'; }
 std::string_view PcPathSeparators() { return "/"; }
 bool SlashAlwaysStartsSwitch() { return false; }
+bool PcNamesAreUtf8() { return true; }
 
 }  // namespace platform

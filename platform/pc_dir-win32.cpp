@@ -104,5 +104,6 @@ std::unique_ptr<PcFileSystem> MakePcFileSystem() { return std::make_unique<Windo
 char PcPathSeparator() { return '\\'; }
 std::string_view PcPathSeparators() { return "\\/"; }
 bool SlashAlwaysStartsSwitch() { return true; }
+bool PcNamesAreUtf8() { return false; }
 
 }  // namespace platform

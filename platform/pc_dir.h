@@ -66,6 +66,9 @@ char PcPathSeparator();
 std::string_view PcPathSeparators();
 // True where "/" can only start a switch (Windows); false where it starts absolute paths.
 bool SlashAlwaysStartsSwitch();
+// True where the PC spells file names in UTF-8 (Linux); false where names are bytes of the
+// ANSI code page like every other text (Windows).
+bool PcNamesAreUtf8();
 
 // The PC's wildcard rules for directory search: "*" takes any run, "?" one character (or
 // none at the end), and a pattern ending in ".*" also takes names without a dot.

@@ -1,7 +1,7 @@
 #include "copier/PvrReceiver/PvrFileStream.h"
 
 #include "copier/PvrReceiver/protocol.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 #include "platform/pc_file.h"
 
 namespace pvr {

@@ -7,7 +7,7 @@
 #include "copier/PvrReceiver/file_handles.h"
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/PvrReceiver/search.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 namespace pvr {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 namespace pvr {
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "copier/names/names.h"
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
@@ -14,14 +15,6 @@ namespace copier {
 namespace {
 
 constexpr const char* kMakerAddress = BOXFERRY_MAKER_ADDRESS;
-
-std::string UpperAscii(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -98,7 +91,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
     }
     // "--name" is the long form of "-name" where "-" starts switches.
     const bool long_form = arg[0] == '-' && arg.size() > 2 && arg[1] == '-';
-    const std::string sw = "/" + UpperAscii(arg.substr(long_form ? 2 : 1));
+    const std::string sw = "/" + AnsiUpper(arg.substr(long_form ? 2 : 1));
     if (sw == "/T" || sw == "/TURBO") {
       settings.TurboRequested = true;
     } else if (sw == "/S" || sw == "/SMART") {

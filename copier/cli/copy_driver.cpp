@@ -5,14 +5,13 @@
 #include <set>
 
 #include "copier/cli/listing.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 #include "copier/cli/progress.h"
 #include "copier/cli/resume.h"
 
 namespace copier {
 namespace {
 
-constexpr std::string_view kReceiverSeparatorsAll = "\\/";
 constexpr int32_t kAllEntries = 63;
 constexpr uint32_t kDirectoryBit = 16;
 constexpr uint32_t kWaitSliceMs = 100;
@@ -93,9 +92,10 @@ class CopyDriver {
       handler_ = std::make_unique<TEventHandler>(console_);
       receiver_ = env_.makeReceiver(*handler_);
       if (!receiver_) throw std::runtime_error("no receiver");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       FreeObjects();
       console_.Print("Initalization error.");
+      Cause(e.what());
       return false;
     }
     if (s_.DestPath.empty()) {
@@ -132,9 +132,10 @@ class CopyDriver {
         s_.AssistMode = false;
         s_.SmartTurbo = false;
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       FreeObjects();
       console_.Print("Internal error.");
+      Cause(e.what());
       return false;
     }
     return true;
@@ -172,10 +173,11 @@ class CopyDriver {
       console_.Print("Can not read folder \"" + Shown(source.dir) + "\": " + e.what() + ".");
       console_.Print("0 files copied.");
       return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       file_list_.clear();
       FreeObjects();
       console_.Print("Internal error. Unable to create list.");
+      Cause(s_.SourcePath, e.what());
       return false;
     }
     source_receiver_ = IsReceiverPath(s_.SourcePath);
@@ -258,7 +260,7 @@ class CopyDriver {
   // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
   bool UnsafeName(const std::string& name, bool receiver_side) const {
     if (name.empty() || name == "." || name == "..") return true;
-    const std::string_view seps = receiver_side ? kReceiverSeparatorsAll : platform::PcPathSeparators();
+    const std::string_view seps = receiver_side ? kTypedReceiverSeparators : platform::PcPathSeparators();
     return name.find_first_of(seps) != std::string::npos;
   }
 
@@ -323,26 +325,23 @@ class CopyDriver {
                    bool& aborted) {
     std::unique_ptr<CopyStream> source;
     std::unique_ptr<CopyStream> dest;
+    int64_t file_size = 0;
     try {
       source = receiver_->OpenStream(source_path, kOpenReadExclusive);
       if (!source) throw std::runtime_error("no stream");
+      file_size = source->GetSize64();
     } catch (const std::exception& e) {
       EndOpenLine();
       console_.Print("Can not open file " + Shown(source_path) + ".");
       Cause(source_path, e.what());
       return false;
     }
-    int64_t file_size = 0;
-    try {
-      file_size = source->GetSize64();
-    } catch (const std::exception&) {
-      EndOpenLine();
-      console_.Print("Can not open file " + Shown(source_path) + ".");
-      return false;
-    }
     // A PC destination grows under a neighbour name until it is complete and checked, so a
     // failed copy never looks like a whole file.
     const std::string write_path = dest_receiver_ ? dest_path : PartialName(dest_path);
+    current_source_ = source_path;
+    current_dest_ = write_path;
+    failure_.clear();
     std::string resume_note;
     const int64_t offset = s_.Resume ? OpenForResume(*source, file_size, write_path, dest_path, dest, resume_note) : 0;
     if (s_.AssistMode) {
@@ -375,6 +374,7 @@ class CopyDriver {
       if (!ok) {
         console_.Print("");
         console_.Print("Copy failed!");
+        Cause(failure_);
         line_open_ = false;
         aborted = true;
         return false;
@@ -382,18 +382,17 @@ class CopyDriver {
       console_.Print("");
       console_.Write("Copy done: " + FormatElapsed(end_tick - start_tick));
       line_open_ = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       progress_.Erase();
       console_.Print("");
       console_.Print("Copy failed!");
+      Cause(source_path, e.what());
       line_open_ = false;
       aborted = true;
       return false;
     }
     return true;
   }
-
-  static std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
 
   // Names the argument that could not be used and shows the usage, on the error stream.
   void ExplainSyntaxError() {
@@ -409,9 +408,17 @@ class CopyDriver {
                        "boxferry '#:\\DataFiles\\*.rec' recordings/");
   }
 
-  // The cause behind a fixed result line, on the error stream.
-  void Cause(const std::string& path, const std::string& why) {
-    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + Shown(path) + ": " + why);
+  // The cause behind a fixed result line, on the error stream: one line, so the fixed lines on
+  // standard output stay as scripts read them.
+  void Cause(const std::string& path, const std::string& why) { Cause(Shown(path) + ": " + why); }
+  void Cause(const std::string& why) {
+    if (env_.errors != nullptr && !why.empty()) env_.errors->Print("boxferry: " + why);
+  }
+
+  // Remembers why the current copy failed, for Cause; returns false for the caller to return.
+  bool Failed(std::string why) {
+    failure_ = std::move(why);
+    return false;
   }
 
   void ShowStatusOrEndLine() {
@@ -453,7 +460,8 @@ class CopyDriver {
         for (int64_t k = first; k != 0; k = dest.KernelCopyFrom(source, kKernelCopyChunk)) {
           if (k < 0) {
             progress.Erase();
-            return false;
+            return Failed("copying " + Shown(current_source_) + " to " + Shown(current_dest_) + " failed after " +
+                          std::to_string(total) + " Bytes");
           }
           total += k;
           moved_ += k;
@@ -461,7 +469,7 @@ class CopyDriver {
         }
         progress.Erase();
         // As for the buffer loop: a source that grew while it was copied is copied whole.
-        return total >= file_size;
+        return total >= file_size || EndedEarly(total, file_size);
       }
     }
     int32_t n = 0;
@@ -469,12 +477,15 @@ class CopyDriver {
       n = source.Read(buffer_.get(), block);
       if (n < block && source.LastError() != 0) {
         progress.Erase();
-        return false;
+        return Failed("reading " + Shown(current_source_) + " failed after " + std::to_string(total) +
+                      " Bytes (error " + std::to_string(source.LastError()) + ")");
       }
       const int32_t written = dest.Write(buffer_.get(), n);
       if (written != n) {
         progress.Erase();
-        return false;
+        return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total) + " Bytes (" +
+                      std::to_string(written < 0 ? 0 : written) + " of " + std::to_string(n) + " Bytes written, error " +
+                      std::to_string(dest.LastError()) + ")");
       }
       total += n;
       moved_ += n;
@@ -496,7 +507,12 @@ class CopyDriver {
     progress.Erase();
     // Fewer bytes than the size at the start means the source ended early. More is a file
     // that grew while it was copied (a recording still being made), copied whole.
-    return total >= file_size;
+    return total >= file_size || EndedEarly(total, file_size);
+  }
+
+  bool EndedEarly(int64_t total, int64_t file_size) {
+    return Failed(Shown(current_source_) + " ended after " + std::to_string(total) + " of " +
+                  std::to_string(file_size) + " Bytes");
   }
 
   bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size) {
@@ -504,13 +520,16 @@ class CopyDriver {
     moved_ = 0;
     handler_->TaskDone = false;
     handler_->TaskFailed = false;
-    if (!receiver_->StartCopyTask(source_path, dest_path, offset)) return false;
+    if (!receiver_->StartCopyTask(source_path, dest_path, offset)) {
+      return Failed("the receiver could not start the transfer of " + Shown(source_path) + " to " + Shown(dest_path));
+    }
     while (!handler_->TaskDone) {
       receiver_->ProcessMessages();
       if (!handler_->TaskDone) receiver_->WaitForMessage(kWaitSliceMs);
     }
     moved_ = file_size - offset;
-    return !handler_->TaskFailed;
+    if (handler_->TaskFailed) return Failed("the receiver reported the transfer of " + Shown(source_path) + " failed");
+    return true;
   }
 
   // With /R: opens the destination a copy continues and returns the bytes it keeps. 0 leaves
@@ -533,7 +552,7 @@ class CopyDriver {
       const int64_t size = found->GetSize64();
       if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
       const std::string shown =
-          Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparatorsAll : platform::PcPathSeparators()));
+          Shown(ExtractFileName(dest_path, dest_receiver_ ? kTypedReceiverSeparators : platform::PcPathSeparators()));
       const int64_t kept = ResumePoint(source, *found, file_size, block);
       if (kept == 0) {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
@@ -573,7 +592,10 @@ class CopyDriver {
       size = -1;
     }
     dest.reset();
-    if (size < expected) return false;
+    if (size < expected) {
+      return Failed(Shown(write_path) + " holds " + (size < 0 ? std::string("no readable size") : std::to_string(size) + " Bytes") +
+                    " where " + std::to_string(expected) + " Bytes were written");
+    }
     std::string reason;
     if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
     progress_.Erase();
@@ -612,6 +634,8 @@ class CopyDriver {
   size_t copied_ = 0;
   int64_t moved_ = 0;       // bytes the last copy moved
   std::string method_;      // how the last copy moved them
+  std::string failure_;     // why the last copy failed, when it did so without an exception
+  std::string current_source_, current_dest_;  // the paths of the copy under way
   ProgressLine progress_;
 };
 
@@ -632,54 +656,6 @@ std::string FormatElapsed(uint32_t milliseconds) {
   if (rest > 0) text += std::to_string(rest) + " msec ";
   text += "(" + std::to_string(milliseconds) + " msec)";
   return text;
-}
-
-SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
-  SplitResult result;
-  if (IsReceiverPath(path)) {
-    result.dir = ExtractFilePath(path, kReceiverSeparatorsAll);
-    result.name = ExtractFileName(path, kReceiverSeparatorsAll);
-    if (result.dir.empty() && path.size() >= 2 && path[1] == ':') {
-      result.dir = "#:";
-      result.name = path.substr(2);
-    }
-    return result;
-  }
-  result.dir = ExtractFilePath(path, pc_separators);
-  result.name = ExtractFileName(path, pc_separators);
-  return result;
-}
-
-std::string EscapeControls(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) {
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-std::string AnsiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
-      c = static_cast<char>(b - 0x20);
-    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
-      c = static_cast<char>(b - 0x10);
-    } else if (b == 0xFF) {
-      c = static_cast<char>(0x9F);
-    }
-  }
-  return upper;
 }
 
 int RunCopy(RunSettings settings, const CopyEnvironment& env) { return CopyDriver(settings, env).Run(); }

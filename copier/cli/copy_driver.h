@@ -73,19 +73,4 @@ int RunCopy(RunSettings settings, const CopyEnvironment& env);
 // The whole program after start: parse the arguments, then RunCopy.
 int BoxferryMain(const std::vector<std::string>& args, const SwitchRules& rules, const CopyEnvironment& env);
 
-// Path splitting as the driver does it: a receiver path splits at "\" or "/", and a bare
-// "#:name" keeps "#:" as its folder; a PC path splits at the platform's separators.
-struct SplitResult {
-  std::string dir;   // ends with a separator (or is "#:") when not empty
-  std::string name;
-};
-SplitResult SplitPath(const std::string& path, std::string_view pc_separators);
-
-// The ANSI upper case of Windows-1252 text, as the PC compares file names.
-std::string AnsiUpper(std::string_view text);
-
-// A name or path as it may reach a terminal: control characters (codes below 32 and 127)
-// become "\xNN", so a name cannot carry escape sequences to the screen.
-std::string EscapeControls(std::string_view text);
-
 }  // namespace copier

@@ -2,12 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "copier/cli/copy_driver.h"
-#include "copier/cli/fake_receiver_port.h"
+#include "copier/cli/copy_driver_fixture.h"
 #include "copier/cli/listing.h"
-#include "platform/fakes/console.h"
-#include "platform/fakes/pc_dir.h"
-#include "platform/pc_dir.h"
 
 namespace copier {
 namespace {
@@ -16,45 +12,17 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  platform::LocalDateTime t;
-  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
-  return platform::PackFileTime(t);
-}
-
 std::string Bytes(size_t n, int seed) {
   std::string data(n, '\0');
   for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>('a' + (i * 7 + static_cast<size_t>(seed)) % 26);
   return data;
 }
 
-class ResumeDriverTest : public ::testing::Test {
+class ResumeDriverTest : public CopyDriverFixture {
  protected:
-  ResumeDriverTest() { pc.SetCurrentDirectory("/cwd"); }
-
-  void PcSource(const std::string& name, const std::string& data) {
-    pc.Add("/in", name, 0, static_cast<int64_t>(data.size()), Stamp(2026, 12, 1));
-    disk.files["/in/" + name] = data;
-  }
+  void PcSource(const std::string& name, const std::string& data) { PcFile("/in", name, data); }
   void ReceiverSource(const std::string& name, const std::string& data) {
-    config.listings["#:\\D\\" + name].push_back({name, 0, static_cast<int32_t>(Stamp(2026, 12, 1)), 0});
-    disk.files["#:\\D\\" + name] = data;
-  }
-
-  int Run(const std::vector<std::string>& args) {
-    CopyEnvironment env;
-    env.console = &console;
-    env.errors = &errors;
-    env.libraryFile = "libpvrusb.so";
-    env.pcFiles = &pc;
-    env.ticks = &ticks;
-    env.clock = &clock;
-    env.trace = [this](const std::string& line) { trace.push_back(line); };
-    env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
-      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
-    };
-    SwitchRules rules;
-    return BoxferryMain(args, rules, env);
+    ReceiverFile("#:\\D\\" + name, "#:\\D\\", name, data);
   }
 
   // The bytes read from the source, all reads added up.
@@ -63,15 +31,6 @@ class ResumeDriverTest : public ::testing::Test {
     for (int32_t r : disk.readCounts) n += r;
     return n;
   }
-
-  platform::FakeConsole console;
-  platform::FakeConsole errors;
-  platform::FakePcFileSystem pc;
-  FakeTicks ticks;
-  FixedClock clock;
-  FakeDisk disk;
-  FakeReceiverPort::Config config;
-  std::vector<std::string> trace;
 };
 
 TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {

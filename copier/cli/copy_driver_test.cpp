@@ -3,10 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "copier/cli/fake_receiver_port.h"
-#include "platform/fakes/console.h"
-#include "platform/fakes/pc_dir.h"
-#include "platform/pc_dir.h"
+#include "copier/cli/copy_driver_fixture.h"
 
 namespace copier {
 namespace {
@@ -14,65 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  platform::LocalDateTime t;
-  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
-  return t;
-}
-
-uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return platform::PackFileTime(At(y, m, d, hh, mm, ss));
-}
-
-class CopyDriverTest : public ::testing::Test {
- protected:
-  CopyDriverTest() {
-    clock.now = At(2026, 12, 15, 14, 30);
-    pc.SetCurrentDirectory("/cwd");
-    disk.ticks = &ticks;
-  }
-
-  // A PC file in the fake file system and on the fake disk.
-  void PcFile(const std::string& dir, const std::string& name, const std::string& data,
-              uint32_t time = Stamp(2026, 12, 1)) {
-    pc.Add(dir, name, 0, static_cast<int64_t>(data.size()), time);
-    disk.files[dir + "/" + name] = data;
-  }
-  void ReceiverFile(const std::string& search, const std::string& dir, const std::string& name,
-                    const std::string& data, int32_t time = static_cast<int32_t>(Stamp(2026, 12, 1))) {
-    config.listings[search].push_back({name, 0, time});
-    disk.files[dir + name] = data;
-  }
-
-  int Run(const std::vector<std::string>& args) {
-    CopyEnvironment env;
-    env.console = &console;
-    env.errors = &errors;
-    env.libraryFile = "libpvrusb.so";
-    env.pcFiles = &pc;
-    env.ticks = &ticks;
-    env.clock = &clock;
-    env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
-      if (factoryThrows) throw std::bad_alloc();
-      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
-    };
-    SwitchRules rules;
-    rules.slashAlwaysSwitch = false;
-    rules.dashIsSwitch = true;
-    return BoxferryMain(args, rules, env);
-  }
-
-  std::vector<std::string> Lines() const { return console.Lines(); }
-
-  platform::FakeConsole console;
-  platform::FakeConsole errors;
-  platform::FakePcFileSystem pc;
-  FakeTicks ticks;
-  FixedClock clock;
-  FakeDisk disk;
-  FakeReceiverPort::Config config;
-  bool factoryThrows = false;
-};
+using CopyDriverTest = CopyDriverFixture;
 
 const char* kPcStatus = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]";
 
@@ -128,10 +67,12 @@ TEST_F(CopyDriverTest, StartUpFailures) {
   factoryThrows = true;
   EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Initalization error."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: std::bad_alloc"));  // the cause, on its own stream
 
   factoryThrows = false;
   config.dllLoaded = false;
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\in\\a.rec", "/out/"}), kExitNoLibrary);
   EXPECT_THAT(Lines(), ElementsAre("Can not find PVRUSB.DLL."));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver library libpvrusb.so was not found beside the "
@@ -145,15 +86,19 @@ TEST_F(CopyDriverTest, StartUpFailures) {
   config.dllLoaded = true;
   config.startThrows = true;
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Internal error."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: boom"));
 
   config.startThrows = false;
   config.listThrows = true;
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Internal error. Unable to create list."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: #:\\a.rec: date"));
 }
 
 TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
@@ -388,13 +333,21 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: reading /in/a.rec failed after 32 Bytes (error ", 0), 0u)
+      << errors.Lines()[0];
 
   disk.readFailAfter.clear();
   disk.writeLimit["/out/a.rec.part"] = 50;  // PC destinations are written under a neighbour name
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing /out/a.rec.part failed after 48 Bytes (2 of 16 Bytes written", 0),
+            0u)
+      << errors.Lines()[0];
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped
 }
 
@@ -405,6 +358,7 @@ TEST_F(CopyDriverTest, ASourceEndingBeforeItsSizeIsACopyFailure) {
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [8 Byte]",
                                    "Copy file: a.rec (30 Bytes)", "Copy failed!", "", "0 files copied."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec ended after 20 of 30 Bytes"));
   disk.reportedSize.clear();
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
@@ -470,12 +424,16 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
                                    "Copy file: a.rec (6 Bytes)", "Copy failed!", "", "0 files copied."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver reported the transfer of #:\\D\\a.rec failed"));
 
   config.taskSucceeds = true;
   config.startTaskResult = false;  // for instance both paths on the receiver
   console.Clear();
+  errors.Clear();
   EXPECT_EQ(Run({"#:\\D\\a.rec", "#:\\E\\", "/A"}), kExitFailed);
   EXPECT_EQ(Lines()[4], "Copy failed!");
+  EXPECT_THAT(errors.Lines(),
+              ElementsAre("boxferry: the receiver could not start the transfer of #:\\D\\a.rec to #:\\E\\a.rec"));
 }
 
 TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {
@@ -578,6 +536,7 @@ TEST_F(CopyDriverTest, AnExceptionWhileCopyingIsACopyFailureAndClearsTheProgress
   EXPECT_EQ(RightTrimmedLines(Rendered(console.Output())),
             RightTrimmedLines("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]\n"
                               "Copy file: a.rec (64 Bytes)\nCopy failed!\n\n0 files copied.\n"));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec: read"));
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);
 }
 
@@ -594,31 +553,6 @@ TEST(FormatElapsed, Examples) {
   for (const auto& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.want) << c.ms;
 }
 
-TEST(SplitPath, ReceiverAndPcPaths) {
-  struct Case { const char* path; const char* dir; const char* name; } cases[] = {
-      {"#:\\DataFiles\\Test.rec", "#:\\DataFiles\\", "Test.rec"},
-      {"#:/DataFiles/Test.rec", "#:/DataFiles/", "Test.rec"},
-      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles/sub\\", "*.*"},
-      {"#:Test.rec", "#:", "Test.rec"},
-      {"#:", "#:", ""},
-      {"#:\\", "#:\\", ""},
-      {"/tmp/in/a.rec", "/tmp/in/", "a.rec"},
-      {"a.rec", "", "a.rec"},
-      {"/tmp/in\\a.rec", "/tmp/", "in\\a.rec"},  // "\" is a name character on Linux
-  };
-  for (const auto& c : cases) {
-    const SplitResult r = SplitPath(c.path, "/");
-    EXPECT_EQ(r.dir, c.dir) << c.path;
-    EXPECT_EQ(r.name, c.name) << c.path;
-  }
-}
-
-TEST(AnsiUpper, Windows1252Letters) {
-  EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
-  EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
-  EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
-}
-
 TEST_F(CopyDriverTest, NamesFromTheReceiverReachTheTerminalEscaped) {
   ReceiverFile("#:root.rec", "#:", "root.rec", "r");
   EXPECT_EQ(Run({"#:root.rec", "/out/"}), kExitOk);
@@ -628,12 +562,6 @@ TEST_F(CopyDriverTest, NamesFromTheReceiverReachTheTerminalEscaped) {
   EXPECT_EQ(Run({"#:\\D\\*", "/out/", "/N"}), kExitOk);
   EXPECT_THAT(Lines(), ::testing::Contains("Copy file: evil\\x1B]0;owned\\x07.rec (1 Bytes)"));
   EXPECT_EQ(console.Output().find('\x1b'), std::string::npos);
-}
-
-TEST(EscapeControls, Table) {
-  EXPECT_EQ(EscapeControls("plain name.rec"), "plain name.rec");
-  EXPECT_EQ(EscapeControls(std::string("a\x01\x1f\x7f\x80\xe9", 6)), "a\\x01\\x1F\\x7F\x80\xe9");
-  EXPECT_EQ(EscapeControls(std::string(1, '\0')), "\\x00");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -21,9 +21,6 @@ struct Item {
   bool Directory = false;
   int64_t Size = 0;
 };
-
-// A name as the terminal may show it: control characters could retitle or recolour it.
-std::string Shown(const std::string& name) { return platform::ToOem(EscapeControls(name)); }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
@@ -42,8 +39,9 @@ class ReceiverLister {
     try {
       port_ = env_.makeReceiver(handler_);
       if (!port_) throw std::runtime_error("no receiver");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       console.Print("Initalization error.");
+      Cause(e.what());
       return kExitFailed;
     }
     if (!port_->DllLoaded()) {
@@ -60,8 +58,9 @@ class ReceiverLister {
         port_->ProcessMessages();
         if (!port_->Connected()) port_->WaitForMessage(kWaitSliceMs);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       console.Print("Internal error.");
+      Cause(e.what());
       return kExitFailed;
     }
     return kExitOk;
@@ -78,6 +77,11 @@ class ReceiverLister {
   }
 
  private:
+  // The cause behind a fixed result line, on the error stream.
+  void Cause(const std::string& why) const {
+    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + why);
+  }
+
   const CopyEnvironment& env_;
   TEventHandler handler_;
   std::unique_ptr<ReceiverPort> port_;
@@ -113,7 +117,7 @@ std::string FormatListingTotal(int64_t files, int64_t bytes, int64_t folders) {
 int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
   platform::Console& console = *env.console;
   const bool receiver = IsReceiverPath(settings.SourcePath);
-  const std::string_view separators = receiver ? std::string_view("\\/") : platform::PcPathSeparators();
+  const std::string_view separators = receiver ? kTypedReceiverSeparators : platform::PcPathSeparators();
   std::string path = settings.SourcePath;
   // A folder is extended with the separator its path already uses.
   const size_t last_separator = path.find_last_of(separators);

@@ -2,10 +2,23 @@
 
 #include "copier/PvrReceiver/PvrFileStream.h"
 #include "copier/PvrReceiver/PvrReceiver.h"
+#include "copier/names/names.h"
 #include "platform/pc_file.h"
 
 namespace copier {
 namespace {
+
+// The receiver's names are Windows-1252 bytes, the PC's are its own (UTF-8 on Linux): every
+// receiver path the driver hands over and every name the receiver reports crosses here.
+std::string ToReceiverPath(const std::string& path) {
+  if (!IsReceiverPath(path)) return path;
+  std::string converted;
+  if (!PcTextToReceiver(path, converted)) {
+    throw std::runtime_error("the name cannot be written on the receiver, whose names are Windows-1252 "
+                             "(Western European) characters");
+  }
+  return converted;
+}
 
 class PvrStream : public CopyStream {
  public:
@@ -46,7 +59,7 @@ class PvrReceiverPort : public ReceiverPort {
   bool TurboMode() const override { return receiver_->TurboMode(); }
   void SetTurboMode(bool on) override { receiver_->SetTurboMode(on); }
   bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) override {
-    return receiver_->StartCopyTask(source, dest, offset);
+    return receiver_->StartCopyTask(ToReceiverPath(source), ToReceiverPath(dest), offset);
   }
 
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
@@ -60,12 +73,16 @@ class PvrReceiverPort : public ReceiverPort {
   }
 
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
+    std::string receiver_path;
+    if (!PcTextToReceiver(path, receiver_path)) {
+      throw ListingError("no receiver name can hold its characters (the receiver's names are Windows-1252)");
+    }
     pvr::TPvrSearchRec rec;
     int32_t first = 0;
     try {
-      first = receiver_->FindFirst(path, attr, rec);
+      first = receiver_->FindFirst(receiver_path, attr, rec);
       for (int32_t r = first; r == pvr::kFindOk; r = receiver_->FindNext(rec)) {
-        entries.push_back({rec.Name, rec.Attr, rec.Time, rec.Size});
+        entries.push_back({ReceiverTextToPc(rec.Name), rec.Attr, rec.Time, rec.Size});
       }
     } catch (...) {
       receiver_->FindClose(rec);
@@ -75,11 +92,15 @@ class PvrReceiverPort : public ReceiverPort {
     return first;
   }
 
-  std::string ResolvePath(const std::string& path) const override { return receiver_->ResolvePath(path); }
+  // A key for comparing paths: a path no receiver name can hold keeps its own spelling.
+  std::string ResolvePath(const std::string& path) const override {
+    std::string receiver_path;
+    return receiver_->ResolvePath(PcTextToReceiver(path, receiver_path) ? receiver_path : path);
+  }
 
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
     try {
-      return std::make_unique<PvrStream>(receiver_.get(), mode, path);
+      return std::make_unique<PvrStream>(receiver_.get(), mode, ToReceiverPath(path));
     } catch (const pvr::EStreamError& e) {
       throw std::runtime_error(e.Cause.empty() ? std::string(e.what()) : e.Cause);
     }

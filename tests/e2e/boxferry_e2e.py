@@ -195,6 +195,41 @@ class Directions(BoxferryCase):
         self.assertEqual(rc, 0, lines)
         self.assertEqual(self.read(self.disk, "x.rec"), payload(777, 6))
 
+    def test_accented_names_are_the_same_on_both_sides(self):
+        """Receiver names are Windows-1252 bytes (the emulator keeps them so in its folder);
+        Linux names are UTF-8: café.rec is café.rec on both sides."""
+        def shown(text):  # as the output lines are read here
+            return text.encode("utf-8").decode("latin-1")
+        data, pc_in, pc_out = os.fsencode(self.data), os.fsencode(self.pc_in), os.fsencode(self.pc_out)
+        cafe = "café.rec"
+        self.put(data, cafe.encode("cp1252"), payload(1500, 60))
+        rc, lines = self.run_boxferry(("#:\\DataFiles\\" + cafe).encode(), self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines[2:], [(shown(cafe), 1500)])
+        self.assertEqual(os.listdir(pc_out), [cafe.encode()])
+        self.assertEqual(self.read(pc_out, cafe.encode()), payload(1500, 60))
+
+        creme = "crème brûlée €5.rec"
+        self.put(pc_in, creme.encode(), payload(2000, 61))
+        rc, lines = self.run_boxferry(os.path.join(pc_in, creme.encode()), "#:\\DataFiles\\")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines[2:], [(shown(creme), 2000)])
+        self.assertEqual(sorted(os.listdir(data)), sorted([cafe.encode("cp1252"), creme.encode("cp1252")]))
+        self.assertEqual(self.read(data, creme.encode("cp1252")), payload(2000, 61))
+
+        rc, lines = self.run_boxferry("#:\\DataFiles\\", "/L")
+        self.assertEqual(rc, 0, lines)
+        names = sorted(line.split("  ")[-1] for line in lines[2:-1])
+        self.assertEqual(names, sorted([shown(cafe), shown(creme)]))
+
+        # A name the receiver's characters cannot spell is refused, not mangled.
+        self.put(pc_in, "日本.rec".encode(), b"x")
+        rc, lines = self.run_boxferry(os.path.join(pc_in, "日本.rec".encode()), "#:\\DataFiles\\")
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(lines[2:], [shown("Can not create file #:\\DataFiles\\日本.rec."), "", "0 files copied."])
+        self.assertIn("Windows-1252", self.stderr)
+        self.assertEqual(len(os.listdir(data)), 2)
+
     def test_unsafe_receiver_name_is_skipped(self):
         self.put(self.data, "ok.rec", b"ok")
         self.put(self.data, "up\\evil.rec", b"evil")  # "\" separates on the receiver
@@ -400,6 +435,8 @@ class Faults(BoxferryCase):
             self.assertNotEqual(rc, 0, (mode, lines))
             self.assertEqual(lines[-4:], ["Copy file: u.rec (3000000 Bytes)", "Copy failed!", "", "0 files copied."],
                              mode)
+            # The cause goes to standard error, one line; standard output keeps its fixed lines.
+            self.assertRegex(self.stderr, r"\Aboxferry: [^\n]*u\.rec[^\n]*\n\Z", mode)
 
     def test_unplug_while_writing_fails(self):
         self.put(self.pc_in, "w.rec", payload(3_000_000, 13))
@@ -407,6 +444,7 @@ class Faults(BoxferryCase):
                                       faults="unplug-after=500000", timeout=60)
         self.assertNotEqual(rc, 0, lines)
         self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
+        self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed after \d+ Bytes [^\n]*\n\Z")
 
 
 class Mends(BoxferryCase):

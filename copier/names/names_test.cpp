@@ -1,6 +1,8 @@
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/pc_dir.h"
 
 namespace copier {
 namespace {
@@ -141,6 +143,116 @@ TEST(ToOem, KeepsTheLengthAndPlainText) {
   const std::string text = "Caf\xe9 #:\\DataFiles\\Test.rec";
   EXPECT_EQ(ToOem(text).size(), text.size());
   EXPECT_EQ(ToOem("Test.rec"), "Test.rec");
+}
+
+TEST(SplitPath, ReceiverAndPcPaths) {
+  struct Case { const char* path; const char* dir; const char* name; } cases[] = {
+      {"#:\\DataFiles\\Test.rec", "#:\\DataFiles\\", "Test.rec"},
+      {"#:/DataFiles/Test.rec", "#:/DataFiles/", "Test.rec"},
+      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles/sub\\", "*.*"},
+      {"#:Test.rec", "#:", "Test.rec"},
+      {"#:", "#:", ""},
+      {"#:\\", "#:\\", ""},
+      {"/tmp/in/a.rec", "/tmp/in/", "a.rec"},
+      {"a.rec", "", "a.rec"},
+      {"/tmp/in\\a.rec", "/tmp/", "in\\a.rec"},  // "\" is a name character on Linux
+  };
+  for (const auto& c : cases) {
+    const SplitResult r = SplitPath(c.path, "/");
+    EXPECT_EQ(r.dir, c.dir) << c.path;
+    EXPECT_EQ(r.name, c.name) << c.path;
+  }
+}
+
+TEST(AnsiUpper, Windows1252Letters) {
+  EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
+  EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
+  EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
+}
+
+TEST(EscapeControls, Table) {
+  EXPECT_EQ(EscapeControls("plain name.rec"), "plain name.rec");
+  EXPECT_EQ(EscapeControls(std::string("a\x01\x1f\x7f\x80\xe9", 6)), "a\\x01\\x1F\\x7F\x80\xe9");
+  EXPECT_EQ(EscapeControls(std::string(1, '\0')), "\\x00");
+}
+
+TEST(Windows1252ToUtf8, EveryByteOf0x80To0x9F) {
+  // The code page's characters there; the five undefined bytes become the controls of their number.
+  const char* want[32] = {
+      "\u20AC", "\xC2\x81", "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021",
+      "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", "\xC2\x8D", "\u017D", "\xC2\x8F",
+      "\xC2\x90", "\u2018", "\u2019", "\u201C", "\u201D", "\u2022", "\u2013", "\u2014",
+      "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", "\xC2\x9D", "\u017E", "\u0178",
+  };
+  for (int b = 0x80; b <= 0x9F; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(Windows1252ToUtf8(byte), want[b - 0x80]) << std::hex << b;
+    std::string back;
+    EXPECT_TRUE(Utf8ToWindows1252(want[b - 0x80], back)) << std::hex << b;
+    EXPECT_EQ(back, byte) << std::hex << b;
+  }
+}
+
+TEST(Windows1252ToUtf8, NamesConvertBothWays) {
+  struct Case { std::string receiver; std::string pc; } cases[] = {
+      {"caf\xE9.rec", "caf\u00E9.rec"},
+      {"Journaal 20:00.rec", "Journaal 20:00.rec"},
+      {"\xA0\xC0\xDF\xFF", "\u00A0\u00C0\u00DF\u00FF"},
+      {"\x80 \x99 \x9F", "\u20AC \u2122 \u0178"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Windows1252ToUtf8(c.receiver), c.pc) << c.receiver;
+    std::string back;
+    EXPECT_TRUE(Utf8ToWindows1252(c.pc, back)) << c.pc;
+    EXPECT_EQ(back, c.receiver) << c.pc;
+  }
+  // Every byte string comes back as itself.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string back;
+  EXPECT_TRUE(Utf8ToWindows1252(Windows1252ToUtf8(all), back));
+  EXPECT_EQ(back, all);
+}
+
+TEST(Utf8ToWindows1252, RefusesInvalidUtf8AndCharactersTheCodePageLacks) {
+  const std::string refused[] = {
+      "caf\xE9.rec",             // a Latin-1 byte, no UTF-8
+      "\xC3",                    // cut off
+      "\xC3(",                   // a lead byte without its continuation
+      "\x80",                    // a lone continuation byte
+      "\xC0\xAF",                // overlong "/"
+      "\xE0\x80\xAF",            // overlong "/" in three bytes
+      "\xED\xA0\x80",            // a surrogate
+      "\xF4\x90\x80\x80",        // above U+10FFFF
+      "\xFF",                    // never in UTF-8
+      "\u65E5\u672C.rec",        // Japanese
+      "\u0141\u00F3d\u017A",     // Polish L with stroke
+      "\xC2\x80",                // U+0080: 0x80 is the euro sign
+      "\U0001F600",              // outside the basic plane
+  };
+  for (const std::string& text : refused) {
+    std::string out = "stale";
+    EXPECT_FALSE(Utf8ToWindows1252(text, out)) << text;
+    EXPECT_EQ(out, "") << text;
+  }
+}
+
+TEST(ReceiverTextToPc, ConvertsWherePcNamesAreUtf8) {
+  std::string receiver;
+  if (platform::PcNamesAreUtf8()) {
+    EXPECT_EQ(ReceiverTextToPc("caf\xE9.rec"), "caf\u00E9.rec");
+    EXPECT_TRUE(PcTextToReceiver("#:\\D\\caf\u00E9.rec", receiver));
+    EXPECT_EQ(receiver, "#:\\D\\caf\xE9.rec");
+    EXPECT_FALSE(PcTextToReceiver("\u65E5.rec", receiver));
+    // An undefined byte reaches the terminal escaped, like any control character.
+    EXPECT_EQ(EscapeControls(ReceiverTextToPc("a\x9D" "b\x81.rec")), "a\\x9Db\\x81.rec");
+  } else {
+    EXPECT_EQ(ReceiverTextToPc("caf\xE9.rec"), "caf\xE9.rec");
+    EXPECT_TRUE(PcTextToReceiver("caf\xE9.rec", receiver));
+    EXPECT_EQ(receiver, "caf\xE9.rec");
+    EXPECT_EQ(EscapeControls("\xC2\x9D"), "\xC2\x9D");  // two ANSI letters
+  }
 }
 
 }  // namespace

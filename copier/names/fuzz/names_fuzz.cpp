@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "copier/cli/copy_driver.h"
-#include "copier/cli/names.h"
+#include "copier/names/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -32,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : stripped) {
     if (static_cast<unsigned char>(c) < 32 || std::string("\"*/:<>?|").find(c) != std::string::npos) __builtin_trap();
   }
+  // Every receiver name comes back as itself through UTF-8, and a PC name the receiver can
+  // spell comes back as the same UTF-8.
+  std::string back;
+  if (!copier::Utf8ToWindows1252(copier::Windows1252ToUtf8(name), back) || back != name) __builtin_trap();
+  if (copier::Utf8ToWindows1252(name, back) && copier::Windows1252ToUtf8(back) != name) __builtin_trap();
   // Splitting gives the path back.
   const std::string dir = copier::ExtractFilePath(name, "\\/");
   if (dir + copier::ExtractFileName(name, "\\/") != name) __builtin_trap();

@@ -1,0 +1,85 @@
+// The copy driver's test fixture: the whole program after start (BoxferryMain) with the
+// Linux switch rules, a fake PC file system, a fake receiver over a fake disk, and consoles,
+// a trace and a clock the tests read and set.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "copier/cli/copy_driver.h"
+#include "copier/cli/fake_receiver_port.h"
+#include "platform/fakes/console.h"
+#include "platform/fakes/pc_dir.h"
+#include "platform/pc_dir.h"
+
+namespace copier {
+
+inline platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  platform::LocalDateTime t;
+  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
+  return t;
+}
+
+inline uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  return platform::PackFileTime(At(y, m, d, hh, mm, ss));
+}
+
+class CopyDriverFixture : public ::testing::Test {
+ protected:
+  CopyDriverFixture() {
+    clock.now = At(2026, 12, 15, 14, 30);
+    pc.SetCurrentDirectory("/cwd");
+    disk.ticks = &ticks;
+  }
+
+  // A PC file in the fake file system and on the fake disk.
+  void PcFile(const std::string& dir, const std::string& name, const std::string& data,
+              uint32_t time = Stamp(2026, 12, 1)) {
+    pc.Add(dir, name, 0, static_cast<int64_t>(data.size()), time);
+    disk.files[dir + "/" + name] = data;
+  }
+  // A receiver file that the search for `search` lists.
+  void ReceiverFile(const std::string& search, const std::string& dir, const std::string& name,
+                    const std::string& data, int32_t time = static_cast<int32_t>(Stamp(2026, 12, 1))) {
+    config.listings[search].push_back({name, 0, time});
+    disk.files[dir + name] = data;
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    CopyEnvironment env;
+    env.console = &console;
+    env.errors = &errors;
+    env.libraryFile = "libpvrusb.so";
+    env.pcFiles = &pc;
+    env.ticks = &ticks;
+    env.clock = &clock;
+    env.trace = [this](const std::string& line) { trace.push_back(line); };
+    env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
+      if (factoryThrows) throw std::bad_alloc();
+      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
+    };
+    SwitchRules rules;
+    rules.slashAlwaysSwitch = false;
+    rules.dashIsSwitch = true;
+    return BoxferryMain(args, rules, env);
+  }
+
+  std::vector<std::string> Lines() const { return console.Lines(); }
+
+  platform::FakeConsole console;
+  platform::FakeConsole errors;
+  platform::FakePcFileSystem pc;
+  FakeTicks ticks;
+  FixedClock clock;
+  FakeDisk disk;
+  FakeReceiverPort::Config config;
+  std::vector<std::string> trace;  // the driver's line per copied file
+  bool factoryThrows = false;
+};
+
+}  // namespace copier

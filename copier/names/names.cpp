@@ -1,0 +1,266 @@
+#include "copier/names/names.h"
+
+#include "platform/console.h"
+#include "platform/pc_dir.h"
+
+namespace copier {
+
+bool IsReceiverPath(std::string_view path) { return !path.empty() && path.front() == '#'; }
+
+std::string ExtractFileName(std::string_view path, std::string_view separators) {
+  const size_t last = path.find_last_of(separators);
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string ExtractFilePath(std::string_view path, std::string_view separators) {
+  const size_t last = path.find_last_of(separators);
+  return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::string ExtractFileExt(std::string_view path, std::string_view separators) {
+  std::string stops(separators);
+  stops.push_back('.');
+  const size_t last = path.find_last_of(stops);
+  if (last == std::string_view::npos || path[last] != '.') return std::string();
+  return std::string(path.substr(last));
+}
+
+namespace {
+
+// Base and extension around the last "."; `no_dot_extension` is the extension when there is none.
+void SplitAtLastDot(std::string_view text, std::string_view no_dot_extension, std::string_view& base,
+                    std::string_view& extension) {
+  const size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = text;
+    extension = no_dot_extension;
+  } else {
+    base = text.substr(0, dot);
+    extension = text.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  std::string_view mask_base, mask_ext, name_base, name_ext;
+  SplitAtLastDot(mask, "*", mask_base, mask_ext);
+  SplitAtLastDot(name, "", name_base, name_ext);
+  return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
+}
+
+// The same match as a PC folder's search, so a mask means the same on both sides.
+bool MatchPart(std::string_view text, std::string_view mask) { return platform::WildcardMatch(text, mask); }
+
+std::string MaskForDirectories(std::string_view mask) {
+  const std::string ext = ExtractFileExt(mask);
+  bool wildcards_only = true;
+  for (size_t k = 1; k < ext.size(); ++k) {
+    if (ext[k] != '*' && ext[k] != '?') wildcards_only = false;
+  }
+  if (ext.size() < 2 || wildcards_only) return std::string(mask.substr(0, mask.size() - ext.size()));
+  return std::string(mask);
+}
+
+std::string MakeDestName(std::string_view source_name, std::string_view dest_mask) {
+  const std::string mask_ext = ExtractFileExt(dest_mask);
+  if (mask_ext.find_first_of("?*") == std::string::npos) return ApplyMask(source_name, dest_mask);
+  const std::string source_ext = ExtractFileExt(source_name);
+  return ApplyMask(source_name.substr(0, source_name.size() - source_ext.size()),
+                   dest_mask.substr(0, dest_mask.size() - mask_ext.size())) +
+         ApplyMask(source_ext, mask_ext);
+}
+
+std::string ApplyMask(std::string_view source, std::string_view mask) {
+  std::string result;
+  size_t k = 0;
+  for (char m : mask) {
+    if (m == '?') {
+      if (k < source.size()) result.push_back(source[k++]);
+    } else if (m == '*') {
+      if (k < source.size()) result.append(source.substr(k));
+      k = source.size();
+    } else {
+      result.push_back(m);
+      ++k;
+    }
+  }
+  if (!result.empty() && result.back() == '.') result.pop_back();
+  return result;
+}
+
+std::string StripInvalidChars(std::string_view name) {
+  static constexpr std::string_view kForbidden = "\"*/:<>?|";
+  std::string result;
+  result.reserve(name.size());
+  for (char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || kForbidden.find(c) != std::string_view::npos) continue;
+    result.push_back(c);
+  }
+  return result;
+}
+
+std::string ToOem(std::string_view text) { return platform::ToOem(text); }
+
+std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
+
+SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
+  SplitResult result;
+  if (IsReceiverPath(path)) {
+    result.dir = ExtractFilePath(path, kTypedReceiverSeparators);
+    result.name = ExtractFileName(path, kTypedReceiverSeparators);
+    if (result.dir.empty() && path.size() >= 2 && path[1] == ':') {
+      result.dir = "#:";
+      result.name = path.substr(2);
+    }
+    return result;
+  }
+  result.dir = ExtractFilePath(path, pc_separators);
+  result.name = ExtractFileName(path, pc_separators);
+  return result;
+}
+
+std::string EscapeControls(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  // Where names are UTF-8, the control characters 0x80-0x9F come as two bytes (0xC2 and the
+  // code); a receiver name's undefined bytes become those (Windows1252ToUtf8).
+  const bool utf8 = platform::PcNamesAreUtf8();
+  for (size_t k = 0; k < text.size(); ++k) {
+    auto b = static_cast<unsigned char>(text[k]);
+    const bool high_control = utf8 && b == 0xC2 && k + 1 < text.size() &&
+                              static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                              static_cast<unsigned char>(text[k + 1]) <= 0x9F;
+    if (high_control) b = static_cast<unsigned char>(text[++k]);
+    if (b < 32 || b == 127 || high_control) {
+      shown += "\\x";
+      shown += kHex[b >> 4];
+      shown += kHex[b & 15];
+    } else {
+      shown += static_cast<char>(b);
+    }
+  }
+  return shown;
+}
+
+std::string AnsiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+      c = static_cast<char>(b - 0x20);
+    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
+      c = static_cast<char>(b - 0x10);
+    } else if (b == 0xFF) {
+      c = static_cast<char>(0x9F);
+    }
+  }
+  return upper;
+}
+
+namespace {
+
+// The characters of 0x80-0x9F; 0 marks the bytes the code page leaves undefined.
+constexpr char32_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+char32_t Windows1252Character(unsigned char b) {
+  if (b < 0x80 || b > 0x9F) return b;
+  const char32_t c = kHighControls[b - 0x80];
+  return c != 0 ? c : b;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The next character of UTF-8 text at `at` (advanced past it); false for a malformed,
+// overlong or surrogate sequence.
+bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    c = lead;
+    ++at;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - at < length) return false;
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  at += length;
+  return true;
+}
+
+}  // namespace
+
+std::string Windows1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char b : text) AppendUtf8(Windows1252Character(static_cast<unsigned char>(b)), out);
+  return out;
+}
+
+bool Utf8ToWindows1252(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    if (!NextUtf8(text, at, c)) {
+      out.clear();
+      return false;
+    }
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 32 && byte < 0; ++k) {
+      if (Windows1252Character(static_cast<unsigned char>(0x80 + k)) == c) byte = 0x80 + k;
+    }
+    if (byte < 0) {
+      out.clear();
+      return false;
+    }
+    out.push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
+std::string ReceiverTextToPc(std::string_view text) {
+  return platform::PcNamesAreUtf8() ? Windows1252ToUtf8(text) : std::string(text);
+}
+
+bool PcTextToReceiver(std::string_view text, std::string& out) {
+  if (platform::PcNamesAreUtf8()) return Utf8ToWindows1252(text, out);
+  out.assign(text);
+  return true;
+}
+
+}  // namespace copier

@@ -1,0 +1,84 @@
+// The copier's name rules, shared by the receiver component and the command line: receiver
+// path test, path splitting, wildcard matching, destination names, stripping of characters a
+// file name cannot hold, the Windows-1252 upper case, and names as the terminal shows them.
+// All of them work on Windows-1252 bytes, compare exactly (case-sensitive) unless they say
+// otherwise, and keep no state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace copier {
+
+// The receiver's disk is addressed as the drive "#:"; any path starting with "#" lies on it.
+bool IsReceiverPath(std::string_view path);
+
+// Path splitting. The receiver separates with "\"; callers that also accept other separators
+// (PC paths, or receiver paths the user typed) pass the set they use.
+inline constexpr std::string_view kReceiverSeparators = "\\";
+// A receiver path the user types may separate with "/" as well. Names the receiver reports
+// never split at "/": there it is a character of the name.
+inline constexpr std::string_view kTypedReceiverSeparators = "\\/";
+
+// The text after the last separator; the whole path when there is none.
+std::string ExtractFileName(std::string_view path, std::string_view separators = kReceiverSeparators);
+// The text up to and including the last separator; empty when there is none.
+std::string ExtractFilePath(std::string_view path, std::string_view separators = kReceiverSeparators);
+// From the last "." to the end when no separator follows that dot; otherwise empty.
+std::string ExtractFileExt(std::string_view path, std::string_view separators = kReceiverSeparators);
+
+// Wildcard match of a whole name: base and extension are matched apart. A mask without "."
+// accepts any extension.
+bool MatchesMask(std::string_view name, std::string_view mask);
+// Wildcard match of one part: "?" takes one character (or the end), "*" takes any run; when a
+// later part fails, the match goes back to the last "*" and lets it take one more character,
+// the same match as a PC folder's search.
+bool MatchPart(std::string_view text, std::string_view mask);
+// The mask used for directory entries: a wildcard-only extension is dropped (*.* gives *).
+std::string MaskForDirectories(std::string_view mask);
+
+// The destination file name of a source file under a destination mask.
+std::string MakeDestName(std::string_view source_name, std::string_view dest_mask);
+// One part of MakeDestName: "?" copies one source character, "*" the rest, others replace one.
+std::string ApplyMask(std::string_view source, std::string_view mask);
+
+// Drops control characters and the characters " * / : < > ? | that a file name cannot hold.
+std::string StripInvalidChars(std::string_view name);
+
+// The text in the console's code page, for every path or name printed.
+std::string ToOem(std::string_view text);
+
+// A name or path as it may reach a terminal: control characters (codes below 32 and 127)
+// become "\xNN", so a name cannot carry escape sequences to the screen.
+std::string EscapeControls(std::string_view text);
+// EscapeControls, then ToOem: every name or path the copier prints.
+std::string Shown(std::string_view text);
+
+// Path splitting as the copy driver and the listing do it: a receiver path (one the user
+// typed) splits at "\" or "/", and a bare "#:name" keeps "#:" as its folder; a PC path splits
+// at the given separators (the platform's).
+struct SplitResult {
+  std::string dir;   // ends with a separator (or is "#:") when not empty
+  std::string name;
+};
+SplitResult SplitPath(const std::string& path, std::string_view pc_separators);
+
+// Windows-1252 text as UTF-8. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90 and 0x9D) become the control characters of the same number, so every byte string
+// converts and comes back as the same bytes.
+std::string Windows1252ToUtf8(std::string_view text);
+// UTF-8 text as Windows-1252 in `out`; false (out empty) when the text is not valid UTF-8 or
+// holds a character the code page cannot express.
+bool Utf8ToWindows1252(std::string_view text, std::string& out);
+
+// Receiver names are Windows-1252 bytes. Where PC names are UTF-8 (Linux) a name is converted
+// when it crosses from one side to the other; where they are ANSI bytes (Windows) it stays.
+std::string ReceiverTextToPc(std::string_view text);
+// False when the PC text cannot be a receiver name (see Utf8ToWindows1252).
+bool PcTextToReceiver(std::string_view text, std::string& out);
+
+// The upper case of Windows-1252 text: a-z, the accented small letters 0xE0-0xFE (not the
+// division sign 0xF7) and the small s, oe and z with caron and y with diaeresis; sharp s stays.
+std::string AnsiUpper(std::string_view text);
+
+}  // namespace copier
