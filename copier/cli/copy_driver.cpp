@@ -416,6 +416,11 @@ class CopyDriver {
   }
 
   // Remembers why the current copy failed, for Cause; returns false for the caller to return.
+  // "error N", and the stream's text of it when it has one.
+  static std::string ErrorOf(const CopyStream& stream) {
+    const std::string text = stream.LastErrorText();
+    return "error " + std::to_string(stream.LastError()) + (text.empty() ? std::string() : ": " + text);
+  }
   bool Failed(std::string why) {
     failure_ = std::move(why);
     return false;
@@ -478,14 +483,14 @@ class CopyDriver {
       if (n < block && source.LastError() != 0) {
         progress.Erase();
         return Failed("reading " + Shown(current_source_) + " failed after " + std::to_string(total) +
-                      " Bytes (error " + std::to_string(source.LastError()) + ")");
+                      " Bytes (" + ErrorOf(source) + ")");
       }
       const int32_t written = dest.Write(buffer_.get(), n);
       if (written != n) {
         progress.Erase();
         return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total) + " Bytes (" +
-                      std::to_string(written < 0 ? 0 : written) + " of " + std::to_string(n) + " Bytes written, error " +
-                      std::to_string(dest.LastError()) + ")");
+                      std::to_string(written < 0 ? 0 : written) + " of " + std::to_string(n) + " Bytes written, " +
+                      ErrorOf(dest) + ")");
       }
       total += n;
       moved_ += n;

@@ -26,6 +26,7 @@ class PvrStream : public CopyStream {
   int32_t Read(void* buffer, int32_t count) override { return stream_.Read(buffer, count); }
   int32_t Write(const void* buffer, int32_t count) override { return stream_.Write(buffer, count); }
   int64_t LastError() const override { return stream_.LastError(); }
+  std::string LastErrorText() const override { return stream_.LastErrorText(); }
   int64_t GetSize64() override { return stream_.GetSize64(); }
   int64_t Seek64(int64_t offset, int origin) override { return stream_.Seek64(offset, origin); }
   int64_t KernelCopyFrom(CopyStream& source, int64_t count) override {

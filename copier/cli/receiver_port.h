@@ -23,6 +23,8 @@ class CopyStream {
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
   // 0 after a successful Read or Write, the failure code after a failed one.
   virtual int64_t LastError() const = 0;
+  // What the failure code means for people (the system's or the receiver's text); may be empty.
+  virtual std::string LastErrorText() const { return std::string(); }
   virtual int64_t GetSize64() = 0;
   // Origin 0 from the start, 1 from the current position, 2 from the end; the new position,
   // or a negative result when the stream cannot move there.

@@ -444,7 +444,9 @@ class Faults(BoxferryCase):
                                       faults="unplug-after=500000", timeout=60)
         self.assertNotEqual(rc, 0, lines)
         self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
-        self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed after \d+ Bytes [^\n]*\n\Z")
+        # The receiver's own text of the failure follows its number.
+        self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed after \d+ Bytes "
+                                      r"\(0 of 65536 Bytes written, error -\d+: [^\n)]+\)\n\Z")
 
 
 class Mends(BoxferryCase):
