@@ -177,7 +177,8 @@ class TPvrReceiver {
   // existing destination from that byte on (the library's transfers with a start position).
   bool StartCopyTask(const std::string& SourcePath, const std::string& DestPath, int64_t Offset = 0);
 
-  // Paths and directory search. Receiver paths accept "/" as well as "\".
+  // Paths and directory search. Receiver paths separate with "\" only: a "/" is a character of
+  // a name (the command line turns the "/" of paths the user types into "\").
   std::string ResolvePath(const std::string& Path) const;
   std::string ExpandPath(const std::string& Path) const;
   int32_t FindFirst(const std::string& Path, int32_t Attr, TPvrSearchRec& Rec);

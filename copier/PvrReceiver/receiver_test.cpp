@@ -219,7 +219,7 @@ TEST_P(AssistTask, StartsTheLibraryTransferAndReportsItsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     BothWays, AssistTask,
     ::testing::Values(TaskCase{"#:\\DataFiles\\a.rec", "/tmp/a.rec", 1, "receive \\DataFiles\\a.rec -> /tmp/a.rec msg 4001", "copied"},
-                      TaskCase{"/tmp/b.rec", "#:DataFiles/b.rec", 1, "send \\DataFiles\\b.rec <- /tmp/b.rec msg 4000", "copied"},
+                      TaskCase{"/tmp/b.rec", "#:DataFiles\\b.rec", 1, "send \\DataFiles\\b.rec <- /tmp/b.rec msg 4000", "copied"},
                       TaskCase{"#:\\x.rec", "/tmp/x.rec", 0, "receive \\x.rec -> /tmp/x.rec msg 4001", "copy-failed"},
                       TaskCase{"/tmp/y.rec", "#:\\y.rec", 2, "send \\y.rec <- /tmp/y.rec msg 4000", "copy-failed"}));
 

@@ -12,10 +12,6 @@ namespace pvr {
 std::string TPvrReceiver::ResolvePath(const std::string& Path) const {
   std::string p = Path;
   if (p.size() > 1 && p[0] == FDriveChar && p[1] == ':') p.erase(0, 2);
-  // Paths typed on systems that separate with "/" mean the same.
-  for (char& c : p) {
-    if (c == '/') c = '\\';
-  }
   return ExpandPath(p);
 }
 

@@ -29,8 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"..\\x.rec", "\\x.rec"}, PathCase{"\\..\\..\\x.rec", "\\x.rec"},
                       PathCase{".\\x.rec", "\\x.rec"}, PathCase{"\\a\\.\\.\\b", "\\a\\b"},
                       PathCase{"#:\\", "\\"}, PathCase{"\\", "\\"}, PathCase{"\\DataFiles\\", "\\DataFiles\\"},
-                      PathCase{"#:/DataFiles/Test.rec", "\\DataFiles\\Test.rec"},
-                      PathCase{"#:DataFiles/*.rec", "\\DataFiles\\*.rec"}, PathCase{"", ""},
+                      // "/" is a character of a receiver name, not a separator
+                      PathCase{"#:\\DataFiles\\24/7.rec", "\\DataFiles\\24/7.rec"},
+                      PathCase{"#:DataFiles\\*.rec", "\\DataFiles\\*.rec"}, PathCase{"", ""},
                       PathCase{"#:", ""}, PathCase{"\\a\\b\\..\\..\\..\\c", "\\c"}));
 
 class Search : public ReceiverTest {

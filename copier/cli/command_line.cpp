@@ -84,7 +84,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       if (settings.PositionalCount == 2) {
         Refuse(arg, settings);
       } else {
-        (settings.PositionalCount == 0 ? settings.SourcePath : settings.DestPath) = arg;
+        // Spelled with "\" from here on, so that a "/" in a name the receiver lists later is a
+        // character of that name, never a separator.
+        (settings.PositionalCount == 0 ? settings.SourcePath : settings.DestPath) = TypedReceiverPath(arg);
         ++settings.PositionalCount;
       }
       continue;

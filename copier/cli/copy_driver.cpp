@@ -260,7 +260,7 @@ class CopyDriver {
   // A name that would not stay inside its folder: a separator of either side, ".", "..", or nothing.
   bool UnsafeName(const std::string& name, bool receiver_side) const {
     if (name.empty() || name == "." || name == "..") return true;
-    const std::string_view seps = receiver_side ? kTypedReceiverSeparators : platform::PcPathSeparators();
+    const std::string_view seps = receiver_side ? kReceiverSeparators : platform::PcPathSeparators();
     return name.find_first_of(seps) != std::string::npos;
   }
 
@@ -557,7 +557,7 @@ class CopyDriver {
       const int64_t size = found->GetSize64();
       if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
       const std::string shown =
-          Shown(ExtractFileName(dest_path, dest_receiver_ ? kTypedReceiverSeparators : platform::PcPathSeparators()));
+          Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparators : platform::PcPathSeparators()));
       const int64_t kept = ResumePoint(source, *found, file_size, block);
       if (kept == 0) {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";

@@ -117,9 +117,20 @@ TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
 }
 
 TEST_F(CopyDriverTest, NoStripKeepsTheName) {
-  ReceiverFile("#:/Data/*", "#:/Data/", "a:b.rec", "x");
+  // Typed with "/", which the command line spells "\" for the receiver.
+  ReceiverFile("#:\\Data\\*", "#:\\Data\\", "a:b.rec", "x");
   EXPECT_EQ(Run({"#:/Data/*", "#:/Copy/", "/N"}), kExitOk);
-  EXPECT_EQ(disk.files["#:/Copy/a:b.rec"], "x");
+  EXPECT_EQ(disk.files["#:\\Copy\\a:b.rec"], "x");
+}
+
+// A "/" in a name the receiver lists is a character of that name: the file is opened by its
+// whole name and the character is stripped from the PC name like any other it cannot hold.
+TEST_F(CopyDriverTest, SlashInAReceiverNameIsPartOfTheName) {
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "24/7.rec", "24 hours");
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/"}), kExitOk);
+  EXPECT_THAT(disk.opened, ElementsAre("R #:\\D\\24/7.rec", "C /out/247.rec.part"));
+  EXPECT_EQ(disk.files["/out/247.rec"], "24 hours");
+  EXPECT_FALSE(disk.files.count("/out/24/7.rec"));
 }
 
 // A PC folder named without a trailing separator gets this system's own.

@@ -203,7 +203,6 @@ class FakeReceiverPort : public ReceiverPort {
   }
   std::string ResolvePath(const std::string& path) const override {
     std::string p = path.size() > 1 && path[1] == ':' ? path.substr(2) : path;
-    std::replace(p.begin(), p.end(), '/', '\\');
     return p;
   }
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {

@@ -117,7 +117,7 @@ std::string FormatListingTotal(int64_t files, int64_t bytes, int64_t folders) {
 int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
   platform::Console& console = *env.console;
   const bool receiver = IsReceiverPath(settings.SourcePath);
-  const std::string_view separators = receiver ? kTypedReceiverSeparators : platform::PcPathSeparators();
+  const std::string_view separators = receiver ? kReceiverSeparators : platform::PcPathSeparators();
   std::string path = settings.SourcePath;
   // A folder is extended with the separator its path already uses.
   const size_t last_separator = path.find_last_of(separators);

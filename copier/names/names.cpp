@@ -1,5 +1,7 @@
 #include "copier/names/names.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/pc_dir.h"
 
@@ -105,11 +107,17 @@ std::string ToOem(std::string_view text) { return platform::ToOem(text); }
 
 std::string Shown(std::string_view text) { return ToOem(EscapeControls(text)); }
 
+std::string TypedReceiverPath(std::string_view path) {
+  std::string result(path);
+  if (IsReceiverPath(result)) std::replace(result.begin(), result.end(), '/', '\\');
+  return result;
+}
+
 SplitResult SplitPath(const std::string& path, std::string_view pc_separators) {
   SplitResult result;
   if (IsReceiverPath(path)) {
-    result.dir = ExtractFilePath(path, kTypedReceiverSeparators);
-    result.name = ExtractFileName(path, kTypedReceiverSeparators);
+    result.dir = ExtractFilePath(path, kReceiverSeparators);
+    result.name = ExtractFileName(path, kReceiverSeparators);
     if (result.dir.empty() && path.size() >= 2 && path[1] == ':') {
       result.dir = "#:";
       result.name = path.substr(2);

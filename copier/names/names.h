@@ -16,9 +16,10 @@ bool IsReceiverPath(std::string_view path);
 // Path splitting. The receiver separates with "\"; callers that also accept other separators
 // (PC paths, or receiver paths the user typed) pass the set they use.
 inline constexpr std::string_view kReceiverSeparators = "\\";
-// A receiver path the user types may separate with "/" as well. Names the receiver reports
-// never split at "/": there it is a character of the name.
-inline constexpr std::string_view kTypedReceiverSeparators = "\\/";
+// A receiver path as the user typed it, spelled with the receiver's "\": the user may separate
+// with "/" as well. Other paths come back unchanged. Names the receiver reports never pass
+// here, so a "/" in them stays a character of the name.
+std::string TypedReceiverPath(std::string_view path);
 
 // The text after the last separator; the whole path when there is none.
 std::string ExtractFileName(std::string_view path, std::string_view separators = kReceiverSeparators);

@@ -148,8 +148,7 @@ TEST(ToOem, KeepsTheLengthAndPlainText) {
 TEST(SplitPath, ReceiverAndPcPaths) {
   struct Case { const char* path; const char* dir; const char* name; } cases[] = {
       {"#:\\DataFiles\\Test.rec", "#:\\DataFiles\\", "Test.rec"},
-      {"#:/DataFiles/Test.rec", "#:/DataFiles/", "Test.rec"},
-      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles/sub\\", "*.*"},
+      {"#:\\DataFiles\\24/7.rec", "#:\\DataFiles\\", "24/7.rec"},  // "/" is a name character there
       {"#:Test.rec", "#:", "Test.rec"},
       {"#:", "#:", ""},
       {"#:\\", "#:\\", ""},
@@ -162,6 +161,17 @@ TEST(SplitPath, ReceiverAndPcPaths) {
     EXPECT_EQ(r.dir, c.dir) << c.path;
     EXPECT_EQ(r.name, c.name) << c.path;
   }
+}
+
+TEST(TypedReceiverPath, SlashesOfReceiverPathsBecomeBackslashes) {
+  struct Case { const char* typed; const char* path; } cases[] = {
+      {"#:/DataFiles/Test.rec", "#:\\DataFiles\\Test.rec"},
+      {"#:\\DataFiles/sub\\*.*", "#:\\DataFiles\\sub\\*.*"},
+      {"#:Test.rec", "#:Test.rec"},
+      {"/tmp/in/a.rec", "/tmp/in/a.rec"},  // PC paths keep theirs
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TypedReceiverPath(c.typed), c.path) << c.typed;
 }
 
 TEST(AnsiUpper, Windows1252Letters) {
