@@ -6,17 +6,14 @@
 
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/cli/names.h"
+#include "pvrusb/window.h"
 
 namespace pvr {
 
 int32_t MakeDeviceError(int32_t reason) { return reason == 0 ? 0 : kPvrDeviceErrorBase + reason; }
 
 int32_t DateTimeToFileDate(const platform::LocalDateTime& t) {
-  if (t.year < 1980 || t.year > 2099) return 0;
-  const uint32_t packed = (static_cast<uint32_t>(t.year - 1980) << 25) | (static_cast<uint32_t>(t.month) << 21) |
-                          (static_cast<uint32_t>(t.day) << 16) | (static_cast<uint32_t>(t.hour) << 11) |
-                          (static_cast<uint32_t>(t.minute) << 5) | (static_cast<uint32_t>(t.second) / 2);
-  return static_cast<int32_t>(packed);
+  return static_cast<int32_t>(platform::PackFileTime(t));
 }
 
 namespace {
@@ -37,21 +34,14 @@ bool ValidDateTime(const platform::LocalDateTime& t) {
 }
 
 bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
-  const auto u = static_cast<uint32_t>(packed);
-  platform::LocalDateTime r;
-  r.year = static_cast<int>(u >> 25) + 1980;
-  r.month = static_cast<int>((u >> 21) & 15);
-  r.day = static_cast<int>((u >> 16) & 31);
-  r.hour = static_cast<int>((u >> 11) & 31);
-  r.minute = static_cast<int>((u >> 5) & 63);
-  r.second = static_cast<int>(u & 31) * 2;
+  const platform::LocalDateTime r = platform::UnpackFileTime(static_cast<uint32_t>(packed));
   if (!ValidDateTime(r)) return false;
   t = r;
   return true;
 }
 
 TPvrReceiver::TPvrReceiver(const pvrusbex::TPvrUsb& usb, platform::MessageLoop* loop, const platform::Clock& clock)
-    : usb_(usb), clock_(clock), FDllLoaded(usb.PvrUsbLoaded()), receive_(69631) {
+    : usb_(usb), clock_(clock), FDllLoaded(usb.PvrUsbLoaded()), receive_(kReceiveBufferSize) {
   if (loop != nullptr) {
     FWindow = loop->NewWindow([this](uint32_t msg, uintptr_t w, intptr_t l) { return MainWndProc(msg, w, l); });
   }
@@ -151,17 +141,17 @@ intptr_t TPvrReceiver::WMDeviceChange(uintptr_t WParam, intptr_t LParam) {
   uint32_t type = 0;
   std::memcpy(&size, block, 4);
   std::memcpy(&type, block + 4, 4);
-  if (type != platform::kDbtDevTypDeviceInterface || size <= platform::kDbtDevicePathOffset) {
+  if (type != pvrusb::kDbtDevTypDeviceInterface || size <= pvrusb::kDbtDevicePathOffset) {
     return DefaultHandler(platform::kWmDeviceChange, WParam, LParam);
   }
-  const char* devicePath = reinterpret_cast<const char*>(block + platform::kDbtDevicePathOffset);
-  if (WParam == platform::kDbtDeviceArrival) {
+  const char* devicePath = reinterpret_cast<const char*>(block + pvrusb::kDbtDevicePathOffset);
+  if (WParam == pvrusb::kDbtDeviceArrival) {
     if (usb_.DeviceArrival != nullptr && usb_.DeviceArrival(devicePath) != 0) {
       FWindow->Send(platform::kWmCommand, kCmdDeviceReady, 0);
     }
     return 1;
   }
-  if (WParam == platform::kDbtDeviceRemoveComplete) {
+  if (WParam == pvrusb::kDbtDeviceRemoveComplete) {
     FWindow->Send(platform::kWmCommand, kCmdDeviceRemoved, 0);
     if (usb_.DeviceRemoval != nullptr) usb_.DeviceRemoval(devicePath);
     return 1;

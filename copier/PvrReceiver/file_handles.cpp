@@ -12,7 +12,7 @@ namespace pvr {
 
 namespace {
 
-constexpr uint32_t kCreateMode = 0xFFFF;
+constexpr uint32_t kCreateMode = fmCreate;
 
 // D (without its final "\" unless it is the root) and N of a resolved path.
 void SplitResolved(const std::string& p, std::string& d, std::string& n) {
