@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "emulator/os.h"
+#include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
 namespace pvrsim {
@@ -59,7 +60,7 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." || part.find('/') != std::string::npos) return std::nullopt;
-    result /= PathFromName(part);
+    result /= platform::NativePath(part);
   }
   return result;
 }
@@ -77,7 +78,7 @@ Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
     if (ec) size = 0;
   }
   Store64(&e[pvrusb::kEntrySizeOffset], size, order);
-  FillName(e, NameFromPath(item.path().filename()));
+  FillName(e, platform::NarrowPath(item.path().filename()));
   const auto perms = item.status(ec).permissions();
   const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
   const uint32_t attr = readOnly ? platform::kFaReadOnly : 0;

@@ -20,8 +20,4 @@ void ReleaseWindow(void* window) {
 
 bool ToLocalTime(std::time_t t, std::tm& local) { return localtime_r(&t, &local) != nullptr; }
 
-std::filesystem::path PathFromName(const std::string& name) { return std::filesystem::path(name); }
-
-std::string NameFromPath(const std::filesystem::path& path) { return path.string(); }
-
 }  // namespace pvrsim

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "emulator/os.h"
+#include "platform/native_path.h"
 #include "platform/pc_dir.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/window.h"
@@ -497,7 +498,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       }
       writeReadOnly_ =
           ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & platform::kFaReadOnly) != 0;
-      filePath_ = filePath_.parent_path() / PathFromName(name);
+      filePath_ = filePath_.parent_path() / platform::NativePath(name);
       if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
       file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
       if (!file_) {
@@ -569,8 +570,8 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   const auto device = MapPath(settings_.disk, receiverPath);
   if (!device) return 0;
   std::error_code ec;
-  const std::filesystem::path source = toReceiver ? PathFromName(pcPath) : *device;
-  const std::filesystem::path dest = toReceiver ? *device : PathFromName(pcPath);
+  const std::filesystem::path source = toReceiver ? platform::NativePath(pcPath) : *device;
+  const std::filesystem::path dest = toReceiver ? *device : platform::NativePath(pcPath);
   if (!std::filesystem::is_regular_file(source, ec) || !std::filesystem::is_directory(dest.parent_path().empty() ? "." : dest.parent_path(), ec)) {
     return 0;
   }
@@ -581,7 +582,7 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   task.done = std::make_shared<std::atomic<bool>>(false);
   try {
     task.thread = std::thread(
-        [this, toReceiver, dev = *device, pc = PathFromName(pcPath), window, message, offset, done = task.done] {
+        [this, toReceiver, dev = *device, pc = platform::NativePath(pcPath), window, message, offset, done = task.done] {
           RunTask(toReceiver, dev, pc, window, message, offset);
           *done = true;
         });
