@@ -22,7 +22,7 @@ class FileSystemContract : public ::testing::TestWithParam<bool> {
     if (GetParam()) {
       files_ = MakeSystemFileSystem();
       const fs::path base = fs::temp_directory_path() /
-                            ("kavrel_fs_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+                            ("platform_fs_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
       fs::remove_all(base);
       fs::create_directory(base);
       root_ = NarrowPath(base);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(RealAndFake, FileSystemContract, ::testing::Values(true
 
 // Only the real disk has permissions.
 TEST(SystemFileSystem, AFileWithoutWritePermissionIsReadOnly) {
-  const fs::path base = fs::temp_directory_path() / "kavrel_fs_test_readonly";
+  const fs::path base = fs::temp_directory_path() / "platform_fs_test_readonly";
   fs::remove_all(base);
   fs::create_directory(base);
   { std::ofstream(base / "ro.xml") << "x"; }
