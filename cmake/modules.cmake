@@ -8,9 +8,10 @@
 # kb_add_gtest(<target> <tests> LIBS <libs...>): one GoogleTest binary registered with CTest.
 #
 # CTest names have one scheme: <group>.<name>. A GoogleTest case is <binary>.<suite>.<test>
-# (for example pvrreceiver_test.Lifecycle.ReceiverFoundAtOnce); an end-to-end script is
-# e2e.<script>, one group of a script e2e.<script>.<group>, and a run against the emulated
-# receiver's little-endian packets ends in .little.
+# (for example pvrreceiver_test.Lifecycle.ReceiverFoundAtOnce); a test script is
+# <folder>.<script> (e2e.grabber_run_test, testsite.guidesite_test), one group of a script
+# e2e.<script>.<group>, and a run against the emulated receiver's little-endian packets ends
+# in .little; a fuzzer's short run is fuzz.<fuzzer>.
 include_guard(GLOBAL)
 
 function(kb_drop_other_side var)
