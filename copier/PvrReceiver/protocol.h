@@ -29,6 +29,7 @@ using pvrusb::kCmdSuccess;
 using pvrusb::kCmdTurbo;
 
 using pvrusb::kEntryAttrOffset;
+using pvrusb::kEntryAttrShift;
 using pvrusb::kEntryNameMax;
 using pvrusb::kEntryNameOffset;
 using pvrusb::kEntrySize;
