@@ -16,20 +16,11 @@
 #include "pvrusb/wire.h"
 
 namespace pvrsim {
+
+using namespace pvrusb;  // the command codes and the entry layout
+
 namespace {
 
-using pvrusb::kCmdCancel;
-using pvrusb::kCmdFail;
-using pvrusb::kCmdHddDelete;
-using pvrusb::kCmdHddDir;
-using pvrusb::kCmdHddDirEnd;
-using pvrusb::kCmdHddDirPart;
-using pvrusb::kCmdHddFileData;
-using pvrusb::kCmdHddFileEnd;
-using pvrusb::kCmdHddFileHeader;
-using pvrusb::kCmdHddFileSend;
-using pvrusb::kCmdSuccess;
-using pvrusb::kCmdTurbo;
 constexpr uint64_t kBlock = pvrusb::kWriteBlockSize;  // the data of one file-data packet
 constexpr size_t kMaxPacket = pvrusb::kReplyLimit;
 constexpr size_t kMaxCommandData = kMaxPacket - pvrusb::kPacketHeaderSize;  // what one packet can carry
