@@ -6,6 +6,12 @@
 # kb_glob_tests(<var>): the folder's *_test.cpp, again only this platform's side
 #   (*-posix_test.cpp files are Linux-only tests, *-win32_test.cpp Windows-only ones).
 # kb_add_gtest(<target> <tests> LIBS <libs...>): one GoogleTest binary registered with CTest.
+#
+# CTest names have one scheme: <group>.<name>. A GoogleTest case is <binary>.<suite>.<test>
+# (for example pvrreceiver_test.Lifecycle.ReceiverFoundAtOnce); a test script is
+# <folder>.<script> (e2e.grabber_run_test, testsite.guidesite_test), one group of a script
+# e2e.<script>.<group>, and a run against the emulated receiver's little-endian packets ends
+# in .little; a fuzzer's short run is fuzz.<fuzzer>.
 include_guard(GLOBAL)
 
 function(kb_drop_other_side var)
@@ -44,8 +50,8 @@ function(kb_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     # The tests of a Windows build are listed when ctest runs them, under Wine, so the build
     # itself needs no Wine and a build for a processor this machine cannot run still links.
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "emulator/os.h"
-#include "emulator/wire.h"
+#include "platform/native_path.h"
+#include "platform/pc_dir.h"
 
 namespace pvrsim {
 namespace {
@@ -20,15 +21,15 @@ void FillTime(Entry& e, std::filesystem::file_time_type when, ByteOrder order) {
   int32_t mjd = MjdFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   if (mjd < 0) mjd = 0;
   if (mjd > 0xFFFF) mjd = 0xFFFF;
-  Store16(&e[0], static_cast<uint16_t>(mjd), order);
-  e[2] = static_cast<uint8_t>(local.tm_hour);
-  e[3] = static_cast<uint8_t>(local.tm_min);
-  e[4] = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  Store16(&e[pvrusb::kEntryMjdOffset], static_cast<uint16_t>(mjd), order);
+  e[pvrusb::kEntryHourOffset] = static_cast<uint8_t>(local.tm_hour);
+  e[pvrusb::kEntryMinuteOffset] = static_cast<uint8_t>(local.tm_min);
+  e[pvrusb::kEntrySecondOffset] = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
 void FillName(Entry& e, const std::string& name) {
   const size_t n = name.size() < kEntryNameMax ? name.size() : kEntryNameMax;
-  std::memcpy(&e[14], name.data(), n);
+  std::memcpy(&e[pvrusb::kEntryNameOffset], name.data(), n);
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." || part.find('/') != std::string::npos) return std::nullopt;
-    result /= PathFromName(part);
+    result /= platform::NativePath(part);
   }
   return result;
 }
@@ -70,17 +71,18 @@ Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
   const bool folder = item.is_directory(ec);
   const auto when = item.last_write_time(ec);
   if (!ec) FillTime(e, when, order);
-  e[5] = folder ? 1 : 2;
+  e[pvrusb::kEntryTypeOffset] = folder ? pvrusb::kEntryTypeDirectory : pvrusb::kEntryTypeFile;
   uint64_t size = 0;
   if (!folder) {
     size = item.file_size(ec);
     if (ec) size = 0;
   }
-  Store64(&e[6], size, order);
-  FillName(e, NameFromPath(item.path().filename()));
+  Store64(&e[pvrusb::kEntrySizeOffset], size, order);
+  FillName(e, platform::NarrowPath(item.path().filename()));
   const auto perms = item.status(ec).permissions();
   const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
-  Store32(&e[110], readOnly ? (1u << 24) : 0u, order);
+  const uint32_t attr = readOnly ? platform::kFaReadOnly : 0;
+  Store32(&e[pvrusb::kEntryAttrOffset], attr << pvrusb::kEntryAttrShift, order);
   return e;
 }
 
@@ -89,22 +91,24 @@ Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order) {
   std::error_code ec;
   const auto when = std::filesystem::last_write_time(folder, ec);
   if (!ec) FillTime(e, when, order);
-  e[5] = 1;
+  e[pvrusb::kEntryTypeOffset] = pvrusb::kEntryTypeDirectory;
   FillName(e, "..");
   return e;
 }
 
 std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order) {
   int year = 0, month = 0, day = 0, weekday = 0;
-  DateFromMjd(Load16(entry, order), year, month, day, weekday);
-  if (entry[2] > 23 || entry[3] > 59 || entry[4] > 59) return std::nullopt;
+  DateFromMjd(Load16(entry + pvrusb::kEntryMjdOffset, order), year, month, day, weekday);
+  const int hour = entry[pvrusb::kEntryHourOffset], minute = entry[pvrusb::kEntryMinuteOffset],
+            second = entry[pvrusb::kEntrySecondOffset];
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
   local.tm_mday = day;
-  local.tm_hour = entry[2];
-  local.tm_min = entry[3];
-  local.tm_sec = entry[4];
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
   local.tm_isdst = -1;
   const time_t seconds = mktime(&local);
   if (seconds == static_cast<time_t>(-1)) return std::nullopt;

@@ -9,11 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "emulator/wire.h"
+#include "pvrusb/packet.h"
+#include "pvrusb/wire.h"
 
 namespace pvrsim {
 
-inline constexpr size_t kEntrySize = 114;
+// The packet framing is the contract's.
+using pvrusb::ByteOrder;
+using pvrusb::Crc16;
+using pvrusb::FinishPacket;
+using pvrusb::Load16;
+using pvrusb::Load24;
+using pvrusb::Load32;
+using pvrusb::Load64;
+using pvrusb::MakePacket;
+using pvrusb::Store16;
+using pvrusb::Store24;
+using pvrusb::Store32;
+using pvrusb::Store64;
+
+inline constexpr size_t kEntrySize = pvrusb::kEntrySize;
 using Entry = std::array<uint8_t, kEntrySize>;
 
 // Modified Julian Day arithmetic; the weekday counts 0 = Sunday .. 6 = Saturday.
@@ -33,7 +48,7 @@ Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order);
 // The local time a header carries (MJD + h:m:s) as a file time.
 std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order);
 
-// The longest name a listing entry holds (bytes 14-107; byte 108 and on stay zero).
-inline constexpr size_t kEntryNameMax = 94;
+// The longest name a listing entry holds (byte 108 and on stay zero).
+inline constexpr size_t kEntryNameMax = pvrusb::kEntryNameMax;
 
 }  // namespace pvrsim

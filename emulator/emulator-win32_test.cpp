@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "emulator/pvrusb.h"
+#include "pvrusb/pvrusb.h"
 
 namespace {
 

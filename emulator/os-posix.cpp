@@ -1,27 +1,23 @@
 #include <time.h>
 
 #include "emulator/os.h"
-#include "platform/pvr_window_abi.h"
+#include "pvrusb/window.h"
 
 namespace pvrsim {
 
 bool PostToWindow(void* window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  auto* w = static_cast<PvrWindow*>(window);
+  auto* w = static_cast<pvrusb::PostableWindow*>(window);
   return w != nullptr && w->post(w, msg, wparam, lparam) != 0;
 }
 
 void RetainWindow(void* window) {
-  if (auto* w = static_cast<PvrWindow*>(window)) w->retain(w);
+  if (auto* w = static_cast<pvrusb::PostableWindow*>(window)) w->retain(w);
 }
 
 void ReleaseWindow(void* window) {
-  if (auto* w = static_cast<PvrWindow*>(window)) w->release(w);
+  if (auto* w = static_cast<pvrusb::PostableWindow*>(window)) w->release(w);
 }
 
 bool ToLocalTime(std::time_t t, std::tm& local) { return localtime_r(&t, &local) != nullptr; }
-
-std::filesystem::path PathFromName(const std::string& name) { return std::filesystem::path(name); }
-
-std::string NameFromPath(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace pvrsim

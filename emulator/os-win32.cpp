@@ -88,31 +88,6 @@ void ReleaseWindow(void*) {}
 
 bool ToLocalTime(std::time_t t, std::tm& local) { return localtime_s(&local, &t) == 0; }
 
-// The copier's names are ANSI code page bytes, as with every "A" function of the system; the
-// C++ library's own narrow conversion of paths would use another code page.
-std::filesystem::path PathFromName(const std::string& name) {
-  if (name.empty()) return {};
-  const int length = static_cast<int>(name.size());
-  const int wide = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
-  if (wide <= 0) return {};
-  std::wstring text(static_cast<size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name.data(), length, text.data(), wide);
-  return std::filesystem::path(text);
-}
-
-// A character the code page lacks becomes "?", which names no file: such a file cannot be
-// opened by its listed name, as on a receiver that cannot spell it.
-std::string NameFromPath(const std::filesystem::path& path) {
-  const std::wstring& text = path.native();
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string name(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), length, name.data(), bytes, nullptr, nullptr);
-  return name;
-}
-
 }  // namespace pvrsim
 
 // The library stays loaded until the process ends. A transfer thread ends by itself right

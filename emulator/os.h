@@ -1,12 +1,10 @@
 // The few things the emulated library needs from the system: the copier's window handle
-// (posting, keeping it alive), local time, and the mapping between receiver names (bytes in
-// the program's code page) and folder paths.
+// (posting, keeping it alive) and local time. Names (bytes in the program's code page) become
+// folder paths through the platform's NativePath and NarrowPath.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
-#include <string>
 
 namespace pvrsim {
 
@@ -18,10 +16,5 @@ void RetainWindow(void* window);
 void ReleaseWindow(void* window);
 
 bool ToLocalTime(std::time_t t, std::tm& local);
-
-// A name or path as the copier writes it, as a path of this system, and back. On Windows the
-// bytes are in the ANSI code page; elsewhere names are kept byte for byte.
-std::filesystem::path PathFromName(const std::string& name);
-std::string NameFromPath(const std::filesystem::path& path);
 
 }  // namespace pvrsim

@@ -1,12 +1,11 @@
 // The library's C entry points over the one emulated receiver of this process.
-#include "emulator/pvrusb.h"
+#include "pvrusb/pvrusb.h"
 
 #include <cstring>
 #include <string>
 
 #include "emulator/disk.h"
 #include "emulator/receiver.h"
-#include "emulator/wire.h"
 
 namespace {
 

@@ -9,18 +9,21 @@
 #include <thread>
 
 #include "emulator/os.h"
-#include "emulator/wire.h"
-#include "platform/pvr_window_abi.h"
+#include "platform/native_path.h"
+#include "platform/pc_dir.h"
+#include "pvrusb/packet.h"
+#include "pvrusb/window.h"
+#include "pvrusb/wire.h"
 
 namespace pvrsim {
+
+using namespace pvrusb;  // the command codes and the entry layout
+
 namespace {
 
-constexpr uint32_t kFail = 0x0001, kSuccess = 0x0002, kCancel = 0x0003, kTurbo = 0x0102, kDir = 0x1002,
-                   kDirPart = 0x1003, kDirEnd = 0x1004, kDelete = 0x1005, kFileSend = 0x1008, kFileHeader = 0x1009,
-                   kFileData = 0x100A, kFileEnd = 0x100B;
-constexpr uint64_t kBlock = 65024;
-constexpr size_t kMaxPacket = 65535;
-constexpr size_t kMaxCommandData = kMaxPacket - 8;  // what one packet can carry
+constexpr uint64_t kBlock = pvrusb::kWriteBlockSize;  // the data of one file-data packet
+constexpr size_t kMaxPacket = pvrusb::kReplyLimit;
+constexpr size_t kMaxCommandData = kMaxPacket - pvrusb::kPacketHeaderSize;  // what one packet can carry
 constexpr size_t kMaxListEntries = kMaxCommandData / kEntrySize;
 constexpr auto kWatchInterval = std::chrono::milliseconds(50);
 constexpr char kDevicePath[] = "\\\\?\\usb#vid_11db&pid_1000#pvrsim";
@@ -120,26 +123,26 @@ void Receiver::Watch() {
     const bool present = Attached();
     if (present && !announced_ && !open_) {
       announced_ = true;
-      Announce(PVR_DBT_DEVICEARRIVAL);
+      Announce(pvrusb::kDbtDeviceArrival);
     } else if (!present && announced_) {
       announced_ = false;
       open_ = false;
-      Announce(PVR_DBT_DEVICEREMOVECOMPLETE);
+      Announce(pvrusb::kDbtDeviceRemoveComplete);
     }
   }
 }
 
-// A device-interface notification with the device path at byte 28; it stays valid until the
-// next session, as the window may read it later.
+// A device-interface notification with the device path at its offset; it stays valid until
+// the next session, as the window may read it later.
 void Receiver::Announce(uint32_t event) {
-  std::vector<uint8_t>& block = event == PVR_DBT_DEVICEARRIVAL ? arrival_ : removal_;
-  block.assign(28 + sizeof kDevicePath, 0);
+  std::vector<uint8_t>& block = event == pvrusb::kDbtDeviceArrival ? arrival_ : removal_;
+  block.assign(pvrusb::kDbtDevicePathOffset + sizeof kDevicePath, 0);
   const uint32_t size = static_cast<uint32_t>(block.size());
-  const uint32_t type = PVR_DBT_DEVTYP_DEVICEINTERFACE;
+  const uint32_t type = pvrusb::kDbtDevTypDeviceInterface;
   std::memcpy(&block[0], &size, 4);
   std::memcpy(&block[4], &type, 4);
-  std::memcpy(&block[28], kDevicePath, sizeof kDevicePath);
-  PostToWindow(pnpWindow_, PVR_WM_DEVICECHANGE, event, reinterpret_cast<intptr_t>(block.data()));
+  std::memcpy(&block[pvrusb::kDbtDevicePathOffset], kDevicePath, sizeof kDevicePath);
+  PostToWindow(pnpWindow_, pvrusb::kWmDeviceChange, event, reinterpret_cast<intptr_t>(block.data()));
 }
 
 void Receiver::Init() {
@@ -268,7 +271,7 @@ void Receiver::Reply(uint32_t command, const uint8_t* data, size_t length) {
 void Receiver::ReplyFail() {
   uint8_t five[4];
   Store32(five, 5, settings_.order);
-  Reply(kFail, five, 4);
+  Reply(kCmdFail, five, 4);
 }
 
 void Receiver::Unplug() {
@@ -279,7 +282,7 @@ void Receiver::Unplug() {
   file_ = std::fstream();
   announced_ = false;
   if (pnpWindow_ == nullptr) return;
-  Announce(PVR_DBT_DEVICEREMOVECOMPLETE);
+  Announce(pvrusb::kDbtDeviceRemoveComplete);
 }
 
 void Receiver::CountData(uint64_t bytes) {
@@ -307,14 +310,14 @@ void Receiver::SendNextBlock() {
   if (got == 0) {
     RecyclePacketBuffer(std::move(packet));
     state_ = State::ReadEnd;
-    Reply(kFileEnd);
+    Reply(kCmdHddFileEnd);
     return;
   }
   packet.resize(16 + got);
   Store64(&packet[8], fileOffset_, settings_.order);
   fileOffset_ += got;
   state_ = State::ReadData;
-  SendPacket(kFileData, std::move(packet));
+  SendPacket(kCmdHddFileData, std::move(packet));
   CountData(got);
 }
 
@@ -344,7 +347,7 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
     }
     const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec), settings_.order);
     state_ = State::ReadHeader;
-    Reply(kFileHeader, header.data(), header.size());
+    Reply(kCmdHddFileHeader, header.data(), header.size());
     return;
   }
   if (direction == 0) {
@@ -355,7 +358,7 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
     writeEnd_ = offset;
     writeOffset_ = offset;
     writeName_ = LastComponent(path);
-    Reply(kSuccess);
+    Reply(kCmdSuccess);
     return;
   }
   ReplyFail();
@@ -377,7 +380,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
   std::error_code ec;
   const auto size = static_cast<size_t>(length);
   // Commands that carry no data must carry none.
-  if ((command == kSuccess || command == kCancel || command == kFileEnd) && length != 0) {
+  if ((command == kCmdSuccess || command == kCmdCancel || command == kCmdHddFileEnd) && length != 0) {
     pending_.clear();
     state_ = State::Idle;
     file_ = std::fstream();
@@ -385,16 +388,16 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
     return 1;
   }
   switch (command) {
-    case kTurbo:
+    case kCmdTurbo:
       pending_.clear();
       if (length != 4 || data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] > 1) {
         ReplyFail();
       } else {
         turbo_ = data[3] != 0;
-        Reply(kSuccess);
+        Reply(kCmdSuccess);
       }
       break;
-    case kDir: {
+    case kCmdHddDir: {
       pending_.clear();
       state_ = State::Idle;
       file_ = std::fstream();
@@ -426,14 +429,14 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       state_ = State::Listing;
       [[fallthrough]];
     }
-    case kSuccess:
+    case kCmdSuccess:
       if (state_ == State::Listing) {
         if (nextPart_ < listParts_.size()) {
           const std::vector<uint8_t>& part = listParts_[nextPart_++];
-          Reply(kDirPart, part.data(), part.size());
+          Reply(kCmdHddDirPart, part.data(), part.size());
         } else {
           state_ = State::Idle;
-          Reply(kDirEnd);
+          Reply(kCmdHddDirEnd);
         }
       } else if (state_ == State::ReadHeader || state_ == State::ReadData) {
         SendNextBlock();
@@ -442,47 +445,51 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
         file_ = std::fstream();
       }
       break;
-    case kCancel:
+    case kCmdCancel:
       state_ = State::Idle;
       file_ = std::fstream();
-      Reply(kSuccess);
+      Reply(kCmdSuccess);
       break;
-    case kFail:
+    case kCmdFail:
       state_ = State::Idle;  // the PC gave up the transfer; no reply when it says why
       file_ = std::fstream();
       if (length != 4) ReplyFail();
       break;
-    case kDelete: {
+    case kCmdHddDelete: {
       pending_.clear();
       state_ = State::Idle;
       const auto target = WellFormedPath(data, size) ? MapPath(settings_.disk, PathText(data, size)) : std::nullopt;
       if (target && std::filesystem::is_regular_file(*target, ec) && std::filesystem::remove(*target, ec)) {
-        Reply(kSuccess);
+        Reply(kCmdSuccess);
       } else {
         ReplyFail();
       }
       break;
     }
-    case kFileSend:
+    case kCmdHddFileSend:
       pending_.clear();
       state_ = State::Idle;
       file_ = std::fstream();
       HandleTransferRequest(data, length);
       break;
-    case kFileHeader: {
+    case kCmdHddFileHeader: {
       // The header describes the file being written: its own name (the request's), a file
       // entry, a size that reaches the offset the write starts at (writes leave no gap), a
       // real time of day, and byte 109 zero.
-      const bool shaped = state_ == State::WriteHeader && size == kEntrySize && data[109] == 0 && data[5] == 2;
-      const std::string name = shaped ? PathText(data + 14, kEntrySize - 14 - 4) : std::string();
+      const bool shaped = state_ == State::WriteHeader && size == kEntrySize && data[pvrusb::kEntryNameEnd] == 0 &&
+                          data[pvrusb::kEntryTypeOffset] == pvrusb::kEntryTypeFile;
+      const std::string name =
+          shaped ? PathText(data + pvrusb::kEntryNameOffset, pvrusb::kEntryAttrOffset - pvrusb::kEntryNameOffset)
+                 : std::string();
       writeTime_ = shaped ? HeaderTime(data, settings_.order) : std::nullopt;
-      if (!shaped || name != writeName_ || Load64(data + 6, settings_.order) < writeOffset_ || !writeTime_) {
+      if (!shaped || name != writeName_ || Load64(data + pvrusb::kEntrySizeOffset, settings_.order) < writeOffset_ || !writeTime_) {
         state_ = State::Idle;
         ReplyFail();
         break;
       }
-      writeReadOnly_ = ((Load32(data + 110, settings_.order) >> 24) & 1) != 0;
-      filePath_ = filePath_.parent_path() / PathFromName(name);
+      writeReadOnly_ =
+          ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & platform::kFaReadOnly) != 0;
+      filePath_ = filePath_.parent_path() / platform::NativePath(name);
       if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
       file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
       if (!file_) {
@@ -491,10 +498,10 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
         break;
       }
       state_ = State::WriteData;
-      Reply(kSuccess);
+      Reply(kCmdSuccess);
       break;
     }
-    case kFileData: {
+    case kCmdHddFileData: {
       // Blocks follow each other without gaps or overlaps, from the request's offset on.
       if (state_ != State::WriteData || length <= 8 || Load64(data, settings_.order) != writeOffset_) {
         state_ = State::Idle;
@@ -513,11 +520,11 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       }
       writeEnd_ = std::max(writeEnd_, at + n);
       writeOffset_ = at + n;
-      Reply(kSuccess);
+      Reply(kCmdSuccess);
       CountData(n);
       break;
     }
-    case kFileEnd:
+    case kCmdHddFileEnd:
       if (state_ != State::WriteData) {
         state_ = State::Idle;
         ReplyFail();
@@ -525,7 +532,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       }
       FinishWrite();
       state_ = State::Idle;
-      Reply(kSuccess);
+      Reply(kCmdSuccess);
       break;
     default:
       ReplyFail();
@@ -554,8 +561,8 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   const auto device = MapPath(settings_.disk, receiverPath);
   if (!device) return 0;
   std::error_code ec;
-  const std::filesystem::path source = toReceiver ? PathFromName(pcPath) : *device;
-  const std::filesystem::path dest = toReceiver ? *device : PathFromName(pcPath);
+  const std::filesystem::path source = toReceiver ? platform::NativePath(pcPath) : *device;
+  const std::filesystem::path dest = toReceiver ? *device : platform::NativePath(pcPath);
   if (!std::filesystem::is_regular_file(source, ec) || !std::filesystem::is_directory(dest.parent_path().empty() ? "." : dest.parent_path(), ec)) {
     return 0;
   }
@@ -566,7 +573,7 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   task.done = std::make_shared<std::atomic<bool>>(false);
   try {
     task.thread = std::thread(
-        [this, toReceiver, dev = *device, pc = PathFromName(pcPath), window, message, offset, done = task.done] {
+        [this, toReceiver, dev = *device, pc = platform::NativePath(pcPath), window, message, offset, done = task.done] {
           RunTask(toReceiver, dev, pc, window, message, offset);
           *done = true;
         });
@@ -615,7 +622,7 @@ void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::files
           break;
         }
         // The block crosses the cable as a data packet (offset and bytes), traced as one.
-        Trace(toReceiver ? "recv" : "send", kFileData, 8 + got);
+        Trace(toReceiver ? "recv" : "send", kCmdHddFileData, 8 + got);
         CountData(got);
         if (unplugged_) {
           ok = false;
@@ -634,7 +641,7 @@ void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::files
       if (!ec) std::filesystem::last_write_time(dest, when, ec);
     }
   }
-  PostToWindow(window, PVR_WM_COMMAND, static_cast<uintptr_t>(message), ok ? 1 : 0);
+  PostToWindow(window, pvrusb::kWmCommand, static_cast<uintptr_t>(message), ok ? 1 : 0);
   ReleaseWindow(window);
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "emulator/disk.h"
-#include "emulator/wire.h"
 
 namespace pvrsim {
 

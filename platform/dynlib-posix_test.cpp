@@ -22,7 +22,7 @@ TEST(DynamicLibrary, MissingLibraryGivesNothing) {
 }
 
 TEST(DynamicLibrary, FileNamesAndProgramFolder) {
-  EXPECT_EQ(SharedLibraryFileName("pvrusb"), "libpvrusb.so");
+  EXPECT_EQ(SharedLibraryFileName("vendor"), "libvendor.so");
   const std::filesystem::path dir = ProgramDirectory();
   EXPECT_TRUE(std::filesystem::exists(dir / "platform_test")) << dir;
 }

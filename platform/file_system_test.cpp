@@ -22,7 +22,7 @@ class FileSystemContract : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     if (GetParam()) {
       files_ = MakeSystemFileSystem();
-      scratch_ = std::make_unique<ScratchDir>("kavrel_fs_test");
+      scratch_ = std::make_unique<ScratchDir>("platform_fs_test");
       root_ = NarrowPath(scratch_->Path());
     } else {
       auto fake = std::make_unique<FakeFileSystem>();
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(RealAndFake, FileSystemContract, ::testing::Values(true
 
 // Only the real disk has permissions.
 TEST(SystemFileSystem, AFileWithoutWritePermissionIsReadOnly) {
-  const ScratchDir scratch("kavrel_fs_test_readonly");
+  const ScratchDir scratch("platform_fs_test_readonly");
   const fs::path& base = scratch.Path();
   { std::ofstream(base / "ro.xml") << "x"; }
   fs::permissions(base / "ro.xml", fs::perms::owner_read);

@@ -10,11 +10,10 @@
 
 #include "platform/message_window.h"
 #include "platform/timer_table.h"
-#include "platform/pvr_window_abi.h"
 
 // A message queue of our own stands in for the system's window messages. Each window has a
-// reference-counted core whose first member is the C handle the receiver library posts to;
-// the library keeps the core alive while it may post, and a post after the window is gone
+// reference-counted core whose first member is the C handle other threads post through;
+// a holder keeps the core alive while it may post, and a post after the window is gone
 // is dropped.
 
 namespace platform {
@@ -43,7 +42,7 @@ struct Queue {
 };
 
 struct WindowCore {
-  PvrWindow abi;  // first member: the handle points here
+  PostableWindow abi;  // first member: the handle points here
   std::atomic<int> refs{1};
   std::mutex mutex;
   bool alive = true;
@@ -71,13 +70,13 @@ bool PostToCore(WindowCore* core, uint32_t msg, uintptr_t wParam, intptr_t lPara
   return true;
 }
 
-extern "C" int32_t AbiPost(PvrWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+extern "C" int32_t AbiPost(PostableWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   return PostToCore(reinterpret_cast<WindowCore*>(self), msg, wParam, lParam) ? 1 : 0;
 }
 
-extern "C" void AbiRetain(PvrWindow* self) { reinterpret_cast<WindowCore*>(self)->refs.fetch_add(1); }
+extern "C" void AbiRetain(PostableWindow* self) { reinterpret_cast<WindowCore*>(self)->refs.fetch_add(1); }
 
-extern "C" void AbiRelease(PvrWindow* self) {
+extern "C" void AbiRelease(PostableWindow* self) {
   auto* core = reinterpret_cast<WindowCore*>(self);
   if (core->refs.fetch_sub(1) == 1) delete core;
 }

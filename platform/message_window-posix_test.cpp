@@ -1,4 +1,4 @@
-// The message queue, timers and the C handle the receiver library posts to.
+// The message queue, timers and the C handle other threads post through.
 #include "platform/message_window.h"
 
 #include <gmock/gmock.h>
@@ -9,13 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pvr_window_abi.h"
-
 namespace platform {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// A device-change block as the tests post it: its size at byte 0, a text from byte 8.
+constexpr size_t kBlockTextOffset = 8;
 
 class ManualTicks : public TickSource {
  public:
@@ -29,7 +30,7 @@ class MessageWindowTest : public ::testing::Test {
     return loop->NewWindow([this](uint32_t msg, uintptr_t w, intptr_t l) {
       if (msg == kWmDeviceChange) {
         got.push_back("dev " + std::to_string(w) + " " +
-                      std::string(reinterpret_cast<const char*>(l) + kDbtDevicePathOffset));
+                      std::string(reinterpret_cast<const char*>(l) + kBlockTextOffset));
       } else {
         got.push_back(std::to_string(msg) + " " + std::to_string(w) + " " + std::to_string(l));
       }
@@ -77,35 +78,33 @@ TEST_F(MessageWindowTest, TimerFiresOncePerPumpWhenDueAndStopsWhenKilled) {
   EXPECT_EQ(got.size(), 2u);
 }
 
-TEST_F(MessageWindowTest, LibraryPostsFromAnotherThreadThroughTheHandle) {
+TEST_F(MessageWindowTest, AnotherThreadPostsThroughTheHandle) {
   auto w = Window();
-  auto* handle = static_cast<PvrWindow*>(w->Handle());
+  auto* handle = static_cast<PostableWindow*>(w->Handle());
   handle->retain(handle);
-  std::thread library([handle] {
+  std::thread poster([handle] {
     std::vector<uint8_t> block(40, 0);
     const uint32_t size = 40;
-    const uint32_t type = PVR_DBT_DEVTYP_DEVICEINTERFACE;
     std::memcpy(&block[0], &size, 4);
-    std::memcpy(&block[4], &type, 4);
-    std::memcpy(&block[28], "usb#pvr", 8);
-    handle->post(handle, PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<intptr_t>(block.data()));
+    std::memcpy(&block[kBlockTextOffset], "usb#dev", 8);
+    handle->post(handle, kWmDeviceChange, 0x8004, reinterpret_cast<intptr_t>(block.data()));
     block.assign(block.size(), 0xEE);  // the queue holds its own copy
-    handle->post(handle, PVR_WM_COMMAND, 4000, 1);
+    handle->post(handle, kWmCommand, 4000, 1);
   });
-  library.join();
+  poster.join();
   loop->WaitForMessage(1000);
   loop->ProcessMessages();
-  EXPECT_THAT(got, ElementsAre("dev 32772 usb#pvr", "273 4000 1"));
+  EXPECT_THAT(got, ElementsAre("dev 32772 usb#dev", "273 4000 1"));
   handle->release(handle);
 }
 
 TEST_F(MessageWindowTest, PostAfterTheWindowIsGoneIsDropped) {
   auto w = Window();
-  auto* handle = static_cast<PvrWindow*>(w->Handle());
+  auto* handle = static_cast<PostableWindow*>(w->Handle());
   handle->retain(handle);
   w->Post(kWmCommand, 1, 1);
   w.reset();
-  EXPECT_EQ(handle->post(handle, PVR_WM_COMMAND, 4001, 1), 0);
+  EXPECT_EQ(handle->post(handle, kWmCommand, 4001, 1), 0);
   loop->ProcessMessages();
   EXPECT_THAT(got, IsEmpty());
   handle->release(handle);

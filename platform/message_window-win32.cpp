@@ -8,15 +8,14 @@
 #include "platform/message_window.h"
 #include "platform/timer_table.h"
 
-// Message-only windows of the calling thread. The handle given to the receiver library is the
-// real HWND, so the library posts its end-of-transfer messages and device notifications to it
-// like any other program. Timers follow the loop's tick source (the system tick count in the
+// Message-only windows of the calling thread. Their handle is the real HWND, so a loaded
+// library posts its messages and the system its device notifications to it as to any window. Timers follow the loop's tick source (the system tick count in the
 // programs, a fake one in tests): a timer that falls due is posted as a real WM_TIMER.
 
 namespace platform {
 namespace {
 
-constexpr char kWindowClass[] = "KavrelPvrMessageWindow";
+constexpr char kWindowClass[] = "PlatformMessageWindow";
 
 class Win32Loop;
 

@@ -1,7 +1,7 @@
 // Hidden message windows, timers and the application's message pump.
 // Messages are handled only while the owner thread pumps (ProcessMessages) or when it
-// sends to its own window (Send, dispatched at once). Other threads, such as the receiver
-// library's transfer task, reach a window only through its Handle(), by posting.
+// sends to its own window (Send, dispatched at once). Other threads, such as a loaded
+// library's background task, reach a window only through its Handle(), by posting.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +12,24 @@
 
 namespace platform {
 
+// The window messages the platform delivers: its own timer message, and the command and
+// device-change messages that other parts of the process post to a window.
 constexpr uint32_t kWmDeviceChange = 537;
 constexpr uint32_t kWmCommand = 273;
 constexpr uint32_t kWmTimer = 275;
 
-// Device-change notification layout (device-interface type): the device path starts at
-// byte 28 of the block lparam points to.
-constexpr uint32_t kDbtDeviceArrival = 0x8000;
-constexpr uint32_t kDbtDeviceRemoveComplete = 0x8004;
-constexpr uint32_t kDbtDevTypDeviceInterface = 5;
-constexpr uint32_t kDbtDevicePathOffset = 28;
+// The window handle on systems without native window handles (MessageWindow::Handle() on
+// Linux points to one). Any thread may post through it; a holder keeps the handle alive
+// with retain/release for as long as it may post, and posting to a window whose owner is
+// gone is silently dropped, like posting to a destroyed window. A posted kWmDeviceChange
+// whose lParam is not 0 points to a block whose first 32-bit field is its size in bytes;
+// post copies the block, so the caller may free it at once.
+struct PostableWindow {
+  // Queues a message for the window's owner thread. Returns non-zero when queued.
+  int32_t (*post)(PostableWindow* self, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void (*retain)(PostableWindow* self);
+  void (*release)(PostableWindow* self);
+};
 
 // A window procedure: the result is the message result. For WM_DEVICECHANGE, lParam points
 // to a copy of the notification block that stays valid until the handler returns.
@@ -30,7 +38,7 @@ using WindowProc = std::function<intptr_t(uint32_t msg, uintptr_t wParam, intptr
 class MessageWindow {
  public:
   virtual ~MessageWindow() = default;
-  // The handle given to the receiver library (a PvrWindow* on Linux, an HWND on Windows).
+  // The handle other threads post through (a PostableWindow* on Linux, an HWND on Windows).
   virtual void* Handle() const = 0;
   // Queues a message for the next pump. False when it could not be queued.
   virtual bool Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;

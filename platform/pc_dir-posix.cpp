@@ -95,7 +95,7 @@ std::unique_ptr<PcFileSystem> MakePcFileSystem() { return std::make_unique<Posix
 
 char PcPathSeparator() { return '/'; }
 std::string_view PcPathSeparators() { return "/"; }
-bool SlashAlwaysStartsSwitch() { return false; }
+bool PathsMayStartWithSlash() { return true; }
 bool PcNamesAreUtf8() { return true; }
 
 }  // namespace platform

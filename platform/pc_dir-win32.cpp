@@ -103,7 +103,7 @@ std::unique_ptr<PcFileSystem> MakePcFileSystem() { return std::make_unique<Windo
 
 char PcPathSeparator() { return '\\'; }
 std::string_view PcPathSeparators() { return "\\/"; }
-bool SlashAlwaysStartsSwitch() { return true; }
+bool PathsMayStartWithSlash() { return false; }
 bool PcNamesAreUtf8() { return false; }
 
 }  // namespace platform

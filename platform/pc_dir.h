@@ -64,8 +64,8 @@ int NextListedEntry(PcSearchRec& rec);
 // character it accepts as one.
 char PcPathSeparator();
 std::string_view PcPathSeparators();
-// True where "/" can only start a switch (Windows); false where it starts absolute paths.
-bool SlashAlwaysStartsSwitch();
+// True where a path may start with "/" (absolute paths on Linux); false on Windows.
+bool PathsMayStartWithSlash();
 // True where the PC spells file names in UTF-8 (Linux); false where names are bytes of the
 // ANSI code page like every other text (Windows).
 bool PcNamesAreUtf8();
@@ -73,7 +73,7 @@ bool PcNamesAreUtf8();
 // The PC's wildcard rules for directory search: "*" takes any run, "?" one character (or
 // none at the end), and a pattern ending in ".*" also takes names without a dot.
 bool PcMaskMatches(std::string_view name, std::string_view pattern);
-// The wildcard match under it, shared with the receiver's masks: "*" takes any run (going
+// The wildcard match under it, which other mask rules share: "*" takes any run (going
 // back to the last "*" when a later part fails), "?" one character (or none at the end).
 bool WildcardMatch(std::string_view name, std::string_view pattern);
 

@@ -1,13 +1,22 @@
 // Low-level PC file functions with open modes and sharing, as the file stream needs them.
-// Open modes: access in bits 0-3 (0 read, 1 write, 2 read and write) and sharing in bits
-// 4-7 (0 or 16 exclusive, 32 deny write, 48 deny read, 64 deny none). Handles are
-// non-negative; every failing call returns -1 (PcFileClose ignores bad handles).
+// Open modes: access in bits 0-3 and sharing in bits 4-7 (0 counts as exclusive); kFmCreate
+// is the mode of a stream that creates its file (PcFileCreate). Handles are non-negative;
+// every failing call returns -1 (PcFileClose ignores bad handles).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace platform {
+
+inline constexpr uint32_t kFmCreate = 0xFFFF;
+inline constexpr uint32_t kFmOpenRead = 0;
+inline constexpr uint32_t kFmOpenWrite = 1;
+inline constexpr uint32_t kFmOpenReadWrite = 2;
+inline constexpr uint32_t kFmShareExclusive = 16;
+inline constexpr uint32_t kFmShareDenyWrite = 32;
+inline constexpr uint32_t kFmShareDenyRead = 48;
+inline constexpr uint32_t kFmShareDenyNone = 64;
 
 int32_t PcFileOpen(const std::string& path, uint32_t mode);
 // Creates the file or empties an existing one; read and write access, exclusive.

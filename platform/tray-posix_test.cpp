@@ -92,8 +92,8 @@ TEST(ConsoleTray, RewritesOneStatusLineOnATerminal) {
   PseudoTerminal terminal(200);
   ASSERT_NE(terminal.Slave(), nullptr);
   auto tray = MakeStatusTray({"Class", "Caption"}, terminal.Slave());
-  tray->SetTip("Kavrel Grabber,  Downloading Kavrel Data");
-  EXPECT_EQ(terminal.Output(), "\rKavrel Grabber,  Downloading Kavrel Data\x1b[K");
+  tray->SetTip("Status Tool,  Downloading Some Data");
+  EXPECT_EQ(terminal.Output(), "\rStatus Tool,  Downloading Some Data\x1b[K");
   tray->SetTip("Downloading Channel: Caf\xE9 (7), dag: 1\rDe titel" + std::string(40, '.'));
   EXPECT_EQ(terminal.Output(), "\r" + TrayTipText("Downloading Channel: Caf\xE9 (7), dag: 1 De titel" +
                                                    std::string(40, '.')) + "\x1b[K");

@@ -8,17 +8,14 @@
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/PvrReceiver/search.h"
 #include "copier/names/names.h"
+#include "pvrusb/window.h"
 
 namespace pvr {
 
 int32_t MakeDeviceError(int32_t reason) { return reason == 0 ? 0 : kPvrDeviceErrorBase + reason; }
 
 int32_t DateTimeToFileDate(const platform::LocalDateTime& t) {
-  if (t.year < 1980 || t.year > 2099) return 0;
-  const uint32_t packed = (static_cast<uint32_t>(t.year - 1980) << 25) | (static_cast<uint32_t>(t.month) << 21) |
-                          (static_cast<uint32_t>(t.day) << 16) | (static_cast<uint32_t>(t.hour) << 11) |
-                          (static_cast<uint32_t>(t.minute) << 5) | (static_cast<uint32_t>(t.second) / 2);
-  return static_cast<int32_t>(packed);
+  return static_cast<int32_t>(platform::PackFileTime(t));
 }
 
 namespace {
@@ -39,14 +36,7 @@ bool ValidDateTime(const platform::LocalDateTime& t) {
 }
 
 bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
-  const auto u = static_cast<uint32_t>(packed);
-  platform::LocalDateTime r;
-  r.year = static_cast<int>(u >> 25) + 1980;
-  r.month = static_cast<int>((u >> 21) & 15);
-  r.day = static_cast<int>((u >> 16) & 31);
-  r.hour = static_cast<int>((u >> 11) & 31);
-  r.minute = static_cast<int>((u >> 5) & 63);
-  r.second = static_cast<int>(u & 31) * 2;
+  const platform::LocalDateTime r = platform::UnpackFileTime(static_cast<uint32_t>(packed));
   if (!ValidDateTime(r)) return false;
   t = r;
   return true;
@@ -157,17 +147,17 @@ intptr_t TPvrReceiver::WMDeviceChange(uintptr_t WParam, intptr_t LParam) {
   uint32_t type = 0;
   std::memcpy(&size, block, 4);
   std::memcpy(&type, block + 4, 4);
-  if (type != platform::kDbtDevTypDeviceInterface || size <= platform::kDbtDevicePathOffset) {
+  if (type != pvrusb::kDbtDevTypDeviceInterface || size <= pvrusb::kDbtDevicePathOffset) {
     return DefaultHandler(platform::kWmDeviceChange, WParam, LParam);
   }
-  const char* devicePath = reinterpret_cast<const char*>(block + platform::kDbtDevicePathOffset);
-  if (WParam == platform::kDbtDeviceArrival) {
+  const char* devicePath = reinterpret_cast<const char*>(block + pvrusb::kDbtDevicePathOffset);
+  if (WParam == pvrusb::kDbtDeviceArrival) {
     if (usb_.DeviceArrival != nullptr && usb_.DeviceArrival(devicePath) != 0) {
       FWindow->Send(platform::kWmCommand, kCmdDeviceReady, 0);
     }
     return 1;
   }
-  if (WParam == platform::kDbtDeviceRemoveComplete) {
+  if (WParam == pvrusb::kDbtDeviceRemoveComplete) {
     FWindow->Send(platform::kWmCommand, kCmdDeviceRemoved, 0);
     if (usb_.DeviceRemoval != nullptr) usb_.DeviceRemoval(devicePath);
     return 1;

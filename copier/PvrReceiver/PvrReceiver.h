@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
+#include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 #include "platform/message_window.h"
-#include "copier/pvrusbex/pvrusbex.h"
+#include "platform/pc_dir.h"
+#include "platform/pc_file.h"
+#include "pvrusb/packet.h"
 
 namespace pvr {
 
@@ -52,24 +55,24 @@ inline constexpr uintptr_t kCmdDeviceRemoved = 3001;
 inline constexpr uintptr_t kCmdSendDone = 4000;     // end of a transfer to the receiver
 inline constexpr uintptr_t kCmdReceiveDone = 4001;  // end of a transfer from the receiver
 
-// Attribute bits.
-inline constexpr int32_t faReadOnly = 1;
-inline constexpr int32_t faHidden = 2;
-inline constexpr int32_t faSysFile = 4;
-inline constexpr int32_t faVolumeID = 8;
-inline constexpr int32_t faDirectory = 16;
-inline constexpr int32_t faArchive = 32;
-inline constexpr int32_t faAnyFile = 63;
+// Attribute bits and open modes: the platform's, as the receiver's file functions mirror
+// the platform's.
+inline constexpr int32_t faReadOnly = platform::kFaReadOnly;
+inline constexpr int32_t faHidden = platform::kFaHidden;
+inline constexpr int32_t faSysFile = platform::kFaSysFile;
+inline constexpr int32_t faVolumeID = platform::kFaVolumeId;
+inline constexpr int32_t faDirectory = platform::kFaDirectory;
+inline constexpr int32_t faArchive = platform::kFaArchive;
+inline constexpr int32_t faAnyFile = platform::kFaAnyFile;
 
-// Open modes of FileOpen / TPvrFileStream.
-inline constexpr uint32_t fmCreate = 0xFFFF;
-inline constexpr uint32_t fmOpenRead = 0;
-inline constexpr uint32_t fmOpenWrite = 1;
-inline constexpr uint32_t fmOpenReadWrite = 2;
-inline constexpr uint32_t fmShareExclusive = 16;
-inline constexpr uint32_t fmShareDenyWrite = 32;
-inline constexpr uint32_t fmShareDenyRead = 48;
-inline constexpr uint32_t fmShareDenyNone = 64;
+inline constexpr uint32_t fmCreate = platform::kFmCreate;
+inline constexpr uint32_t fmOpenRead = platform::kFmOpenRead;
+inline constexpr uint32_t fmOpenWrite = platform::kFmOpenWrite;
+inline constexpr uint32_t fmOpenReadWrite = platform::kFmOpenReadWrite;
+inline constexpr uint32_t fmShareExclusive = platform::kFmShareExclusive;
+inline constexpr uint32_t fmShareDenyWrite = platform::kFmShareDenyWrite;
+inline constexpr uint32_t fmShareDenyRead = platform::kFmShareDenyRead;
+inline constexpr uint32_t fmShareDenyNone = platform::kFmShareDenyNone;
 
 // The component's exception: a message and a code.
 class EPvrError : public std::runtime_error {
@@ -90,8 +93,8 @@ class EOutOfResources : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Packed file date and time (DOS layout: bits 25-31 year-1980, 21-24 month, 16-20 day,
-// 11-15 hour, 5-10 minute, 0-4 seconds/2). 0 when the year lies outside 1980-2099.
+// Packed file date and time, the platform's (platform::PackFileTime). 0 when the year lies
+// outside 1980-2107.
 int32_t DateTimeToFileDate(const platform::LocalDateTime& t);
 // The date-time of a packed value; false when it is no valid date-time.
 bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t);

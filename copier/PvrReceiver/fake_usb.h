@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "copier/pvrusbex/pvrusbex.h"
-#include "emulator/wire.h"
 #include "platform/clock.h"
-#include "platform/pvr_window_abi.h"
+#include "pvrusb/packet.h"
+#include "pvrusb/wire.h"
 
 namespace pvr::testing {
 
@@ -85,18 +85,18 @@ class FakeUsb {
     e.TryDeviceOpen = [] { return ++current->tryOpenCalls, current->tryOpen; };
     e.GetDeviceVersion = [](uint16_t* v) {
       if (!current->versionOk) return int32_t{0};
-      *v = 0x0102;
+      *v = pvrusb::kCmdTurbo;
       return int32_t{1};
     };
     e.UsbRead = [](void* buffer, int32_t limit) { return current->Read(static_cast<uint8_t*>(buffer), limit); };
     e.UsbCommandSend = [](int32_t code, const void* data, int32_t length) {
       return current->Command(code, static_cast<const uint8_t*>(data), length);
     };
-    e.GetCrc16 = [](const void* d, int32_t n) { return pvrsim::Crc16(static_cast<const uint8_t*>(d), static_cast<size_t>(n)); };
-    e.Get16bit = [](const void* p) { return pvrsim::Load16(static_cast<const uint8_t*>(p)); };
-    e.Put16bit = [](void* p, uint16_t v) { pvrsim::Store16(static_cast<uint8_t*>(p), v); };
-    e.Get32bit = [](const void* p) { return pvrsim::Load32(static_cast<const uint8_t*>(p)); };
-    e.Put32bit = [](void* p, uint32_t v) { pvrsim::Store32(static_cast<uint8_t*>(p), v); };
+    e.GetCrc16 = [](const void* d, int32_t n) { return pvrusb::Crc16(static_cast<const uint8_t*>(d), static_cast<size_t>(n)); };
+    e.Get16bit = [](const void* p) { return pvrusb::Load16(static_cast<const uint8_t*>(p)); };
+    e.Put16bit = [](void* p, uint16_t v) { pvrusb::Store16(static_cast<uint8_t*>(p), v); };
+    e.Get32bit = [](const void* p) { return pvrusb::Load32(static_cast<const uint8_t*>(p)); };
+    e.Put32bit = [](void* p, uint32_t v) { pvrusb::Store32(static_cast<uint8_t*>(p), v); };
     e.ExtractMjd = [](int32_t mjd, uint16_t* y, uint8_t* m, uint8_t* d, uint8_t* w) {
       const std::chrono::sys_days day = kMjdEpoch() + std::chrono::days{mjd};
       const std::chrono::year_month_day ymd{day};
@@ -148,20 +148,22 @@ class FakeUsb {
 
   // Queues a scripted reply; while any are queued they answer instead of the model.
   void Script(uint32_t code, const std::vector<uint8_t>& data = {}) {
-    script.push_back(pvrsim::MakePacket(code, data.data(), data.size()));
+    script.push_back(pvrusb::MakePacket(code, data.data(), data.size()));
   }
   void ScriptRaw(std::vector<uint8_t> packet) { script.push_back(std::move(packet)); }
 
   static std::vector<uint8_t> MakeEntry(const std::string& name, const FakeFile& f) {
-    std::vector<uint8_t> e(114, 0);
-    pvrsim::Store16(&e[0], static_cast<uint16_t>(f.mjd));
-    e[2] = f.hour;
-    e[3] = f.minute;
-    e[4] = f.second;
-    e[5] = f.dir ? 1 : 2;
-    pvrsim::Store64(&e[6], f.reportedSize >= 0 ? static_cast<uint64_t>(f.reportedSize) : f.data.size());
-    std::memcpy(&e[14], name.data(), std::min<size_t>(name.size(), 94));
-    pvrsim::Store32(&e[110], static_cast<uint32_t>(f.attrBits) << 24);
+    std::vector<uint8_t> e(pvrusb::kEntrySize, 0);
+    pvrusb::Store16(&e[pvrusb::kEntryMjdOffset], static_cast<uint16_t>(f.mjd));
+    e[pvrusb::kEntryHourOffset] = f.hour;
+    e[pvrusb::kEntryMinuteOffset] = f.minute;
+    e[pvrusb::kEntrySecondOffset] = f.second;
+    e[pvrusb::kEntryTypeOffset] = f.dir ? pvrusb::kEntryTypeDirectory : pvrusb::kEntryTypeFile;
+    pvrusb::Store64(&e[pvrusb::kEntrySizeOffset],
+                    f.reportedSize >= 0 ? static_cast<uint64_t>(f.reportedSize) : f.data.size());
+    std::memcpy(&e[pvrusb::kEntryNameOffset], name.data(),
+                std::min<size_t>(name.size(), pvrusb::kEntryNameMax));
+    pvrusb::Store32(&e[pvrusb::kEntryAttrOffset], static_cast<uint32_t>(f.attrBits) << pvrusb::kEntryAttrShift);
     return e;
   }
 
@@ -175,7 +177,7 @@ class FakeUsb {
   std::map<std::string, FakeFile> files;
   size_t listPartEntries = 574;
   bool reverseListing = false;  // lists a folder's entries in the opposite order
-  int32_t readBlock = 65024;
+  int32_t readBlock = pvrusb::kWriteBlockSize;
   std::deque<std::vector<uint8_t>> script;
   // Called for every reply the model or the script gives (1-based count, command code).
   std::function<Fault(uint64_t n, uint32_t code)> fault;
@@ -203,7 +205,7 @@ class FakeUsb {
   }
 
   void Reply(uint32_t code, const std::vector<uint8_t>& data = {}) {
-    std::vector<uint8_t> packet = pvrsim::MakePacket(code, data.data(), data.size());
+    std::vector<uint8_t> packet = pvrusb::MakePacket(code, data.data(), data.size());
     if (!script.empty()) {
       packet = std::move(script.front());
       script.pop_front();
@@ -212,8 +214,8 @@ class FakeUsb {
     const Fault f = fault ? fault(replies, code) : Fault::None;
     if (f == Fault::Drop) packet.clear();
     if (f == Fault::BadCheck) packet[3] ^= 0x21;
-    if (f == Fault::ShortLength) pvrsim::Store16(&packet[0], static_cast<uint16_t>(packet.size() + 1));
-    if (f == Fault::TinyLength) pvrsim::Store16(&packet[0], 7);
+    if (f == Fault::ShortLength) pvrusb::Store16(&packet[0], static_cast<uint16_t>(packet.size() + 1));
+    if (f == Fault::TinyLength) pvrusb::Store16(&packet[0], 7);
     pending.push_back(std::move(packet));
   }
 
@@ -232,15 +234,15 @@ class FakeUsb {
     const std::string& data = files[path_].data;
     if (offset >= data.size()) {
       state = State::ReadEnd;
-      Reply(0x100B);
+      Reply(pvrusb::kCmdHddFileEnd);
       return;
     }
     const size_t n = std::min<size_t>(readBlock, data.size() - offset);
-    std::vector<uint8_t> block(8 + n);
-    pvrsim::Store64(block.data(), offset);
+    std::vector<uint8_t> block(8 + n);  // the 64-bit offset, then the bytes
+    pvrusb::Store64(block.data(), offset);
     std::memcpy(&block[8], data.data() + offset, n);
     offset += n;
-    Reply(0x100A, block);
+    Reply(pvrusb::kCmdHddFileData, block);
   }
 
   int32_t Command(int32_t code, const uint8_t* data, int32_t length) {
@@ -248,10 +250,10 @@ class FakeUsb {
     sent.push_back(SentCommand{code, std::vector<uint8_t>(data, data + (data != nullptr ? length : 0))});
     const std::string text = data != nullptr ? std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), static_cast<size_t>(length))) : std::string();
     switch (code) {
-      case 0x0102:
-        Reply(acceptTurbo ? 0x0002 : 0x0001);
+      case pvrusb::kCmdTurbo:
+        Reply(acceptTurbo ? pvrusb::kCmdSuccess : pvrusb::kCmdFail);
         break;
-      case 0x1002: {
+      case pvrusb::kCmdHddDir: {
         parts.clear();
         std::vector<uint8_t> part;
         size_t inPart = 0;
@@ -273,13 +275,13 @@ class FakeUsb {
         state = State::Listing;
         [[fallthrough]];
       }
-      case 0x0002:
+      case pvrusb::kCmdSuccess:
         if (state == State::Listing) {
           if (parts.empty()) {
             state = State::Idle;
-            Reply(0x1004);
+            Reply(pvrusb::kCmdHddDirEnd);
           } else {
-            Reply(0x1003, parts.front());
+            Reply(pvrusb::kCmdHddDirPart, parts.front());
             parts.erase(parts.begin());
           }
         } else if (state == State::Reading) {
@@ -288,69 +290,70 @@ class FakeUsb {
           state = State::Idle;
         }
         break;
-      case 0x0003:
+      case pvrusb::kCmdCancel:
         state = State::Idle;
-        Reply(0x0002);
+        Reply(pvrusb::kCmdSuccess);
         break;
-      case 0x0001:
+      case pvrusb::kCmdFail:
         state = State::Idle;
         break;
-      case 0x1005:
-        Reply(files.erase(text) != 0 ? 0x0002 : 0x0001);
+      case pvrusb::kCmdHddDelete:
+        Reply(files.erase(text) != 0 ? pvrusb::kCmdSuccess : pvrusb::kCmdFail);
         break;
-      case 0x1008: {
-        const size_t n = pvrsim::Load16(data + 1);
+      case pvrusb::kCmdHddFileSend: {
+        const size_t n = pvrusb::Load16(data + 1);
         path_ = std::string(reinterpret_cast<const char*>(data + 3));
-        offset = pvrsim::Load64(data + 3 + n);
-        if (data[0] == 1) {
+        offset = pvrusb::Load64(data + 3 + n);
+        if (data[0] == pvrusb::kDirectionToPc) {
           auto it = files.find(path_);
           if (it == files.end()) {
-            Reply(0x0001);
+            Reply(pvrusb::kCmdFail);
             break;
           }
           state = State::Reading;
-          Reply(0x1009, MakeEntry(path_.substr(Parent(path_).size()), it->second));
+          Reply(pvrusb::kCmdHddFileHeader, MakeEntry(path_.substr(Parent(path_).size()), it->second));
         } else {
           state = State::WriteHeader;
           writeEnd = offset;
           writtenBlocks.clear();
-          Reply(0x0002);
+          Reply(pvrusb::kCmdSuccess);
         }
         break;
       }
-      case 0x1009: {
+      case pvrusb::kCmdHddFileHeader: {
         lastHeader.assign(data, data + length);
         // Like a receiver, the file written is the one the header names; a header that
         // names another file than the request is refused.
-        const std::string headerName(reinterpret_cast<const char*>(data + 14), strnlen(reinterpret_cast<const char*>(data + 14), 95));
-        if (length != 114 || state != State::WriteHeader || headerName != path_.substr(Parent(path_).size())) {
+        const auto* name = reinterpret_cast<const char*>(data + pvrusb::kEntryNameOffset);
+        const std::string headerName(name, strnlen(name, pvrusb::kEntryNameMax + 1));
+        if (length != pvrusb::kEntrySize || state != State::WriteHeader || headerName != path_.substr(Parent(path_).size())) {
           state = State::Idle;
-          Reply(0x0001);
+          Reply(pvrusb::kCmdFail);
           break;
         }
         files[path_];
         state = State::WriteData;
-        Reply(0x0002);
+        Reply(pvrusb::kCmdSuccess);
         break;
       }
-      case 0x100A: {
-        const uint64_t at = pvrsim::Load64(data);
+      case pvrusb::kCmdHddFileData: {
+        const uint64_t at = pvrusb::Load64(data);
         std::string& d = files[path_].data;
         const size_t n = static_cast<size_t>(length - 8);
         if (d.size() < at + n) d.resize(at + n);
         std::memcpy(&d[at], data + 8, n);
         writeEnd = std::max<uint64_t>(writeEnd, at + n);
         writtenBlocks.emplace_back(at, n);
-        Reply(0x0002);
+        Reply(pvrusb::kCmdSuccess);
         break;
       }
-      case 0x100B:
+      case pvrusb::kCmdHddFileEnd:
         files[path_].data.resize(writeEnd);
         state = State::Idle;
-        Reply(0x0002);
+        Reply(pvrusb::kCmdSuccess);
         break;
       default:
-        Reply(0x0001);
+        Reply(pvrusb::kCmdFail);
     }
     return 1;
   }

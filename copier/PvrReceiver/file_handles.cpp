@@ -10,6 +10,7 @@ namespace pvr {
 
 namespace {
 
+
 // D (without its final "\" unless it is the root) and N of a resolved path.
 void SplitResolved(const std::string& p, std::string& d, std::string& n) {
   d = TPvrReceiver::ExtractFilePath(p);

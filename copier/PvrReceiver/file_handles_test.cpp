@@ -166,7 +166,7 @@ TEST_F(Handles, CreateMakesAnEmptyFileAndReplacesAnExistingOne) {
   EXPECT_EQ(fake.Count(0x1005), 1);
   EXPECT_EQ(fake.files["\\D\\f.rec"].data, "");
   // The header stamps the file with the current time.
-  EXPECT_EQ(pvrsim::Load16(&fake.lastHeader[0]), 60447);
+  EXPECT_EQ(pvrusb::Load16(&fake.lastHeader[0]), 60447);
   EXPECT_EQ(fake.lastHeader[2], 20);
   EXPECT_EQ(fake.lastHeader[3], 30);
   EXPECT_EQ(fake.lastHeader[4], 10);

@@ -28,7 +28,7 @@ class LookAlikes : public ReceiverTest, public ::testing::WithParamInterface<boo
     if (fake.lastHeader.size() != 114) return "<no header>";
     return std::string(reinterpret_cast<const char*>(&fake.lastHeader[14]));
   }
-  uint64_t LastHeaderSize() const { return pvrsim::Load64(&fake.lastHeader[6]); }
+  uint64_t LastHeaderSize() const { return pvrusb::Load64(&fake.lastHeader[6]); }
 };
 
 struct InfoCase {

@@ -12,31 +12,33 @@
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
+#include "pvrusb/packet.h"
 
 namespace pvr {
 
-// Command codes.
-inline constexpr int32_t kCmdFail = 0x0001;
-inline constexpr int32_t kCmdSuccess = 0x0002;
-inline constexpr int32_t kCmdCancel = 0x0003;
-inline constexpr int32_t kCmdTurbo = 0x0102;
-inline constexpr int32_t kCmdHddDir = 0x1002;
-inline constexpr int32_t kCmdHddDirPart = 0x1003;
-inline constexpr int32_t kCmdHddDirEnd = 0x1004;
-inline constexpr int32_t kCmdHddDelete = 0x1005;
-inline constexpr int32_t kCmdHddFileSend = 0x1008;
-inline constexpr int32_t kCmdHddFileHeader = 0x1009;
-inline constexpr int32_t kCmdHddFileData = 0x100A;
-inline constexpr int32_t kCmdHddFileEnd = 0x100B;
+// Command codes, the directory entry and the packet sizes: the vendor contract's.
+using pvrusb::kCmdCancel;
+using pvrusb::kCmdFail;
+using pvrusb::kCmdHddDelete;
+using pvrusb::kCmdHddDir;
+using pvrusb::kCmdHddDirEnd;
+using pvrusb::kCmdHddDirPart;
+using pvrusb::kCmdHddFileData;
+using pvrusb::kCmdHddFileEnd;
+using pvrusb::kCmdHddFileHeader;
+using pvrusb::kCmdHddFileSend;
+using pvrusb::kCmdSuccess;
+using pvrusb::kCmdTurbo;
 
-inline constexpr int32_t kEntrySize = 114;
-inline constexpr int32_t kEntryNameOffset = 14;
-inline constexpr int32_t kEntryNameMax = 94;
-inline constexpr int32_t kEntryAttrOffset = 110;
-inline constexpr int32_t kReplyLimit = 65535;
-inline constexpr int32_t kShortReplyLimit = 16;
-inline constexpr int32_t kReceiveBufferSize = 69631;
-inline constexpr int32_t kWriteBlockSize = 0xFE00;
+using pvrusb::kEntryAttrOffset;
+using pvrusb::kEntryAttrShift;
+using pvrusb::kEntryNameMax;
+using pvrusb::kEntryNameOffset;
+using pvrusb::kEntrySize;
+using pvrusb::kReceiveBufferSize;
+using pvrusb::kReplyLimit;
+using pvrusb::kShortReplyLimit;
+using pvrusb::kWriteBlockSize;
 
 using TEntryBytes = std::array<uint8_t, kEntrySize>;
 

@@ -29,8 +29,8 @@ TEST_P(ParseReplyTable, ChecksLengthAndCheckValue) {
   const ParseCase& c = GetParam();
   FakeUsb fake;
   const std::vector<uint8_t> data = {9, 8, 7};
-  std::vector<uint8_t> packet = pvrsim::MakePacket(0x1003, data.data(), data.size());
-  if (c.lengthField >= 0) pvrsim::Store16(&packet[0], static_cast<uint16_t>(c.lengthField));
+  std::vector<uint8_t> packet = pvrusb::MakePacket(0x1003, data.data(), data.size());
+  if (c.lengthField >= 0) pvrusb::Store16(&packet[0], static_cast<uint16_t>(c.lengthField));
   if (c.breakCheck) packet[2] ^= 1;
   const int32_t count = c.received < 0 ? static_cast<int32_t>(packet.size()) : c.received;
   const TReply r = ParseReply(fake.usb, packet.data(), count);
@@ -83,8 +83,8 @@ class Exchanges : public ::testing::Test {
     return s;
   }
   static uint64_t TransferOffset(const SentCommand& c) {
-    const size_t n = pvrsim::Load16(&c.data[1]);
-    return pvrsim::Load64(&c.data[3 + n]);
+    const size_t n = pvrusb::Load16(&c.data[1]);
+    return pvrusb::Load64(&c.data[3 + n]);
   }
   const SentCommand* First(int32_t code) const {
     for (const auto& s : fake.sent) {
@@ -108,7 +108,7 @@ TEST_F(Exchanges, ReadFromPosition1000AsksForOffset512AndDropsTheFirst488Bytes) 
   const SentCommand* request = First(0x1008);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->data[0], 1);  // receiver to PC
-  EXPECT_EQ(pvrsim::Load16(&request->data[1]), std::string("\\Video\\film.rec").size() + 1);
+  EXPECT_EQ(pvrusb::Load16(&request->data[1]), std::string("\\Video\\film.rec").size() + 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&request->data[3])), "\\Video\\film.rec");
   EXPECT_EQ(request->data.size(), std::string("\\Video\\film.rec").size() + 12);
   EXPECT_EQ(TransferOffset(*request), 512u);

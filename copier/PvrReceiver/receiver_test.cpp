@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
-#include "platform/fakes/vendor_library_window.h"
-#include "platform/pvr_window_abi.h"
+#include "platform/fakes/post_to_handle.h"
+#include "pvrusb/window.h"
 
 namespace pvr::testing {
 namespace {
@@ -15,7 +15,7 @@ using ::testing::IsEmpty;
 class Lifecycle : public ReceiverTest {
  protected:
   void PostToWindow(uint32_t msg, uintptr_t w, intptr_t l) {
-    ASSERT_TRUE(platform::fakes::PostAsVendorLibrary(receiver->WindowHandle(), msg, w, l));
+    ASSERT_TRUE(platform::fakes::PostThroughHandle(receiver->WindowHandle(), msg, w, l));
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(Lifecycle, ArrivalNotificationConnectsAtOnce) {
   fake.pnp = 0;
   receiver->StartDeviceNotification();
   const auto block = Notification(5, "\\\\?\\usb#vid_11db");
-  PostToWindow(PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEARRIVAL, reinterpret_cast<intptr_t>(block.data()));
+  PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceArrival, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_TRUE(receiver->Connected());
   EXPECT_THAT(fake.arrivals, ElementsAre("\\\\?\\usb#vid_11db"));
@@ -71,7 +71,7 @@ TEST_F(Lifecycle, NotificationOfAnotherDeviceTypeIsLeftAlone) {
   fake.pnp = 0;
   receiver->StartDeviceNotification();
   const auto block = Notification(3, "\\\\?\\port");
-  PostToWindow(PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEARRIVAL, reinterpret_cast<intptr_t>(block.data()));
+  PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceArrival, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_FALSE(receiver->Connected());
   EXPECT_THAT(fake.arrivals, IsEmpty());
@@ -80,7 +80,7 @@ TEST_F(Lifecycle, NotificationOfAnotherDeviceTypeIsLeftAlone) {
 TEST_F(Lifecycle, RemovalDisconnectsAndPollsAgain) {
   Connect();
   const auto block = Notification(5, "\\\\?\\usb#gone");
-  PostToWindow(PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<intptr_t>(block.data()));
+  PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceRemoveComplete, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_FALSE(receiver->Connected());
   EXPECT_EQ(receiver->VendorId(), 0u);
@@ -183,8 +183,8 @@ TEST_F(Lifecycle, IdentificationIsRetried) {
 
 TEST_F(Lifecycle, EndMessageWithoutARunningTransferFiresNothing) {
   Connect();
-  PostToWindow(PVR_WM_COMMAND, 4000, 1);
-  PostToWindow(PVR_WM_COMMAND, 4001, 0);
+  PostToWindow(pvrusb::kWmCommand, 4000, 1);
+  PostToWindow(pvrusb::kWmCommand, 4001, 0);
   Pump();
   EXPECT_THAT(events, IsEmpty());
 }
@@ -207,7 +207,7 @@ TEST_P(AssistTask, StartsTheLibraryTransferAndReportsItsEnd) {
   EXPECT_EQ(fake.taskWindow, receiver->WindowHandle());
   EXPECT_FALSE(receiver->StartCopyTask(c.source, c.dest)) << "a second transfer while one runs";
   const uintptr_t msg = std::string(c.task).rfind("send", 0) == 0 ? 4000 : 4001;
-  PostToWindow(PVR_WM_COMMAND, msg, c.endParam);
+  PostToWindow(pvrusb::kWmCommand, msg, c.endParam);
   Pump();
   EXPECT_THAT(events, ElementsAre("before-copy", c.endEvent));
   // The locks are free again: a command exchange from another thread gets through.
@@ -240,7 +240,7 @@ TEST_F(Lifecycle, CopyTaskFromAnOffsetUsesTheTransfersWithAStartPosition) {
     fake.tasks.clear();
     ASSERT_TRUE(receiver->StartCopyTask(c.source, c.dest, c.offset)) << c.task;
     EXPECT_THAT(fake.tasks, ElementsAre(c.task));
-    PostToWindow(PVR_WM_COMMAND, c.message, 1);
+    PostToWindow(pvrusb::kWmCommand, c.message, 1);
     Pump();
   }
   EXPECT_FALSE(receiver->StartCopyTask("#:\\a", "/tmp/a", -1));
@@ -265,10 +265,10 @@ TEST_F(Lifecycle, RemovalDuringATransferEndsItAsFailed) {
   Connect();
   ASSERT_TRUE(receiver->StartCopyTask("#:\\a.rec", "/tmp/a.rec"));
   const auto block = Notification(5, "\\\\?\\usb#gone");
-  PostToWindow(PVR_WM_DEVICECHANGE, PVR_DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<intptr_t>(block.data()));
+  PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceRemoveComplete, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_THAT(events, ElementsAre("before-copy", "copy-failed", "removed"));
-  PostToWindow(PVR_WM_COMMAND, 4001, 0);  // the library's late end message
+  PostToWindow(pvrusb::kWmCommand, 4001, 0);  // the library's late end message
   Pump();
   EXPECT_THAT(events, ElementsAre("before-copy", "copy-failed", "removed"));
   std::thread other([&] { receiver->SetAttemptRetry(0); });

@@ -68,7 +68,8 @@ bool ParseInt32(const std::string& text, int32_t& value) {
 
 SwitchRules PlatformSwitchRules() {
   SwitchRules rules;
-  rules.slashAlwaysSwitch = platform::SlashAlwaysStartsSwitch();
+  // Where no path starts with "/", a "/" always starts a switch.
+  rules.slashAlwaysSwitch = !platform::PathsMayStartWithSlash();
   rules.dashIsSwitch = !rules.slashAlwaysSwitch;
   rules.pathExists = [](const std::string& path) {
     std::error_code ec;

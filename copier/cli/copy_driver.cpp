@@ -8,12 +8,13 @@
 #include "copier/names/names.h"
 #include "copier/cli/progress.h"
 #include "copier/cli/resume.h"
+#include "platform/pc_dir.h"
 
 namespace copier {
 namespace {
 
-constexpr int32_t kAllEntries = 63;
-constexpr uint32_t kDirectoryBit = 16;
+constexpr int32_t kAllEntries = platform::kFaAnyFile;
+constexpr uint32_t kDirectoryBit = platform::kFaDirectory;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kProgressEveryMs = 200;
 // Bytes one kernel copy call moves at most: large enough to cost nothing, small enough for

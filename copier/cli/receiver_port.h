@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
+#include "platform/pc_file.h"
 
 namespace copier {
 
@@ -54,11 +55,11 @@ class ListingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Open modes the driver uses.
-inline constexpr uint16_t kOpenReadExclusive = 16;
-inline constexpr uint16_t kOpenCreate = 0xFFFF;
+// Open modes the driver uses (the platform's).
+inline constexpr uint16_t kOpenReadExclusive = platform::kFmOpenRead | platform::kFmShareExclusive;
+inline constexpr uint16_t kOpenCreate = platform::kFmCreate;
 // Read and write, exclusive: an existing destination that a resumed copy continues.
-inline constexpr uint16_t kOpenReadWrite = 2 | 16;
+inline constexpr uint16_t kOpenReadWrite = platform::kFmOpenReadWrite | platform::kFmShareExclusive;
 
 class ReceiverPort {
  public:

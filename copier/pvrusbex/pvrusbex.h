@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "emulator/pvrusb.h"
+#include "pvrusb/pvrusb.h"
 
 namespace platform {
 class DynamicLibrary;

@@ -23,7 +23,7 @@
 #include "platform/http_client.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace kavrel {
 

@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/stop_signal.h"
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace kavrel {
 

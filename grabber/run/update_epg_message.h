@@ -7,7 +7,7 @@
 
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace kavrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace platform {
 

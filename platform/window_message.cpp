@@ -1,4 +1,4 @@
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-// Telling another program on the same desktop that new guide data is there: one window
+// Telling another program on the same desktop that something happened: one window
 // message to the first top-level window with a given title.
 //
 // On Windows this is SendMessage of the message number with its two parameters. On Linux (X11)
 // the message is a ClientMessage event (format 32) whose type is the atom types.message, with
 // data.l[0] = message number, l[1] = first parameter, l[2] = second parameter and l[3] = the
-// id of a small unmapped window of the sender; the receiver acknowledges by sending a
+// id of a small unmapped window of the sender; the recipient acknowledges by sending a
 // ClientMessage whose type is the atom types.acknowledgement to that window.
 #pragma once
 
@@ -25,12 +25,12 @@ struct WindowMessageTypes {
 
 // Looks for the first top-level window whose title is exactly `title` (bytes as they are; an
 // empty title matches nothing), sends it the message and waits at most timeoutMs for the
-// receiver to handle it. A receiver that does not answer in time still counts as Sent: the
+// recipient to handle it. A recipient that does not answer in time still counts as Sent: the
 // message reached its window. NotFound when no such window exists or there is no desktop.
 NotifyResult SendWindowMessageByTitle(const WindowMessageTypes& types, const std::string& title, uint32_t message,
                                       uintptr_t wParam, intptr_t lParam, int timeoutMs);
 
-// The same as an object, so the grabber's logic can be tested with a fake.
+// The same as an object, so the logic that sends can be tested with a fake.
 class WindowMessenger {
  public:
   virtual ~WindowMessenger() = default;

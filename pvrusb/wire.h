@@ -1,5 +1,7 @@
-// Packet byte order and check value of the emulated receiver: big-endian fields (or
-// little-endian, see ByteOrder) and CRC-16/CCITT (polynomial 0x1021, start value 0xFFFF) over the bytes after the check field.
+// Packet framing shared by the emulated library and the component's test fake: the byte
+// order of multi-byte fields (big-endian, or little-endian, see ByteOrder), the check value
+// (CRC-16/CCITT, polynomial 0x1021, start value 0xFFFF, over the bytes after the check
+// field) and whole packets built from a command code and data.
 #pragma once
 
 #include <array>
@@ -8,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
-namespace pvrsim {
+#include "pvrusb/packet.h"
+
+namespace pvrusb {
 
 // Table k holds the check-value change of byte b followed by k zero bytes, so sixteen bytes
 // fold into the value with sixteen independent look-ups instead of 128 shift steps.
@@ -122,8 +126,8 @@ inline void Store64(uint8_t* p, uint64_t v, ByteOrder o) {
   Store32(p + 4, static_cast<uint32_t>(v), o);
 }
 
-// Fills in the header of a packet whose data already follows byte 8: length, command code
-// and the check value over everything after the check field.
+// Fills in the header of a packet whose data already follows the header: length, command
+// code and the check value over everything after the check field.
 inline void FinishPacket(uint8_t* packet, size_t size, uint32_t command, ByteOrder o = ByteOrder::Big) {
   Store16(&packet[0], static_cast<uint16_t>(size), o);
   Store32(&packet[4], command, o);
@@ -133,10 +137,10 @@ inline void FinishPacket(uint8_t* packet, size_t size, uint32_t command, ByteOrd
 // A whole packet: length, check value, command code, data.
 inline std::vector<uint8_t> MakePacket(uint32_t command, const uint8_t* data, size_t length,
                                        ByteOrder o = ByteOrder::Big) {
-  std::vector<uint8_t> packet(8 + length);
-  if (length > 0) std::memcpy(&packet[8], data, length);
+  std::vector<uint8_t> packet(kPacketHeaderSize + length);
+  if (length > 0) std::memcpy(&packet[kPacketHeaderSize], data, length);
   FinishPacket(packet.data(), packet.size(), command, o);
   return packet;
 }
 
-}  // namespace pvrsim
+}  // namespace pvrusb

@@ -1,11 +1,11 @@
 #include <windows.h>
 
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace platform {
 
 // FindWindowA looks at top-level windows of any class; the message is sent synchronously, but
-// a receiver that hangs or takes longer than timeoutMs does not hold the grabber up.
+// a recipient that hangs or takes longer than timeoutMs does not hold the sender up.
 NotifyResult SendWindowMessageByTitle(const WindowMessageTypes&, const std::string& title, uint32_t message,
                                       uintptr_t wParam, intptr_t lParam, int timeoutMs) {
   if (title.empty()) return NotifyResult::NotFound;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 namespace platform {
 namespace {
@@ -162,7 +162,7 @@ NotifyResult SendWindowMessageByTitle(const WindowMessageTypes& types, const std
     return NotifyResult::NotFound;
   }
 
-  // The receiver handles the message when it acknowledges; wait for that, but not forever.
+  // The recipient handles the message when it acknowledges; wait for that, but not forever.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool acknowledged = false;
   while (!acknowledged) {

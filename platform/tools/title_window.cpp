@@ -4,7 +4,7 @@
 // acknowledging each to the sender with a ClientMessage of type --ack-type. It ends after
 // --count messages (status 0) or at --timeout-ms (status 1).
 //
-//   epg_test_window --title TITLE --message-type ATOM --ack-type ATOM [--count N] [--timeout-ms MS] [--no-ack]
+//   title_window --title TITLE --message-type ATOM --ack-type ATOM [--count N] [--timeout-ms MS] [--no-ack]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
   }
   if (messageAtom.empty() || ackAtom.empty()) {
     std::fprintf(stderr,
-                 "usage: epg_test_window --title TITLE --message-type ATOM --ack-type ATOM [--count N] "
+                 "usage: title_window --title TITLE --message-type ATOM --ack-type ATOM [--count N] "
                  "[--timeout-ms MS] [--no-ack]\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
-    std::fprintf(stderr, "epg_test_window: cannot open the display\n");
+    std::fprintf(stderr, "title_window: cannot open the display\n");
     return 2;
   }
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 50, 0, 0, 0);

@@ -2,8 +2,8 @@
  * All use the C calling convention; integers are 32-bit unless the type says otherwise,
  * texts are zero-terminated byte strings. Multi-byte packet fields are read and written
  * only through the Get/Put functions, which fix the packet byte order. */
-#ifndef EMULATOR_PVRUSB_H
-#define EMULATOR_PVRUSB_H
+#ifndef PVRUSB_PVRUSB_H
+#define PVRUSB_PVRUSB_H
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
-// For tests that play the receiver library: how the library reaches the copier's window
-// handle. On Linux the handle is a PvrWindow and the library posts through it. On Windows it
-// is an HWND: messages are posted, except device notifications, which the system delivers
-// synchronously (a pointer message cannot be posted), so they are sent.
+// For tests that play a loaded library or another thread: reaching a window through its
+// handle. On Linux the handle is a PostableWindow and the message is posted through it. On
+// Windows it is an HWND: messages are posted, except device notifications, which the system
+// delivers synchronously (a pointer message cannot be posted), so they are sent.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,12 @@
 #endif
 #include <windows.h>
 #else
-#include "platform/pvr_window_abi.h"
+#include "platform/message_window.h"
 #endif
 
 namespace platform::fakes {
 
-inline bool PostAsVendorLibrary(void* window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+inline bool PostThroughHandle(void* window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (window == nullptr) return false;
 #ifdef _WIN32
   HWND hwnd = static_cast<HWND>(window);
@@ -27,7 +27,7 @@ inline bool PostAsVendorLibrary(void* window, uint32_t msg, uintptr_t wParam, in
   }
   return PostMessageA(hwnd, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
 #else
-  auto* w = static_cast<PvrWindow*>(window);
+  auto* w = static_cast<PostableWindow*>(window);
   return w->post(w, msg, wParam, lParam) == 1;
 #endif
 }

@@ -1,4 +1,4 @@
-#include "platform/update_epg.h"
+#include "platform/window_message.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ class XDesktopTest : public ::testing::Test {
 
   // Starts the test window and waits until it exists.
   std::unique_ptr<ChildProcess> Window(const std::string& title, std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {KB_EPG_TEST_WINDOW, "--title", title, "--timeout-ms", "10000",
+    std::vector<std::string> argv = {KB_TITLE_WINDOW, "--title", title, "--timeout-ms", "10000",
                                      "--message-type", kTypes.message, "--ack-type", kTypes.acknowledgement};
     argv.insert(argv.end(), extra.begin(), extra.end());
     auto window = std::make_unique<ChildProcess>(argv, std::vector<std::pair<std::string, std::string>>{}, true);
@@ -68,11 +68,11 @@ class XDesktopTest : public ::testing::Test {
 };
 
 TEST_F(XDesktopTest, WindowWithTheTitleGetsExactlyOneMessage) {
-  auto other = Window("Kavrel");
-  auto window = Window("Kavrel EPG Ontvanger", {"--count", "2"});
+  auto other = Window("Message Test");
+  auto window = Window("Message Test Window", {"--count", "2"});
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Kavrel EPG Ontvanger", kMessage, 1, 1, 5000), NotifyResult::Sent);
-  // The receiver acknowledged, so the sender did not wait out its time.
+  EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Message Test Window", kMessage, 1, 1, 5000), NotifyResult::Sent);
+  // The recipient acknowledged, so the sender did not wait out its time.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_EQ(window->ReadLine(5000), "message 0x845D wparam 1 lparam 1");
   EXPECT_EQ(window->ReadLine(300), std::nullopt) << "one message only";
@@ -117,10 +117,10 @@ TEST_F(XDesktopTest, SystemMessengerSendsTheSameMessage) {
   EXPECT_EQ(window->ReadLine(5000), "message 0x845D wparam 1 lparam 1");
 }
 
-TEST(UpdateEpg, WithoutADesktopNothingIsFound) {
+TEST(WindowMessage, WithoutADesktopNothingIsFound) {
   for (const char* display : {static_cast<const char*>(nullptr), "", ":4321"}) {
     ScopedEnv env("DISPLAY", display);
-    EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Kavrel", kMessage, 1, 1, 1000), NotifyResult::NotFound)
+    EXPECT_EQ(SendWindowMessageByTitle(kTypes, "Message Test", kMessage, 1, 1, 1000), NotifyResult::NotFound)
         << (display != nullptr ? display : "(unset)");
   }
 }

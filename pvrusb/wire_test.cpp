@@ -1,5 +1,5 @@
 // The table-driven check value against a plain bit-by-bit computation of the same CRC.
-#include "emulator/wire.h"
+#include "pvrusb/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pvrsim {
+namespace pvrusb {
 namespace {
 
 uint16_t BitwiseCrc16(const uint8_t* data, size_t count) {
@@ -87,4 +87,4 @@ TEST(MakePacket, LengthCommandDataAndCheckValue) {
 }
 
 }  // namespace
-}  // namespace pvrsim
+}  // namespace pvrusb

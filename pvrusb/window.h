@@ -1,0 +1,29 @@
+// How the library reaches the copier's window (StartPnpNotice, UsbTaskFileSend,
+// UsbTaskFileReceive take its handle): the platform's window handle, an HWND on Windows and
+// a platform::PostableWindow* elsewhere. The library may post from any thread of its own.
+//
+// It posts two kinds of message:
+// - kWmDeviceChange with wParam kDbtDeviceArrival or kDbtDeviceRemoveComplete and lParam
+//   pointing to a device-interface notification block: 32-bit size at offset 0, 32-bit
+//   device type (kDbtDevTypDeviceInterface) at offset 4, a 16-byte class id and 4 reserved
+//   bytes, then the zero-terminated device path from kDbtDevicePathOffset;
+// - kWmCommand at the end of a background transfer, with wParam the message number the
+//   transfer was started with and lParam 1 for success, anything else for failure.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/message_window.h"
+
+namespace pvrusb {
+
+using platform::kWmCommand;
+using platform::kWmDeviceChange;
+using platform::PostableWindow;
+
+inline constexpr uint32_t kDbtDeviceArrival = 0x8000;
+inline constexpr uint32_t kDbtDeviceRemoveComplete = 0x8004;
+inline constexpr uint32_t kDbtDevTypDeviceInterface = 5;
+inline constexpr uint32_t kDbtDevicePathOffset = 28;
+
+}  // namespace pvrusb
