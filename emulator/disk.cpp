@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "emulator/os.h"
 #include "platform/native_path.h"
@@ -32,6 +33,18 @@ void FillName(Entry& e, const std::string& name) {
   std::memcpy(&e[pvrusb::kEntryNameOffset], name.data(), n);
 }
 
+// A receiver name may hold "/", which separates host paths: the host file's name holds "%2F"
+// in its place, on every host. A receiver name that itself holds "%2F" would share that host
+// name; recordings are not named so.
+constexpr std::string_view kHostSlash = "%2F";
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 }  // namespace
 
 int32_t MjdFromDate(int year, int month, int day) {
@@ -59,8 +72,8 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
     const std::string part = receiverPath.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
-    if (part == ".." || part.find('/') != std::string::npos) return std::nullopt;
-    result /= platform::NativePath(part);
+    if (part == "..") return std::nullopt;
+    result /= platform::NativePath(Replaced(part, "/", kHostSlash));
   }
   return result;
 }
@@ -78,7 +91,7 @@ Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
     if (ec) size = 0;
   }
   Store64(&e[pvrusb::kEntrySizeOffset], size, order);
-  FillName(e, platform::NarrowPath(item.path().filename()));
+  FillName(e, Replaced(platform::NarrowPath(item.path().filename()), kHostSlash, "/"));
   const auto perms = item.status(ec).permissions();
   const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
   const uint32_t attr = readOnly ? platform::kFaReadOnly : 0;

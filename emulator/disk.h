@@ -36,7 +36,8 @@ int32_t MjdFromDate(int year, int month, int day);
 void DateFromMjd(int32_t mjd, int& year, int& month, int& day, int& weekday);
 
 // The folder path of a "\"-separated receiver path, or nothing when the path would leave
-// the disk ("..") or holds a component this system cannot name.
+// the disk ("..") or holds a component this system cannot name. A "/" in a receiver name is
+// "%2F" in the host file's name (listings map it back).
 std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, const std::string& receiverPath);
 
 // The listing entry of a file or folder (type 1 folder, 2 file), its local mtime, size,

@@ -230,6 +230,23 @@ class Directions(BoxferryCase):
         self.assertIn("Windows-1252", self.stderr)
         self.assertEqual(len(os.listdir(data)), 2)
 
+    def test_slash_in_a_receiver_name_is_part_of_the_name(self):
+        """A recording named "24/7.rec" (kept as 24%2F7.rec in the emulator's folder): listed
+        whole, opened by its whole name, and the "/" stripped from the PC name."""
+        self.put(self.data, "24%2F7.rec", payload(3000, 70))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\", "/L")
+        self.assertEqual(rc, 0, lines)
+        self.assertTrue(lines[2].endswith("  24/7.rec"), lines)
+        rc, lines = self.run_boxferry("#:\\DataFiles\\24*.rec", self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assert_file_lines(lines[2:], [("24/7.rec", 3000)])  # the source as it is named
+        self.assertEqual(os.listdir(self.pc_out), ["247.rec"])
+        self.assertEqual(self.read(self.pc_out, "247.rec"), payload(3000, 70))
+        # Back onto the receiver under a name with "/" typed by the user: there "/" separates.
+        rc, lines = self.run_boxferry(os.path.join(self.pc_out, "247.rec"), "#:/DataFiles/Copy.rec")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.read(self.data, "Copy.rec"), payload(3000, 70))
+
     def test_unsafe_receiver_name_is_skipped(self):
         self.put(self.data, "ok.rec", b"ok")
         self.put(self.data, "up\\evil.rec", b"evil")  # "\" separates on the receiver
