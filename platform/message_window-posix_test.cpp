@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fakes/clock.h"
+
 namespace platform {
 namespace {
 
@@ -18,11 +20,6 @@ using ::testing::IsEmpty;
 // A device-change block as the tests post it: its size at byte 0, a text from byte 8.
 constexpr size_t kBlockTextOffset = 8;
 
-class ManualTicks : public TickSource {
- public:
-  uint32_t Ticks() const override { return now; }
-  uint32_t now = 0xFFFFFF00u;  // close to the wrap of the tick count
-};
 
 class MessageWindowTest : public ::testing::Test {
  protected:
@@ -38,7 +35,7 @@ class MessageWindowTest : public ::testing::Test {
     });
   }
 
-  ManualTicks ticks;
+  FakeTicks ticks{0xFFFFFF00u};  // close to the wrap of the tick count
   std::unique_ptr<MessageLoop> loop = MakeMessageLoop(ticks);
   std::vector<std::string> got;
 };

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fakes/update_epg.h"
+#include "platform/fakes/window_message.h"
 #include "platform/testing/child_process.h"
 
 namespace platform {

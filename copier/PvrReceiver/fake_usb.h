@@ -16,22 +16,15 @@
 
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
+#include "platform/fakes/clock.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
 namespace pvr::testing {
 
-class ManualTicks : public platform::TickSource {
- public:
-  uint32_t Ticks() const override { return now; }
-  uint32_t now = 5000;
-};
-
-class FixedClock : public platform::Clock {
- public:
-  platform::LocalDateTime Now() const override { return now; }
-  platform::LocalDateTime now{2024, 5, 17, 20, 30, 10, 0};
-};
+// The tests' local time and tick count start here.
+inline constexpr platform::LocalDateTime kTestNow{2024, 5, 17, 20, 30, 10, 0};
+inline constexpr uint32_t kTestTicks = 5000;
 
 struct FakeFile {
   std::string data;

@@ -72,7 +72,7 @@ class Exchanges : public ::testing::Test {
   void Connect() { protocol.SetConnected(true); }
 
   FakeUsb fake;
-  FixedClock clock;
+  platform::FakeClock clock{kTestNow};
   TPvrProtocol protocol{fake.usb, clock};
   TPvrDirectory directory{protocol, clock};
   TPvrFileTable files{protocol, directory, clock};

@@ -54,8 +54,8 @@ class ReceiverTest : public ::testing::Test {
   }
 
   FakeUsb fake;
-  ManualTicks ticks;
-  FixedClock clock;
+  platform::FakeTicks ticks{kTestTicks};
+  platform::FakeClock clock{kTestNow};
   std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);
   std::unique_ptr<TPvrReceiver> receiver;
   std::vector<std::string> events;

@@ -104,7 +104,7 @@ TEST_F(Search, ParentEntryHasTheDirectoryBitOnlyAndTodaysTime) {
   EXPECT_EQ(rec.Attr, faDirectory) << "the read-only bit of the entry is not taken";
   EXPECT_EQ(rec.DayOfWeek, 1);
   EXPECT_EQ(rec.Size, 0);
-  EXPECT_EQ(rec.Time, DateTimeToFileDate(clock.now));
+  EXPECT_EQ(rec.Time, DateTimeToFileDate(clock.Now()));
   receiver->FindClose(rec);
 }
 

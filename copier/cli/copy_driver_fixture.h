@@ -32,7 +32,7 @@ inline uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
 class CopyDriverFixture : public ::testing::Test {
  protected:
   CopyDriverFixture() {
-    clock.now = At(2026, 12, 15, 14, 30);
+    clock.Set(At(2026, 12, 15, 14, 30));
     pc.SetCurrentDirectory("/cwd");
     disk.ticks = &ticks;
   }
@@ -74,8 +74,8 @@ class CopyDriverFixture : public ::testing::Test {
   platform::FakeConsole console;
   platform::FakeConsole errors;
   platform::FakePcFileSystem pc;
-  FakeTicks ticks;
-  FixedClock clock;
+  platform::FakeTicks ticks{1000};
+  platform::FakeClock clock{platform::LocalDateTime{}};
   FakeDisk disk;
   FakeReceiverPort::Config config;
   std::vector<std::string> trace;  // the driver's line per copied file

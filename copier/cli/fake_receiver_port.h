@@ -13,20 +13,9 @@
 #include "copier/cli/copy_driver.h"
 #include "copier/cli/receiver_port.h"
 #include "platform/clock.h"
+#include "platform/fakes/clock.h"
 
 namespace copier {
-
-class FakeTicks : public platform::TickSource {
- public:
-  uint32_t Ticks() const override { return now; }
-  uint32_t now = 1000;
-};
-
-class FixedClock : public platform::Clock {
- public:
-  platform::LocalDateTime Now() const override { return now; }
-  platform::LocalDateTime now;
-};
 
 // All files, PC and receiver alike, keyed by the path the driver uses.
 struct FakeDisk {
@@ -40,7 +29,7 @@ struct FakeDisk {
   std::vector<std::string> opened;  // "R path" / "C path" in order
   std::vector<int32_t> readCounts;  // every Read's result, all streams
   std::vector<int32_t> writeCounts;
-  FakeTicks* ticks = nullptr;       // advanced by ticksPerRead on each Read
+  platform::FakeTicks* ticks = nullptr;       // advanced by ticksPerRead on each Read
   uint32_t ticksPerRead = 0;
   // Kernel copies between two streams whose paths do not start with "#" (when on), and the
   // bytes each call moved.
@@ -147,7 +136,7 @@ class FakeReceiverPort : public ReceiverPort {
     bool destroyed = false;
   };
 
-  FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, FakeTicks& ticks)
+  FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, platform::FakeTicks& ticks)
       : handler_(handler), config_(config), disk_(disk), ticks_(ticks) {}
   ~FakeReceiverPort() override { config_.destroyed = true; }
 
@@ -244,7 +233,7 @@ class FakeReceiverPort : public ReceiverPort {
   TEventHandler& handler_;
   Config& config_;
   FakeDisk& disk_;
-  FakeTicks& ticks_;
+  platform::FakeTicks& ticks_;
   bool connected_ = false;
   bool turbo_ = false;
   bool pendingTask_ = false;

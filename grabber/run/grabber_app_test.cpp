@@ -11,7 +11,7 @@
 #include "grabber/run/fakes.h"
 #include "platform/fakes/stop_signal.h"
 #include "platform/fakes/tray.h"
-#include "platform/fakes/update_epg.h"
+#include "platform/fakes/window_message.h"
 #include "platform/fakes/http_client.h"
 #include "platform/pc_dir.h"
 

@@ -9,7 +9,7 @@
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
 #include "grabber/run/run_log.h"
-#include "platform/fakes/update_epg.h"
+#include "platform/fakes/window_message.h"
 
 namespace kavrel {
 namespace {

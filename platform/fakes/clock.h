@@ -33,6 +33,14 @@ class FakeClock : public Clock {
   int hoursPerReading_ = 0;
 };
 
+// A tick count that moves only when the test moves it (ticks.now).
+class FakeTicks : public TickSource {
+ public:
+  explicit FakeTicks(uint32_t start = 0) : now(start) {}
+  uint32_t Ticks() const override { return now; }
+  uint32_t now;
+};
+
 class FakePauser : public Pauser {
  public:
   void Pause(int milliseconds) override { pauses.push_back(milliseconds); }

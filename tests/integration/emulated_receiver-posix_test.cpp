@@ -176,8 +176,8 @@ class Emulated : public ::testing::Test {
 
   fs::path root, disk, pc;
   pvrusbex::TPvrUsb usb;
-  ManualTicks ticks;
-  FixedClock clock;
+  platform::FakeTicks ticks{kTestTicks};
+  platform::FakeClock clock{kTestNow};
   std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);
   std::unique_ptr<TPvrReceiver> receiver;
   std::vector<std::string> events;

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeUsb fake;
   fake.Add("\\D", "", true);
   fake.Add("\\D\\f.rec", std::string(3000, 'x'));
-  pvr::testing::ManualTicks ticks;
-  pvr::testing::FixedClock clock;
+  platform::FakeTicks ticks{pvr::testing::kTestTicks};
+  platform::FakeClock clock{pvr::testing::kTestNow};
   auto loop = platform::MakeMessageLoop(ticks);
   pvr::TPvrReceiver receiver(fake.usb, loop.get(), clock);
   receiver.StartDeviceNotification();
