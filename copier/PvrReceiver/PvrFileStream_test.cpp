@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <fstream>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
+#include "platform/fakes/scratch_dir.h"
 
 namespace pvr::testing {
 namespace {
@@ -22,20 +22,16 @@ class Streams : public ReceiverTest {
     fake.Add("\\DataFiles", "", true);
     fake.Add("\\DataFiles\\Test.rec", "receiver bytes");
     Connect();
-    // A folder of its own: tests of several builds may run at the same time.
-    dir = fs::path(::testing::TempDir()) / ("pvrstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                           "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   static std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir;
+  // A folder of its own: tests of several builds may run at the same time.
+  platform::ScratchDir scratch{"pvrstream"};
+  fs::path dir = scratch.Path();
 };
 
 TEST_F(Streams, NameDecidesWhereTheFileLies) {

@@ -17,6 +17,7 @@
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/PvrReceiver/fake_usb.h"
 #include "copier/PvrReceiver/protocol.h"
+#include "platform/fakes/scratch_dir.h"
 #include "platform/message_window.h"
 
 namespace pvr::testing {
@@ -67,10 +68,7 @@ void SetLocalMtime(const fs::path& p, int y, int mo, int d, int h, int mi, int s
 class Emulated : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root = fs::path(::testing::TempDir()) / ("pvrsim_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    if (getenv("PVRSIM_KEEP") != nullptr) scratch.Keep();
     disk = root / "disk";
     pc = root / "pc";
     fs::create_directories(disk / "DataFiles");
@@ -84,7 +82,6 @@ class Emulated : public ::testing::Test {
   void TearDown() override {
     receiver.reset();
     usb.Unload();
-    if (getenv("PVRSIM_KEEP") == nullptr) fs::remove_all(root);
   }
 
   // Loads the library and creates the component (which reads the settings) and starts it.
@@ -174,7 +171,8 @@ class Emulated : public ::testing::Test {
     return h;
   }
 
-  fs::path root, disk, pc;
+  platform::ScratchDir scratch{"pvrsim"};
+  fs::path root = scratch.Path(), disk, pc;
   pvrusbex::TPvrUsb usb;
   platform::FakeTicks ticks{kTestTicks};
   platform::FakeClock clock{kTestNow};
