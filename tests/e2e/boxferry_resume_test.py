@@ -7,9 +7,8 @@ import subprocess
 import unittest
 from datetime import datetime
 
-from boxferry_e2e import BIN, BoxferryCase, payload
+from boxferry_support import BIN, TRACE_LINE, BoxferryCase, payload
 
-TRACE_LINE = re.compile(r"^(recv|send) 0x([0-9a-f]{4}) (\d+)$")
 SIZE = 3_000_000
 HALF = "unplug-after=1500000"
 BLOCK = 65536

@@ -2,14 +2,12 @@
 beside it, and the emulator's packet trace (PVRSIM_TRACE) shows the exchanges."""
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-BIN = os.environ.get("BOXFERRY_BIN") or os.path.join(os.environ.get("KB_BIN_DIR", ""), "boxferry")
-LINE = re.compile(r"^(recv|send) 0x([0-9a-f]{4}) (\d+)$")
+from boxferry_support import BIN, TRACE_LINE as LINE
 
 
 class EmulatorTrace(unittest.TestCase):
