@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/pc_dir.h"
+
+#include "platform/ansi_text.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -32,11 +34,6 @@ uint32_t PackedLocalTime(const FILETIME& utc) {
   t.minute = st.wMinute;
   t.second = st.wSecond;
   return PackFileTime(t);
-}
-
-std::string UpperAnsi(std::string text) {
-  if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
-  return text;
 }
 
 class WindowsFileSystem : public PcFileSystem {
@@ -69,7 +66,7 @@ class WindowsFileSystem : public PcFileSystem {
     } while (FindNextFileA(find, &data));
     ::FindClose(find);
     std::stable_sort(entries.begin(), entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) {
-      return UpperAnsi(a.Name) < UpperAnsi(b.Name);
+      return AnsiUpper(a.Name) < AnsiUpper(b.Name);
     });
     return StartListedSearch(std::move(entries), rec);
   }

@@ -7,8 +7,9 @@
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
+// The maker's web address comes from the build (BOXFERRY_MAKER_ADDRESS in CMake).
 #ifndef BOXFERRY_MAKER_ADDRESS
-#define BOXFERRY_MAKER_ADDRESS "http://www.pvr-maker.example"
+#error "BOXFERRY_MAKER_ADDRESS is set by the build"
 #endif
 
 namespace copier {

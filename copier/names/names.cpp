@@ -153,20 +153,6 @@ std::string EscapeControls(std::string_view text) {
   return shown;
 }
 
-std::string AnsiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
-      c = static_cast<char>(b - 0x20);
-    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {
-      c = static_cast<char>(b - 0x10);
-    } else if (b == 0xFF) {
-      c = static_cast<char>(0x9F);
-    }
-  }
-  return upper;
-}
 
 namespace {
 

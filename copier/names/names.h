@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_text.h"
+
 namespace copier {
 
 // The receiver's disk is addressed as the drive "#:"; any path starting with "#" lies on it.
@@ -78,8 +80,7 @@ std::string ReceiverTextToPc(std::string_view text);
 // False when the PC text cannot be a receiver name (see Utf8ToWindows1252).
 bool PcTextToReceiver(std::string_view text, std::string& out);
 
-// The upper case of Windows-1252 text: a-z, the accented small letters 0xE0-0xFE (not the
-// division sign 0xF7) and the small s, oe and z with caron and y with diaeresis; sharp s stays.
-std::string AnsiUpper(std::string_view text);
+// The upper case of Windows-1252 text.
+using platform::AnsiUpper;
 
 }  // namespace copier

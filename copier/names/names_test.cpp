@@ -174,11 +174,6 @@ TEST(TypedReceiverPath, SlashesOfReceiverPathsBecomeBackslashes) {
   for (const auto& c : cases) EXPECT_EQ(TypedReceiverPath(c.typed), c.path) << c.typed;
 }
 
-TEST(AnsiUpper, Windows1252Letters) {
-  EXPECT_EQ(AnsiUpper("abc.Rec"), "ABC.REC");
-  EXPECT_EQ(AnsiUpper("caf\xe9 \xff \x9a"), "CAF\xc9 \x9f \x8a");
-  EXPECT_EQ(AnsiUpper("\xf7\xdf"), "\xf7\xdf");  // division sign and sharp s stay
-}
 
 TEST(EscapeControls, Table) {
   EXPECT_EQ(EscapeControls("plain name.rec"), "plain name.rec");

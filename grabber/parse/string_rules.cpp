@@ -1,23 +1,10 @@
 #include "grabber/parse/string_rules.h"
 
+#include "platform/ansi_text.h"
+
 #include <cstdint>
 
 namespace kavrel {
-
-char UpperAnsiChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 0x20);
-  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 0x20);
-  if (u == 0xFF) return static_cast<char>(0x9F);
-  if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 0x10);
-  return c;
-}
-
-std::string UpperAnsi(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) c = UpperAnsiChar(c);
-  return upper;
-}
 
 namespace {
 
@@ -29,9 +16,9 @@ size_t FindUpper(const std::string& text, const std::string& upperNeedle, size_t
   if (text.size() < n) return std::string::npos;
   const char first = upperNeedle[0];
   for (size_t at = from; at + n <= text.size(); ++at) {
-    if (UpperAnsiChar(text[at]) != first) continue;
+    if (platform::AnsiUpperChar(text[at]) != first) continue;
     size_t k = 1;
-    while (k < n && UpperAnsiChar(text[at + k]) == upperNeedle[k]) ++k;
+    while (k < n && platform::AnsiUpperChar(text[at + k]) == upperNeedle[k]) ++k;
     if (k == n) return at;
   }
   return std::string::npos;
@@ -40,13 +27,13 @@ size_t FindUpper(const std::string& text, const std::string& upperNeedle, size_t
 }  // namespace
 
 bool Contains(const std::string& text, const std::string& pattern) {
-  return FindUpper(text, UpperAnsi(pattern), 0) != std::string::npos;
+  return FindUpper(text, platform::AnsiUpper(pattern), 0) != std::string::npos;
 }
 
 std::string ReplaceAll(const std::string& text, const std::string& pattern,
                        const std::string& replacement, bool exactly) {
   if (pattern.empty() || text.size() < pattern.size()) return text;
-  const std::string needle = exactly ? pattern : UpperAnsi(pattern);
+  const std::string needle = exactly ? pattern : platform::AnsiUpper(pattern);
   auto find = [&](size_t from) {
     return exactly ? text.find(needle, from) : FindUpper(text, needle, from);
   };
@@ -76,7 +63,7 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
   // another letter case, the first occurrence regardless of case is taken instead.
   const std::string source = text;  // before/after may alias text
   size_t at = source.find(separator);
-  if (at == std::string::npos) at = FindUpper(source, UpperAnsi(separator), 0);
+  if (at == std::string::npos) at = FindUpper(source, platform::AnsiUpper(separator), 0);
   std::string first = source.substr(0, at);
   std::string second = source.substr(at + separator.size());
   if (!state.KeepDoubleSlash) {

@@ -1,6 +1,6 @@
-// The text rules every part of the grabber shares: the Windows-1252 upper-case mapping,
-// the case-insensitive containment test and replace, the tokeniser SplitString and the
-// right-hand trim DelSpacesRightSide. Texts are byte strings; nothing is converted.
+// The text rules every part of the grabber shares: the case-insensitive containment test and replace, the tokeniser SplitString and the
+// right-hand trim DelSpacesRightSide. Texts are byte strings; nothing is converted. Letter
+// case follows platform::AnsiUpper.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +11,6 @@
 #include "grabber/kavrel_state.h"
 
 namespace kavrel {
-
-// Upper case by the Windows-1252 mapping: a-z, 0xE0..0xFE except 0xF7 to 0xC0..0xDE,
-// 0xFF to 0x9F, and 0x9A, 0x9C, 0x9E to 0x8A, 0x8C, 0x8E. Other bytes stay.
-char UpperAnsiChar(char c);
-std::string UpperAnsi(const std::string& text);
 
 // True when pattern occurs in text, ignoring letter case. An empty pattern is contained.
 bool Contains(const std::string& text, const std::string& pattern);

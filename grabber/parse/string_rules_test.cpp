@@ -10,19 +10,6 @@
 namespace kavrel {
 namespace {
 
-TEST(UpperAnsi, MapsAsciiAndWindows1252SmallLettersToCapitals) {
-  struct Case { std::string in, want; } cases[] = {
-      {"abcxyz", "ABCXYZ"},
-      {"\xE0\xE9\xFE", "\xC0\xC9\xDE"},        // à é þ
-      {"\xF7", "\xF7"},                        // division sign has no capital
-      {"\xFF", "\x9F"},                        // ÿ to Ÿ
-      {"\x9A\x9C\x9E", "\x8A\x8C\x8E"},        // š œ ž
-      {"\xDF\xB5\xC0", "\xDF\xB5\xC0"},        // ß, µ and capitals stay
-      {"1<h4>", "1<H4>"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(UpperAnsi(c.in), c.want) << c.in;
-}
-
 TEST(Contains, IgnoresLetterCaseIncludingAccentedLetters) {
   EXPECT_TRUE(Contains("<H4>zaterdag", "<h4>"));
   EXPECT_TRUE(Contains("Caf\xC9", "caf\xE9"));

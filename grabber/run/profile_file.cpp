@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "grabber/parse/string_rules.h"
+#include "platform/ansi_text.h"
 
 namespace kavrel {
 namespace {
@@ -63,9 +64,9 @@ ProfileFile ProfileFile::Load(platform::FileSystem& files, const std::string& pa
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) const {
-  const std::string upper = UpperAnsi(name);
+  const std::string upper = platform::AnsiUpper(name);
   for (const Section& s : sections_) {
-    if (UpperAnsi(s.name) == upper) return &s;
+    if (platform::AnsiUpper(s.name) == upper) return &s;
   }
   return nullptr;
 }
@@ -73,9 +74,9 @@ const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) co
 std::optional<std::string> ProfileFile::Value(const std::string& section, const std::string& key) const {
   const Section* s = FindSection(section);
   if (s == nullptr) return std::nullopt;
-  const std::string upper = UpperAnsi(key);
+  const std::string upper = platform::AnsiUpper(key);
   for (const Entry& e : s->entries) {
-    if (UpperAnsi(e.key) == upper) return e.value;
+    if (platform::AnsiUpper(e.key) == upper) return e.value;
   }
   return std::nullopt;
 }

@@ -1,0 +1,19 @@
+#include "platform/ansi_text.h"
+
+namespace platform {
+
+char AnsiUpperChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 0x20);
+  if (u == 0xFF) return static_cast<char>(0x9F);
+  if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 0x10);
+  return c;
+}
+
+std::string AnsiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AnsiUpperChar(c);
+  return upper;
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Rules of the ANSI code page the programs' texts are in (Windows-1252).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The capital of a Windows-1252 letter: a-z, the accented small letters 0xE0-0xFE (not the
+// division sign 0xF7), s, oe and z with caron and y with diaeresis; every other byte (sharp
+// s, micro sign, capitals) stays.
+char AnsiUpperChar(char c);
+std::string AnsiUpper(std::string_view text);
+
+}  // namespace platform
