@@ -301,7 +301,7 @@ bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& in
   const size_t nameLength = std::min<size_t>(info.Name.size(), kEntryAttrOffset - kEntryNameOffset - 1);
   std::memcpy(&header[kEntryNameOffset], info.Name.data(), nameLength);
   // The attribute bits go where a listing carries them: the word's top 8 bits.
-  usb_.Put32bit(&header[kEntryAttrOffset], static_cast<uint32_t>(info.Attr & 0xFF) << 24);
+  usb_.Put32bit(&header[kEntryAttrOffset], static_cast<uint32_t>(info.Attr & 0xFF) << kEntryAttrShift);
   if (!SendCommand(kCmdHddFileHeader, header.data(), kEntrySize)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;

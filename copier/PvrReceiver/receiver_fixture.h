@@ -10,6 +10,7 @@
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/PvrReceiver/fake_usb.h"
 #include "platform/message_window.h"
+#include "pvrusb/window.h"
 
 namespace pvr::testing {
 
@@ -43,13 +44,13 @@ class ReceiverTest : public ::testing::Test {
     loop->ProcessMessages();
   }
 
-  // A device-interface notification block with the device path at byte 28.
+  // A device-interface notification block: size, type, then the device path at its offset.
   static std::vector<uint8_t> Notification(uint32_t type, const std::string& path) {
-    std::vector<uint8_t> block(28 + path.size() + 1, 0);
+    std::vector<uint8_t> block(pvrusb::kDbtDevicePathOffset + path.size() + 1, 0);
     const auto size = static_cast<uint32_t>(block.size());
     std::memcpy(&block[0], &size, 4);
     std::memcpy(&block[4], &type, 4);
-    std::memcpy(&block[28], path.c_str(), path.size() + 1);
+    std::memcpy(&block[pvrusb::kDbtDevicePathOffset], path.c_str(), path.size() + 1);
     return block;
   }
 

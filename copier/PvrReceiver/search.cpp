@@ -79,7 +79,7 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
   for (size_t at = next_; at < entries_.size(); ++at) {
     const TEntryBytes& e = entries_[at];
     const std::string name = EntryName(e);
-    int32_t attr = static_cast<int32_t>(usb.Get32bit(&e[kEntryAttrOffset]) >> 24);
+    int32_t attr = static_cast<int32_t>(usb.Get32bit(&e[kEntryAttrOffset]) >> kEntryAttrShift);
     const std::string* mask = &mask_;
     if (e[5] == 1) {
       attr |= faDirectory;
