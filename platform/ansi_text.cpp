@@ -2,7 +2,7 @@
 
 namespace platform {
 
-char AnsiUpperChar(char c) {
+char Windows1252UpperChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 0x20);
   if (u == 0xFF) return static_cast<char>(0x9F);
@@ -10,9 +10,9 @@ char AnsiUpperChar(char c) {
   return c;
 }
 
-std::string AnsiUpper(std::string_view text) {
+std::string Windows1252Upper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = AnsiUpperChar(c);
+  for (char& c : upper) c = Windows1252UpperChar(c);
   return upper;
 }
 

@@ -1,4 +1,5 @@
-// Rules of the ANSI code page the programs' texts are in (Windows-1252).
+// Rules of the ANSI code page the programs' texts are in (Windows-1252). (Named apart from
+// the Windows headers' AnsiUpper, which is a macro there.)
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@ namespace platform {
 // The capital of a Windows-1252 letter: a-z, the accented small letters 0xE0-0xFE (not the
 // division sign 0xF7), s, oe and z with caron and y with diaeresis; every other byte (sharp
 // s, micro sign, capitals) stays.
-char AnsiUpperChar(char c);
-std::string AnsiUpper(std::string_view text);
+char Windows1252UpperChar(char c);
+std::string Windows1252Upper(std::string_view text);
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-TEST(AnsiUpper, MapsAsciiAndWindows1252SmallLettersToCapitals) {
+TEST(Windows1252Upper, MapsAsciiAndWindows1252SmallLettersToCapitals) {
   struct Case { std::string in, want; } cases[] = {
       {"abcxyz", "ABCXYZ"},
       {"abc.Rec", "ABC.REC"},
@@ -20,15 +20,15 @@ TEST(AnsiUpper, MapsAsciiAndWindows1252SmallLettersToCapitals) {
       {"1<h4>", "1<H4>"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(AnsiUpper(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(Windows1252Upper(c.in), c.want) << c.in;
 }
 
-TEST(AnsiUpper, EveryByteMapsAsItsCharacterDoes) {
+TEST(Windows1252Upper, EveryByteMapsAsItsCharacterDoes) {
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    EXPECT_EQ(AnsiUpper(std::string(1, c)), std::string(1, AnsiUpperChar(c))) << b;
+    EXPECT_EQ(Windows1252Upper(std::string(1, c)), std::string(1, Windows1252UpperChar(c))) << b;
     // Upper case is settled after one step.
-    EXPECT_EQ(AnsiUpperChar(AnsiUpperChar(c)), AnsiUpperChar(c)) << b;
+    EXPECT_EQ(Windows1252UpperChar(Windows1252UpperChar(c)), Windows1252UpperChar(c)) << b;
   }
 }
 

@@ -66,7 +66,7 @@ class WindowsFileSystem : public PcFileSystem {
     } while (FindNextFileA(find, &data));
     ::FindClose(find);
     std::stable_sort(entries.begin(), entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) {
-      return AnsiUpper(a.Name) < AnsiUpper(b.Name);
+      return Windows1252Upper(a.Name) < Windows1252Upper(b.Name);
     });
     return StartListedSearch(std::move(entries), rec);
   }

@@ -95,7 +95,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
     }
     // "--name" is the long form of "-name" where "-" starts switches.
     const bool long_form = arg[0] == '-' && arg.size() > 2 && arg[1] == '-';
-    const std::string sw = "/" + AnsiUpper(arg.substr(long_form ? 2 : 1));
+    const std::string sw = "/" + Windows1252Upper(arg.substr(long_form ? 2 : 1));
     if (sw == "/T" || sw == "/TURBO") {
       settings.TurboRequested = true;
     } else if (sw == "/S" || sw == "/SMART") {

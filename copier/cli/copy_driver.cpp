@@ -249,7 +249,7 @@ class CopyDriver {
   // PC names as the PC compares them: in any letter case where the file system ignores it
   // (Windows), byte for byte where it does not (Linux: a.rec and A.rec are two files).
   static std::string PcNameKey(const std::string& path) {
-    return platform::PcPathSeparator() == '\\' ? AnsiUpper(path) : path;
+    return platform::PcPathSeparator() == '\\' ? Windows1252Upper(path) : path;
   }
 
   // The key under which a destination counts as written in this run.

@@ -81,6 +81,6 @@ std::string ReceiverTextToPc(std::string_view text);
 bool PcTextToReceiver(std::string_view text, std::string& out);
 
 // The upper case of Windows-1252 text.
-using platform::AnsiUpper;
+using platform::Windows1252Upper;
 
 }  // namespace copier

@@ -64,9 +64,9 @@ ProfileFile ProfileFile::Load(platform::FileSystem& files, const std::string& pa
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) const {
-  const std::string upper = platform::AnsiUpper(name);
+  const std::string upper = platform::Windows1252Upper(name);
   for (const Section& s : sections_) {
-    if (platform::AnsiUpper(s.name) == upper) return &s;
+    if (platform::Windows1252Upper(s.name) == upper) return &s;
   }
   return nullptr;
 }
@@ -74,9 +74,9 @@ const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) co
 std::optional<std::string> ProfileFile::Value(const std::string& section, const std::string& key) const {
   const Section* s = FindSection(section);
   if (s == nullptr) return std::nullopt;
-  const std::string upper = platform::AnsiUpper(key);
+  const std::string upper = platform::Windows1252Upper(key);
   for (const Entry& e : s->entries) {
-    if (platform::AnsiUpper(e.key) == upper) return e.value;
+    if (platform::Windows1252Upper(e.key) == upper) return e.value;
   }
   return std::nullopt;
 }

@@ -230,13 +230,13 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
 
 std::string GuideDomainSuffix(const std::string& baseUrl) {
   std::string suffix = DomainSuffixOf(baseUrl);
-  if (platform::AnsiUpper(suffix.substr(0, 5)) == ".WWW.") suffix.erase(0, 4);
+  if (platform::Windows1252Upper(suffix.substr(0, 5)) == ".WWW.") suffix.erase(0, 4);
   return suffix;
 }
 
 int PortOfUrl(const std::string& url) {
   const size_t scheme = url.find("://");
-  const bool https = scheme != std::string::npos && platform::AnsiUpper(url.substr(0, scheme)) == "HTTPS";
+  const bool https = scheme != std::string::npos && platform::Windows1252Upper(url.substr(0, scheme)) == "HTTPS";
   const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
   size_t hostEnd = url.find_first_of("/?#", hostStart);
   if (hostEnd == std::string::npos) hostEnd = url.size();

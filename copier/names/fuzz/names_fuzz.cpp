@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   copier::MaskForDirectories(mask);
   copier::MakeDestName(name, mask);
   copier::SplitPath(mask, "/");
-  copier::AnsiUpper(name);
+  copier::Windows1252Upper(name);
 
   // A lone "*" takes everything; a mask with no wildcard takes exactly itself.
   if (!copier::MatchPart(name, "*")) __builtin_trap();
