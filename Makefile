@@ -1,5 +1,7 @@
 # Two set-up commands for a fresh Debian machine: `make demo` and `make test`.
-JOBS ?= 2
+# One job more than the 2 cores of the machines it is made for: links, and tests that wait on
+# pauses, the loopback site or Wine, would otherwise leave a core idle.
+JOBS ?= 3
 PLAIN := build/plain
 ASAN  := build/asan
 # Warnings are errors for the test suite and CI only; a user's build never fails on a new
@@ -42,7 +44,7 @@ test: build build-asan win
 	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 	@echo "== tests (Windows build under Wine) =="
-	@tests/windows/wintest build/win $(PLAIN)
+	@JOBS=$(JOBS) tests/windows/wintest build/win $(PLAIN)
 
 # The Debian package (build/plain/packages/) and the Windows zip (build/win/packages/).
 package: build

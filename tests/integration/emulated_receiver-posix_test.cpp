@@ -1,14 +1,12 @@
 // The receiver component against the emulated receiver, loaded through real dynamic loading
 // from the bin folder, with its disk in a temporary folder.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "copier/PvrReceiver/protocol.h"
 #include "platform/fakes/scratch_dir.h"
 #include "platform/message_window.h"
+#include "platform/testing/environment.h"
 
 namespace pvr::testing {
 namespace {
@@ -48,9 +47,7 @@ void Spill(const fs::path& p, const std::string& data) { std::ofstream(p, std::i
 tm LocalMtime(const fs::path& p) {
   const auto sys = std::chrono::file_clock::to_sys(fs::last_write_time(p));
   const time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(sys));
-  tm local{};
-  localtime_r(&t, &local);
-  return local;
+  return platform::testing::LocalTime(t);
 }
 
 void SetLocalMtime(const fs::path& p, int y, int mo, int d, int h, int mi, int s) {
@@ -68,16 +65,16 @@ void SetLocalMtime(const fs::path& p, int y, int mo, int d, int h, int mi, int s
 class Emulated : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (getenv("PVRSIM_KEEP") != nullptr) scratch.Keep();
+    if (std::getenv("PVRSIM_KEEP") != nullptr) scratch.Keep();
     disk = root / "disk";
     pc = root / "pc";
     fs::create_directories(disk / "DataFiles");
     fs::create_directories(pc);
-    setenv("PVRSIM_DISK", disk.c_str(), 1);
-    unsetenv("PVRSIM_FAULTS");
-    unsetenv("PVRSIM_LIST_PART");
-    unsetenv("PVRSIM_BYTEORDER");
-    setenv("PVRSIM_TRACE", (root / "trace.txt").c_str(), 1);
+    platform::testing::SetEnvironment("PVRSIM_DISK", disk.c_str());
+    platform::testing::SetEnvironment("PVRSIM_FAULTS", std::nullopt);
+    platform::testing::SetEnvironment("PVRSIM_LIST_PART", std::nullopt);
+    platform::testing::SetEnvironment("PVRSIM_BYTEORDER", std::nullopt);
+    platform::testing::SetEnvironment("PVRSIM_TRACE", (root / "trace.txt").c_str());
   }
   void TearDown() override {
     receiver.reset();
@@ -86,7 +83,7 @@ class Emulated : public ::testing::Test {
 
   // Loads the library and creates the component (which reads the settings) and starts it.
   void Start(const std::string& faults = "") {
-    if (!faults.empty()) setenv("PVRSIM_FAULTS", faults.c_str(), 1);
+    if (!faults.empty()) platform::testing::SetEnvironment("PVRSIM_FAULTS", faults.c_str());
     ASSERT_TRUE(usb.Load(kLibrary)) << kLibrary;
     receiver = std::make_unique<TPvrReceiver>(usb, loop.get(), clock);
     receiver->OnTryNotifyDevice = [this] { events.push_back("try"); };
@@ -267,7 +264,7 @@ TEST_F(Emulated, ConnectsAtOnceWhenTheDiskExists) {
 
 TEST_F(Emulated, LateAttachIsFoundByThePollTimer) {
   const fs::path later = root / "later";
-  setenv("PVRSIM_DISK", later.c_str(), 1);
+  platform::testing::SetEnvironment("PVRSIM_DISK", later.c_str());
   Start();
   EXPECT_FALSE(receiver->Connected());
   ticks.now += 1000;
@@ -556,7 +553,7 @@ TEST_F(Emulated, MalformedCommandsGetAnErrorReply) {
 }
 
 TEST_F(Emulated, LittleEndianPacketsCarryTheSameFiles) {
-  setenv("PVRSIM_BYTEORDER", "little", 1);
+  platform::testing::SetEnvironment("PVRSIM_BYTEORDER", "little");
   const std::string big = Pattern(300001, 14);
   Spill(disk / "DataFiles" / "in.rec", big);
   SetLocalMtime(disk / "DataFiles" / "in.rec", 2024, 5, 17, 21, 15, 30);
@@ -581,7 +578,7 @@ TEST_F(Emulated, LittleEndianPacketsCarryTheSameFiles) {
 
 TEST_F(Emulated, ArrivalAndRemovalAreAnnouncedWithoutThePollTimer) {
   const fs::path later = root / "later";
-  setenv("PVRSIM_DISK", later.c_str(), 1);
+  platform::testing::SetEnvironment("PVRSIM_DISK", later.c_str());
   Start();
   EXPECT_FALSE(receiver->Connected());
   fs::create_directories(later);
