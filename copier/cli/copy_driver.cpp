@@ -416,12 +416,12 @@ class CopyDriver {
     if (env_.errors != nullptr && !why.empty()) env_.errors->Print("boxferry: " + why);
   }
 
-  // Remembers why the current copy failed, for Cause; returns false for the caller to return.
   // "error N", and the stream's text of it when it has one.
   static std::string ErrorOf(const CopyStream& stream) {
     const std::string text = stream.LastErrorText();
     return "error " + std::to_string(stream.LastError()) + (text.empty() ? std::string() : ": " + text);
   }
+  // Remembers why the current copy failed, for Cause; returns false for the caller to return.
   bool Failed(std::string why) {
     failure_ = std::move(why);
     return false;

@@ -10,13 +10,13 @@ namespace {
 
 // The receiver's names are Windows-1252 bytes, the PC's are its own (UTF-8 on Linux): every
 // receiver path the driver hands over and every name the receiver reports crosses here.
+constexpr const char* kNoReceiverSpelling =
+    "the name cannot be written on the receiver, whose names are Windows-1252 (Western European) characters";
+
 std::string ToReceiverPath(const std::string& path) {
   if (!IsReceiverPath(path)) return path;
   std::string converted;
-  if (!PcTextToReceiver(path, converted)) {
-    throw std::runtime_error("the name cannot be written on the receiver, whose names are Windows-1252 "
-                             "(Western European) characters");
-  }
+  if (!PcTextToReceiver(path, converted)) throw std::runtime_error(kNoReceiverSpelling);
   return converted;
 }
 
@@ -76,7 +76,7 @@ class PvrReceiverPort : public ReceiverPort {
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
     std::string receiver_path;
     if (!PcTextToReceiver(path, receiver_path)) {
-      throw ListingError("no receiver name can hold its characters (the receiver's names are Windows-1252)");
+      throw ListingError(kNoReceiverSpelling);
     }
     pvr::TPvrSearchRec rec;
     int32_t first = 0;

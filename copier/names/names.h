@@ -15,8 +15,7 @@ namespace copier {
 // The receiver's disk is addressed as the drive "#:"; any path starting with "#" lies on it.
 bool IsReceiverPath(std::string_view path);
 
-// Path splitting. The receiver separates with "\"; callers that also accept other separators
-// (PC paths, or receiver paths the user typed) pass the set they use.
+// Path splitting. The receiver separates with "\" only; PC paths pass their platform's set.
 inline constexpr std::string_view kReceiverSeparators = "\\";
 // A receiver path as the user typed it, spelled with the receiver's "\": the user may separate
 // with "/" as well. Other paths come back unchanged. Names the receiver reports never pass
