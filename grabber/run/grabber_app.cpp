@@ -155,6 +155,10 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
     services.tray.Remove();
   } catch (const std::exception&) {
   }
+  if (!result.notWellFormed.empty()) {
+    services.errors << "kavreltoxml: the guide is not well-formed XML (" << result.notWellFormed << "); "
+                    << state.Instellingen.TotalEpgFileName << " is left as it was\n";
+  }
   if (runResult != nullptr) *runResult = result;
   return result.installed ? kExitInstalled : kExitNotInstalled;
 }
