@@ -6,6 +6,7 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
+#include "grabber/run/settings_text.h"
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
@@ -110,7 +111,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.ProgramDir = files.programDir;
   try {
     if (files.iniNamed && !services.files.Stat(files.iniPath).exists) throw SettingsError("the file does not exist");
-    LeesIni(state, ProfileFile::Load(services.files, files.iniPath));
+    LeesIni(state, ReadSettingsFile(services.files, files.iniPath), files.iniPath);
   } catch (const std::exception& e) {
     services.tray.Remove();
     ReportError(files, services, "settings file " + files.iniPath + ": " + e.what(),
@@ -154,6 +155,10 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   try {
     services.tray.Remove();
   } catch (const std::exception&) {
+  }
+  if (!result.notWellFormed.empty()) {
+    services.errors << "kavreltoxml: the guide is not well-formed XML (" << result.notWellFormed << "); "
+                    << state.Instellingen.TotalEpgFileName << " is left as it was\n";
   }
   if (runResult != nullptr) *runResult = result;
   return result.installed ? kExitInstalled : kExitNotInstalled;

@@ -98,7 +98,7 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, ASettingsFailureIsReportedAndNoRunStarts) {
-  dir.Write("kavreltoxml.INI", "[SETUP]\r\nProxy=10.0.0.1\r\nProxyPassword=geheim\r\n");
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nProxy=10.0.0.1\r\nProxyPassword=geheim\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   EXPECT_EQ(Run(), kExitFailed);
   EXPECT_NE(errors.str().find("settings file " + files.iniPath), std::string::npos);
   EXPECT_EQ(errors.str().find("geheim"), std::string::npos);
@@ -152,7 +152,8 @@ TEST_F(ProgramTest, AFetchedRunInstallsTheTotalFileAndExitsZero) {
             "<tv generator=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n  <display-name>Een</display-name>\r\n"
             "</channel>\r\n<programme start=\"20080314200000 \" stop=\"20080314210000 \" channel=\"1\">\r\n"
             "  <title>Nieuws</title>\r\n</programme>\r\n</tv>\r\n");
-  EXPECT_TRUE(dir.Exists("Kavrel_20080314.xml"));
+  // The day file carries the settings file's name, so no other settings file shares it.
+  EXPECT_TRUE(dir.Exists("kavreltoxml.INI-Kavrel_20080314.xml"));
 }
 
 TEST_F(ProgramTest, AStopDuringTheStartDelayEndsTheProgramWithoutARun) {
@@ -172,7 +173,7 @@ TEST_F(ProgramTest, AStopDuringTheStartDelayEndsTheProgramWithoutARun) {
 }
 
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
-  dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n");
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   EXPECT_EQ(Run(), kExitFailed);
   EXPECT_NE(errors.str().find("'x' is not a valid integer value"), std::string::npos);
   EXPECT_NE(dir.Read("kavreltoxml.log").find(" Kavrel_to_xml is gestopt door een fout: 'x' is not a valid integer value"),

@@ -7,7 +7,7 @@ namespace kavrel {
 
 int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
-                 std::ostream& errors) {
+                 std::ostream& errors, const XmlCheck* check) {
   if (runStatus == kExitFailed) return runStatus;
   if (stopped) {
     errors << "kavreltoxml: the run was stopped; no guide written\n";
@@ -23,6 +23,12 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
     return kExitFailed;
   }
   const std::string guide = XmltvDocumentInUtf8(document);
+  const std::unique_ptr<XmlCheck> systemCheck = check == nullptr ? MakeSystemXmlCheck() : nullptr;
+  std::string why;
+  if (!(check != nullptr ? *check : *systemCheck).WellFormed(guide, why)) {
+    errors << "kavreltoxml: the guide is not well-formed XML (" << why << "); no guide written\n";
+    return kExitNotInstalled;
+  }
   if (!options.output.empty()) {
     // The UTF-8 guide goes safely into place.
     if (!ReplaceFileWithDocument(files, guide, options.output, false)) {

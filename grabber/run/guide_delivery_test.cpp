@@ -96,3 +96,34 @@ TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
 
 }  // namespace
 }  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// A guide that is no well-formed XML is handed on nowhere: the old output file stays,
+// standard output gets nothing, the reason goes to the error stream and the status is 1.
+TEST(GuideDelivery, AGuideThatIsNoWellFormedXmlIsNotHandedOn) {
+  for (const bool toFile : {true, false}) {
+    SCOPED_TRACE(toFile ? "--output" : "standard output");
+    ScratchDir dir;
+    dir.Write("guide.xml", "old");
+    dir.Write("Kavrel_temp.xml", "<tv>\r\n<programme start=\"1\">\r\n  <title>Tom & Jerry</title>\r\n</programme>\r\n</tv>\r\n");
+    GrabberOptions options;
+    options.grabberMode = true;
+    options.output = toFile ? dir.File("guide.xml") : "";
+    RunResult r;
+    r.total = 1;
+    std::ostringstream out, errors;
+    const auto check = MakeOwnXmlCheck();
+    const int status = DeliverGuide(kExitNotInstalled, r, false, dir.File("Kavrel_temp.xml"), options,
+                                    *platform::MakeSystemFileSystem(), out, errors, check.get());
+    EXPECT_EQ(status, kExitNotInstalled);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(dir.Read("guide.xml"), "old");
+    EXPECT_EQ(errors.str(),
+              "kavreltoxml: the guide is not well-formed XML (line 4: \"&\" that starts no reference); no guide written\n");
+  }
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "grabber/parse/string_rules.h"
+#include "grabber/run/day_file_check.h"
 #include "grabber/run/guide_file.h"
 #include "grabber/run/profile_file.h"
 #include "platform/pc_dir.h"
@@ -38,7 +39,9 @@ bool ListDayFolder(platform::FileSystem& files, const std::string& prefix, std::
 
 class Run {
  public:
-  explicit Run(RunContext& ctx) : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen) {}
+  explicit Run(RunContext& ctx) : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen) {
+    if (ctx_.xmlCheck == nullptr) systemCheck_ = MakeSystemXmlCheck();
+  }
 
   RunResult Execute() {
     const int perDayMinimum = set_.MinimumProgsPerChannelPerDay * s_.AantalStations;
@@ -86,32 +89,8 @@ class Run {
       if (set_.LogConnect && set_.ReusePreviousFiles) Log("Er wordt nu gezocht naar het bestand : " + dayFile);
 
       bool loaded = false;
-      std::vector<std::string> names;
-      if (set_.ReusePreviousFiles && !redownload && ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) {
-        for (const std::string& name : names) {
-          if (!Contains(name, dayName + ".xml")) continue;
-          try {
-            dag = LoadLines(ctx_.files, dayFile);
-            loaded = true;
-          } catch (const RunError&) {
-            loaded = false;
-          }
-          // A file cut short (a full disk, a crash while writing) is fetched again.
-          if (loaded && !IsWholeDayDocument(dag)) {
-            loaded = false;
-            dag.clear();
-            if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
-          }
-        }
-      }
+      if (set_.ReusePreviousFiles && !redownload) loaded = LoadReusableDay(dayName, dayFile, perDayMinimum, dag);
       int count = CountProgrammeLines(dag);
-      if (loaded && count < perDayMinimum) {
-        loaded = false;
-        if (set_.LogFailConnect) {
-          Log("Bestand " + dayName + " wordt genegeerd omdat het aantal progammas (" + std::to_string(count) +
-              ") kleiner is dan het minimum (" + std::to_string(perDayMinimum) + ")");
-        }
-      }
       if (loaded && set_.LogConnect) {
         Log("Bestand " + dayName + " is geladen, het heeft " + std::to_string(count) +
             " programmas, dat is meer dan het benodigd minimum (" + std::to_string(perDayMinimum) + ")");
@@ -137,6 +116,19 @@ class Run {
         }
         if (set_.SaveDayFiles && !Stopped() && count >= perDayMinimum) SaveDayFile(dag, dayFile);
         if (!Stopped() && count > 0) loaded = true;
+        // A day that was to be fetched anew but could not be keeps its day file: a refresh
+        // never costs a good day.
+        if (redownload && set_.ReusePreviousFiles && !Stopped() && (count < perDayMinimum || count == 0)) {
+          LineList kept;
+          if (LoadReusableDay(dayName, dayFile, perDayMinimum, kept)) {
+            dag.swap(kept);
+            loaded = true;
+            if (set_.LogFailConnect) {
+              Log("Bestand " + dayName + " kon niet opnieuw worden gedownload, het bestaande bestand met " +
+                  std::to_string(CountProgrammeLines(dag)) + " programmas wordt gebruikt");
+            }
+          }
+        }
       }
 
       if (!loaded) result.daysWithout.push_back(offset);
@@ -161,14 +153,26 @@ class Run {
     } else if (!Stopped() && result.total > totalMinimum && result.total > 0) {
       // A guide without programmes is never installed, whatever the thresholds say.
       bool copied = false;
-      try {
-        copied = ReplaceFileSafely(ctx_.files, temporary, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
-        result.installed = copied;
-        if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
-      } catch (const std::exception&) {
+      std::string document, error, why;
+      if (!ctx_.files.ReadFile(temporary, document, error)) {
         copied = false;
+      } else if (!Check().WellFormed(document, why)) {
+        // Never one encoding declared and another written: a document that no XML reader
+        // takes leaves the old total file in place.
+        result.notWellFormed = why;
+        if (set_.LogFailConnect || set_.LogConnect) {
+          Log("De gids is geen correcte XML, " + set_.TotalEpgFileName + " wordt niet vervangen: " + why);
+        }
+      } else {
+        try {
+          copied = ReplaceFileWithDocument(ctx_.files, document, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
+          result.installed = copied;
+          if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
+        } catch (const std::exception&) {
+          copied = false;
+        }
       }
-      if (!copied && set_.LogFailConnect) {
+      if (!copied && result.notWellFormed.empty() && set_.LogFailConnect) {
         Log(" Kopieren van de tijdelijk file (kvrl_temp.xml) naar " + set_.TotalEpgFileName + " is mislukt");
       }
     } else if (set_.LogFailConnect || set_.LogConnect) {
@@ -185,6 +189,58 @@ class Run {
 
  private:
   void Log(const std::string& message) { ctx_.log.SchrijfFOutLog(message); }
+
+  const XmlCheck& Check() const { return ctx_.xmlCheck != nullptr ? *ctx_.xmlCheck : *systemCheck_; }
+
+  // The day file of this day when it may go into the total document: whole, made for this
+  // run's channel list and declaration, well-formed XML and with at least perDayMinimum
+  // programmes. A file that fails is named in the log with the reason.
+  bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, int perDayMinimum, LineList& dag) {
+    std::vector<std::string> names;
+    if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
+    bool loaded = false;
+    for (const std::string& name : names) {
+      if (!Contains(name, dayName + ".xml")) continue;
+      try {
+        dag = LoadLines(ctx_.files, dayFile);
+        loaded = true;
+      } catch (const RunError&) {
+        loaded = false;
+      }
+      // A file cut short (a full disk, a crash while writing) is fetched again.
+      if (loaded && !IsWholeDayDocument(dag)) {
+        loaded = false;
+        dag.clear();
+        if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
+      }
+    }
+    if (!loaded) return false;
+    std::string why;
+    switch (CompareDayHead(s_, dag)) {
+      case DayHeadMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
+      case DayHeadMatch::kOtherDeclaration: why = "de XML-declaratie niet overeenkomt met de instellingen"; break;
+      case DayHeadMatch::kSame: {
+        std::string text, cause;
+        for (const std::string& line : dag) text += line + "\r\n";
+        if (!Check().WellFormed(text, cause)) why = "het geen correcte XML is: " + cause;
+        break;
+      }
+    }
+    if (!why.empty()) {
+      dag.clear();
+      if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat " + why);
+      return false;
+    }
+    const int count = CountProgrammeLines(dag);
+    if (count < perDayMinimum) {
+      if (set_.LogFailConnect) {
+        Log("Bestand " + dayName + " wordt genegeerd omdat het aantal progammas (" + std::to_string(count) +
+            ") kleiner is dan het minimum (" + std::to_string(perDayMinimum) + ")");
+      }
+      return false;
+    }
+    return true;
+  }
 
   // A day file that cannot be written (a missing folder, a full disk) costs only the file:
   // the day still goes into the total, and the cause goes into the log.
@@ -217,6 +273,7 @@ class Run {
   RunContext& ctx_;
   KavrelState& s_;
   const Instellingen& set_;
+  std::unique_ptr<XmlCheck> systemCheck_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "grabber/kavrel_state.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/update_epg_message.h"
+#include "grabber/run/xml_check.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -49,6 +50,8 @@ struct RunContext {
   // False when the caller hands the temporary total file on itself (grabber mode): the
   // total file is then neither replaced nor reported.
   bool installTotalFile = true;
+  // The check of the total file and of day files before reuse; nullptr: the system's.
+  const XmlCheck* xmlCheck = nullptr;
 };
 
 struct RunResult {
@@ -56,6 +59,7 @@ struct RunResult {
   int total = 0;           // programme lines of the total document
   int totalMinimum = 0;
   std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
+  std::string notWellFormed;     // why the total document was not installed when it is no good XML
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.

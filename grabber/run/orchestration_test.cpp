@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
 #include "grabber/run/run_log.h"
@@ -94,6 +95,11 @@ class OrchestrationTest : public ::testing::Test {
     s.TotalEpgFileName = dir.File("Kavrel.xml");
     s.MinimumProgsPerChannelPerDay = 2;
     state.AantalStations = 1;
+    // The channel list that DayDocument's channel elements stand for.
+    for (int k = 1; k <= 70; ++k) {
+      state.StationLijst[k].StationID = std::to_string(k);
+      state.StationLijst[k].StationNaam = "K" + std::to_string(k);
+    }
     messenger.windows = {"EPG", "Mediaportal"};
   }
 
@@ -105,7 +111,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true};
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -127,6 +133,7 @@ class OrchestrationTest : public ::testing::Test {
   CollectingLog log;
   ScriptedGrabber grabber;
   platform::FakeWindowMessenger messenger;
+  const XmlCheck* xmlCheck = nullptr;  // the system's check unless a test sets one
 };
 
 TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
@@ -487,6 +494,187 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
 
 TEST(CountProgrammeLines, IgnoresCase) {
   EXPECT_EQ(CountProgrammeLines({"<PROGRAMME start", "<programme", "programme", "x<Programme"}), 3);
+}
+
+}  // namespace
+}  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// A check that refuses every document holding a marker, so a test decides what is no XML.
+class MarkerCheck : public XmlCheck {
+ public:
+  bool WellFormed(std::string_view document, std::string& why) const override {
+    if (document.find("MARKED") == std::string_view::npos) return true;
+    why = "line 9: marked";
+    return false;
+  }
+};
+
+// A day document whose channel elements are the given (id, name) pairs.
+LineList WithChannels(const LineList& day, const std::vector<std::pair<std::string, std::string>>& channels) {
+  const DayParts parts = SplitDayDocument(day);
+  LineList lines{parts.head.front()};
+  for (const auto& [id, name] : channels) {
+    lines.insert(lines.end(), {"<channel id=\"" + id + "\">", "  <display-name>" + name + "</display-name>", "</channel>"});
+  }
+  lines.insert(lines.end(), parts.programmes.begin(), parts.programmes.end());
+  lines.push_back("</tv>");
+  return lines;
+}
+
+TEST_F(OrchestrationTest, ATotalThatIsNoWellFormedXmlLeavesTheOldFileAndTheLogSaysWhy) {
+  const MarkerCheck check;
+  xmlCheck = &check;
+  dir.Write("Kavrel.xml", "old");
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, off == 4 ? "MARKED" : "g");
+  const RunResult r = Run();
+  EXPECT_FALSE(r.installed);
+  EXPECT_EQ(r.notWellFormed, "line 9: marked");
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
+  EXPECT_TRUE(LogHas("De gids is geen correcte XML, /kavrel/Kavrel.xml wordt niet vervangen: line 9: marked"));
+  EXPECT_EQ(log.messages.back(), "Kavrel_to_xml is gestopt, totaal: 24 programmas opgeslagen,  benodigde minimum is: 16");
+  EXPECT_TRUE(Notified().empty());
+}
+
+TEST_F(OrchestrationTest, TheSystemCheckRefusesATotalWithABareAmpersand) {
+  dir.Write("Kavrel.xml", "old");
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, off == 2 ? "Tom & Jerry " : "g");
+  const RunResult r = Run();
+  EXPECT_FALSE(r.installed);
+  EXPECT_FALSE(r.notWellFormed.empty());
+  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
+}
+
+// A day of ReDownload_Days that cannot be fetched anew keeps its whole day file.
+TEST_F(OrchestrationTest, AReDownloadDayThatCannotBeFetchedKeepsItsDayFile) {
+  const struct {
+    const char* what;
+    int fetched;  // programmes the fetch gives; -1: an error escapes the grab loop
+    bool fileFitsTheChannels;
+    bool kept;
+  } cases[] = {
+      {"nothing fetched", 0, true, true},
+      {"fewer than the minimum fetched", 1, true, true},
+      {"an error in the grab loop", -1, true, true},
+      {"the day file was made for other channels", 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.files.clear();
+    log.messages.clear();
+    grabber.throwOn.clear();
+    state.Instellingen.ReDownloadDagen = {"0", "1"};
+    for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
+    if (!c.fileFitsTheChannels) dir.Write(DayName(0), Text(WithChannels(DayDocument(Date(0), 1, 2, "f0"), {{"9", "K9"}})));
+    const std::string before = dir.Read(DayName(0));
+    grabber.days[0] = DayDocument(Date(0), 1, c.fetched < 0 ? 0 : c.fetched, "today");
+    if (c.fetched < 0) grabber.throwOn = {0};
+    grabber.days[1] = DayDocument(Date(1), 1, 3, "new");
+    const RunResult r = Run();
+    EXPECT_EQ(dir.Read(DayName(0)), before);
+    const std::string total = dir.Read("Kavrel_temp.xml");
+    EXPECT_EQ(total.find("<title>f00</title>") != std::string::npos, c.kept);
+    EXPECT_EQ(total.find("<title>today0</title>") != std::string::npos, !c.kept && c.fetched > 0);
+    EXPECT_EQ(LogHas("Bestand Kavrel_20080314 kon niet opnieuw worden gedownload, het bestaande bestand met 2 "
+                     "programmas wordt gebruikt"),
+              c.kept);
+    // Tomorrow was fetched anew and replaced its day file.
+    EXPECT_EQ(dir.Read(DayName(1)), Text(grabber.days[1]));
+    EXPECT_EQ(r.total, 2 + (c.kept ? 2 : 0) + 3 + 6 * 2);
+  }
+}
+
+// A day file is reused only when its channel elements are those the writer makes now.
+TEST_F(OrchestrationTest, ADayFileMadeForAnotherChannelListIsFetchedAnewAndReplaced) {
+  using Channels = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* what;
+    int stations;     // the channel list: K1 (id 1), K2 (id 2), ...
+    bool xmltvIds;    // UseXMLTVIds
+    Channels inFile;  // the channel elements of the day files
+  } cases[] = {
+      {"a channel added", 2, false, {{"1", "K1"}}},
+      {"a channel removed", 1, false, {{"1", "K1"}, {"2", "K2"}}},
+      {"the order changed", 2, false, {{"2", "K2"}, {"1", "K1"}}},
+      {"a name changed", 1, false, {{"1", "Een"}}},
+      {"an id changed", 1, false, {{"one", "K1"}}},
+      {"UseXMLTVIds switched on", 1, true, {{"1", "K1"}}},
+      {"UseXMLTVIds switched off", 1, false, {{"1.tvguide.example", "K1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.files.clear();
+    log.messages.clear();
+    grabber.calls.clear();
+    state.AantalStations = c.stations;
+    state.Instellingen.UseXMLTVIds = c.xmltvIds;
+    state.DomainSuffix = ".tvguide.example";
+    state.Instellingen.MinimumProgsPerChannelPerDay = 1;
+    for (int off = -1; off <= 7; ++off) {
+      dir.Write(DayName(off), Text(WithChannels(DayDocument(Date(off), 1, 2, "old"), c.inFile)));
+      // What the grab loop writes now: the channel list's ids and names.
+      Channels now;
+      for (int k = 1; k <= c.stations; ++k) {
+        now.emplace_back(std::to_string(k) + (c.xmltvIds ? ".tvguide.example" : ""), "K" + std::to_string(k));
+      }
+      grabber.days[off] = WithChannels(DayDocument(Date(off), 1, 3, "new"), now);
+    }
+    const RunResult r = Run();
+    EXPECT_EQ(grabber.calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    for (int off = 0; off <= 7; ++off) EXPECT_EQ(dir.Read(DayName(off)), Text(grabber.days[off])) << off;
+    EXPECT_EQ(r.daysWithout, (std::vector<int>{-1}));  // yesterday is never fetched
+    EXPECT_EQ(dir.Read("Kavrel_temp.xml").find("<title>old"), std::string::npos);
+    EXPECT_TRUE(LogHas("Bestand Kavrel_20080313 wordt genegeerd omdat de zenders niet overeenkomen met de instellingen"));
+    EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat de zenders niet overeenkomen met de instellingen"));
+  }
+}
+
+TEST_F(OrchestrationTest, ADayFileUnderAnotherDeclarationOrNotWellFormedIsFetchedAnew) {
+  const struct {
+    const char* what;
+    bool strict;
+    LineList file;
+    std::string why;
+  } cases[] = {
+      {"a declaration the run does not write", true,
+       [] {
+         LineList day = DayDocument(Date(0), 1, 2, "old");
+         day.insert(day.begin(), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+         return day;
+       }(),
+       "de XML-declaratie niet overeenkomt met de instellingen"},
+      {"no declaration where the run writes one", false, DayDocument(Date(0), 1, 2, "old"),
+       "de XML-declaratie niet overeenkomt met de instellingen"},
+      {"a bare ampersand", true, DayDocument(Date(0), 1, 2, "Tom & Jerry "), "het geen correcte XML is: line 9: marked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.files.clear();
+    log.messages.clear();
+    grabber.calls.clear();
+    state.Instellingen.UseStrictCharacters = c.strict;
+    // The marker check stands for the parser, which the tests of the check itself cover.
+    const struct : XmlCheck {
+      bool WellFormed(std::string_view document, std::string& why) const override {
+        if (document.find(" & ") == std::string_view::npos) return true;
+        why = "line 9: marked";
+        return false;
+      }
+    } ampersandCheck;
+    xmlCheck = &ampersandCheck;
+    dir.Write(DayName(0), Text(c.file));
+    LineList fresh;
+    XmltvHead(state, fresh);
+    const LineList body = DayDocument(Date(0), 1, 3, "new");
+    fresh.insert(fresh.end(), body.begin() + 1, body.end());
+    grabber.days[0] = fresh;
+    Run();
+    EXPECT_EQ(grabber.calls.front(), 0);
+    EXPECT_EQ(dir.Read(DayName(0)), Text(fresh));
+    EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat " + c.why));
+  }
 }
 
 }  // namespace

@@ -118,7 +118,13 @@ std::vector<std::string> SplitDelimitedText(const std::string& text) {
   return entries;
 }
 
-void LeesIni(KavrelState& state, const ProfileFile& ini) {
+std::string DefaultDayFilePrefix(const std::string& programDir, const std::string& settingsPath) {
+  const size_t slash = settingsPath.find_last_of(platform::PcPathSeparators());
+  const std::string name = slash == std::string::npos ? settingsPath : settingsPath.substr(slash + 1);
+  return name.empty() ? programDir : programDir + name + "-";
+}
+
+void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath) {
   Instellingen& s = state.Instellingen;
   s.Download_Previous_Number_of_days = ReadInRange(ini, "Setup", "Download_Previous_Number_of_days", 1, 0, kMaxDays);
   s.Download_Comming_Number_of_days = ReadInRange(ini, "Setup", "Download_Comming_Number_of_days", 7, 0, kMaxDays);
@@ -126,7 +132,8 @@ void LeesIni(KavrelState& state, const ProfileFile& ini) {
   s.ReDownload_Days = ini.ReadString("Setup", "ReDownload_Days", "");
   s.ReDownloadDagen = SplitDelimitedText(s.ReDownload_Days);
 
-  s.SingleDayFilePath = ReplaceCurrentDir(ini.ReadString(kSetup, "SingleDayFilePath", state.ProgramDir), state.ProgramDir);
+  s.SingleDayFilePath = ReplaceCurrentDir(
+      ini.ReadString(kSetup, "SingleDayFilePath", DefaultDayFilePrefix(state.ProgramDir, settingsPath)), state.ProgramDir);
   // The default total file lies in the start folder, joined with the platform's separator.
   const std::string defaultTotal = state.StartDir + platform::PcPathSeparator() + "Kavrel.xml";
   s.TotalEpgFileName = ReplaceCurrentDir(ini.ReadString(kSetup, "TotalEpgFileName", defaultTotal), state.ProgramDir);

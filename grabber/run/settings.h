@@ -31,8 +31,14 @@ class SettingsError : public std::runtime_error {
 
 // Reads the settings file into state.Instellingen and the channel table. Needs StartDir,
 // ProgramDir and BaseURL (the built-in address) set; a BaseURL key replaces BaseURL and
-// DomainSuffix. Throws SettingsError.
-void LeesIni(KavrelState& state, const ProfileFile& ini);
+// DomainSuffix. settingsPath names the settings file: without SingleDayFilePath its day files
+// get the prefix DefaultDayFilePrefix. Throws SettingsError.
+void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath = "");
+
+// The day files' prefix when SingleDayFilePath is not set: ProgramDir followed by the settings
+// file's name and "-" (kavreltoxml.INI-Kavrel_20261216.xml), so settings files in one folder
+// never share day files. ProgramDir alone when no settings file is named.
+std::string DefaultDayFilePrefix(const std::string& programDir, const std::string& settingsPath);
 
 // A name an XML element may have (ASCII letters, "_", then also digits, "-" and ".").
 bool IsXmlName(const std::string& name);

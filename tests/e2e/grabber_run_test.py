@@ -154,9 +154,10 @@ class GrabberRunTest(GrabberCase):
             f.write(ini_text(setup, CHANNELS[:1]))
         run = self.run_grabber(args=[], binary=binary)
         self.assertEqual(run.status, 0, run.stderr)
-        # Day files, temporary file and log beside the program; the total file in the start folder.
+        # Day files (named after the settings file), temporary file and log beside the program;
+        # the total file in the start folder.
         today = site.today()
-        self.assertTrue(os.path.exists(os.path.join(folder, self.day_name(today))))
+        self.assertTrue(os.path.exists(os.path.join(folder, "kavreltoxml.INI-" + self.day_name(today))))
         self.assertTrue(os.path.exists(os.path.join(folder, "Kavrel_temp.xml")))
         self.assertTrue(os.path.exists(os.path.join(folder, "kavreltoxml.log")))
         self.assertTrue(os.path.exists(self.path("start", "Kavrel.xml")))
