@@ -90,6 +90,42 @@ NOTICE_PAGE = (b"<html>\n<head><title>Even geduld</title></head>\n<body>\n"
                b"<p>De gids wordt bijgewerkt, probeer het over een minuut opnieuw.</p>\n</body>\n</html>\n")
 
 
+def parse_pages(item):
+    """'ID:SPEC' of --pages: the listing pages of station ID, one comma-separated entry per page
+    from page 1 on. An entry is ROWS or ROWS>NEXT: the page holds the next ROWS rows of each
+    day ("*": all rows left) and announces page NEXT. "=" serves the page before it again.
+    Rows no entry takes are not listed; a page past the entries holds no rows and announces
+    nothing."""
+    station, spec = item.split(":", 1)
+    chain = []
+    for entry in spec.split(","):
+        rows, _, following = entry.partition(">")
+        if rows not in ("*", "="):
+            rows = int(rows)
+        chain.append((rows, int(following) if following else None))
+    return station, chain
+
+
+def spec_text(entry):
+    rows, following = entry
+    return str(rows) + (">%d" % following if following is not None else "")
+
+
+def place_on_pages(programmes, chain):
+    """The programmes of a day that the chain of pages lists, each with its page."""
+    placed = []
+    rest = list(programmes)
+    for number, (rows, _) in enumerate(chain, start=1):
+        if rows == "=":
+            continue
+        take = len(rest) if rows == "*" else rows
+        for programme in rest[:take]:
+            programme["page"] = number
+            placed.append(programme)
+        rest = rest[take:]
+    return placed
+
+
 def html_escape_attr(text):
     return text.replace("&", "&amp;").replace('"', "&quot;").replace("<", "&lt;")
 
@@ -181,13 +217,15 @@ class Site:
             "thin_days": dict(item.split(":", 1) for item in args.thin_day),
             "notice_first": args.notice_first,
             "broken_details": set(args.broken_detail),
+            "pages": dict(parse_pages(item) for item in args.pages),
         })
         self.reset_stats()
 
     def set_mode_defaults(self):
         self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
-                     "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set()}
+                     "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set(),
+                     "pages": {}}
 
     def reset_stats(self):
         self.stats = {"listing": 0, "detail": 0, "other": 0, "control": 0,
@@ -197,6 +235,8 @@ class Site:
         mode = dict(self.mode)
         mode["empty_days"] = sorted(mode["empty_days"])
         mode["broken_details"] = sorted(mode["broken_details"])
+        mode["pages"] = {station: ",".join(spec_text(item) for item in items)
+                         for station, items in mode["pages"].items()}
         return mode
 
     # ---- content -------------------------------------------------------------------------
@@ -256,10 +296,20 @@ class Site:
                                                  "presenters", "episode", "features")},
                 "ratings": [{"src": s, "alt": a} for s, a in facts["ratings"]],
             })
+        chain = self.mode["pages"].get(station)
+        if chain is not None:
+            return place_on_pages(programmes, chain)
         page_rows = self.mode["page_rows"]
         for index, programme in enumerate(programmes):
             programme["page"] = index // page_rows + 1 if page_rows > 0 else 1
         return programmes
+
+    def announced_page(self, station, day_programmes, page):
+        """The page that a listing page announces for a day, or None."""
+        chain = self.mode["pages"].get(station)
+        if chain is not None:
+            return chain[page - 1][1] if page <= len(chain) else None
+        return page + 1 if any(p["page"] > page for p in day_programmes) else None
 
     def listing_lines(self, station, page):
         """The listing page as (text, line end) pairs, plus the window slot of each row's
@@ -290,7 +340,7 @@ class Site:
         for day in self.listing_dates():
             programmes = self.day_programmes(station, day)
             on_page = [p for p in programmes if p["page"] == page]
-            more = any(p["page"] > page for p in programmes)
+            announced = self.announced_page(station, programmes, page)
             add(day_heading(day))
             heading_index = len(lines) - 1
             add('<table class="zoekresultaten">')
@@ -320,9 +370,9 @@ class Site:
             if page > 1:
                 add('<p class="vorige"><a href="%s&amp;next_page=%d">Vorige pagina</a></p>'
                     % (base_href, page - 1))
-            if more:
+            if announced is not None:
                 add('<p class="volgende"><a href="%s&amp;next_page=%d">Volgende pagina</a></p>'
-                    % (base_href, page + 1))
+                    % (base_href, announced))
             # Window slot of each row: the line ends after the heading's first one, up to the
             # row's own line, each count one slot.
             for programme in on_page:
@@ -335,6 +385,9 @@ class Site:
         return lines, slots
 
     def listing_page(self, station, page):
+        chain = self.mode["pages"].get(station)
+        if chain is not None and 1 < page <= len(chain) and chain[page - 1][0] == "=":
+            return self.listing_page(station, page - 1)
         lines, _ = self.listing_lines(station, page)
         return "".join(text + end for text, end in lines).encode("cp1252")
 
@@ -626,6 +679,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     site.mode["empty_days"] = {d for d in params["empty_day"] if d}
                 if "thin_day" in params:
                     site.mode["thin_days"] = dict(d.split(":", 1) for d in params["thin_day"] if d)
+                if "pages" in params:
+                    site.mode["pages"] = dict(parse_pages(d) for d in params["pages"] if d)
                 if "broken_detail" in params:
                     site.mode["broken_details"] = {int(d) for d in params["broken_detail"] if d}
                 body = to_json_bytes(site.mode_json())
@@ -703,6 +758,9 @@ def main(argv):
                         help="the first N listing requests answer 200 with a notice without a day heading")
     parser.add_argument("--broken-detail", action="append", default=[], type=int, metavar="ID",
                         help="that programme's detail page lacks its closing markers (repeatable)")
+    parser.add_argument("--pages", action="append", default=[], metavar="STATION:SPEC",
+                        help="station's listing pages, e.g. 4>2,0>3,*: rows per page and the "
+                             "page each announces (repeatable)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the starting process ends")
     args = parser.parse_args(argv)

@@ -19,7 +19,8 @@ TODAY = "2008-03-14"
 def make_site(**overrides):
     options = dict(today=TODAY, listing_start=-1, listing_days=8, status=0, stall=None,
                    truncate=False, empty_day=[], long_page=False, page_rows=0, proxy_auth=None,
-                   fail_first=0, crlf=False, thin_day=[], notice_first=0, broken_detail=[])
+                   fail_first=0, crlf=False, thin_day=[], notice_first=0, broken_detail=[],
+                   pages=[])
     options.update(overrides)
     return guidesite.Site(argparse.Namespace(**options))
 

@@ -109,6 +109,7 @@ class DayGrab {
 
       std::string page;
       StationLijstTp& station = s_.StationLijst[k];
+      const bool laterPage = nextPagePending_;
       if (!nextPagePending_ && station.EerstePaginaGeladen) {
         page = station.EerstePagina;
         fetchOk_ = true;
@@ -122,15 +123,32 @@ class DayGrab {
         station.EerstePagina = page;
         station.EerstePaginaGeladen = true;
       }
+      // A site that answers a later page with the page it served before would have the same
+      // rows read again and again: paging ends there.
+      if (laterPage && fetchOk_ && page == previousPage_) {
+        if (set_.LogFailConnect) {
+          Log("Pagina nr:" + std::to_string(page_) + " is gelijk aan de vorige, Kanaal = " + std::to_string(k) + ", (" +
+              Station(k).StationNaam + ")" + " Dag = " + Day() + ", volgende pagina's worden niet opgehaald");
+        }
+        nextPagePending_ = false;
+        client_.reset();
+        continue;
+      }
+      previousPage_ = page;
       lineCount_ = 0;
       if (fetchOk_) ZetHtmlBodyOmInStringList(ctx_.log, page, s_.LijstRegels, lineCount_, dayDate);
       ctx_.pauser.Pause(kPauseAfterSplit);
 
       ReadRows(k, n);
       rowsOfPass += n;
-      // Paging ends at a later page that adds no rows and after the page limit.
+      // Every announced page is read, also after a page without rows for the day, up to the
+      // page limit.
       ++pagesOfDay_;
-      if (nextPagePending_ && ((pagesOfDay_ > 1 && n == 0) || pagesOfDay_ >= kMaxPagesPerChannelDay)) {
+      if (nextPagePending_ && pagesOfDay_ >= kMaxPagesPerChannelDay) {
+        if (set_.LogFailConnect) {
+          Log("Meer dan " + std::to_string(kMaxPagesPerChannelDay) + " pagina's, Kanaal = " + std::to_string(k) + ", (" +
+              Station(k).StationNaam + ")" + " Dag = " + Day() + ", volgende pagina's worden niet opgehaald");
+        }
         nextPagePending_ = false;
       }
 
@@ -291,6 +309,7 @@ class DayGrab {
   bool fetchOk_ = false;
   int page_ = 1;
   int pagesOfDay_ = 0;
+  std::string previousPage_;  // the last listing page read in this pass
   int32_t lineCount_ = 0;
 };
 
