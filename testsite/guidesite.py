@@ -4,8 +4,9 @@
 It serves the guide's search-result listings and programme detail pages for any set of
 channels: station ids are arbitrary tokens, and every programme is derived from the station id
 and the date by a seeded random generator, so the same request always gives the same bytes.
-Pages are Windows-1252 bytes. Control paths starting with "/_" let tests read what the site
-holds, count requests and switch the site into misbehaving modes. See testsite/README.md.
+Pages are Windows-1252 bytes (UTF-8 with --charset). Control paths starting with "/_" let tests
+read what the site holds, count requests and switch the site into misbehaving modes. See
+testsite/README.md.
 
 Standard library only. Usage:
     python3 testsite/guidesite.py --port 0 --port-file F [options]
@@ -50,6 +51,11 @@ TITLES = [
     "Dierenpraat", "Twee voor Twaalf", "Rondom Tien", "Het Weer", "Nova", "Kassa!",
     "Frasier", "Friends", "Baantjer", "Flikken Maastricht", "Zoop", "Man bijt Hond",
     "Het Müziekfeest", "Voilà, de Chef",
+    # Titles that start with an accented letter or a curly quote, named and numeric references
+    # and a letter Windows-1252 lacks (a reference on a Windows-1252 page).
+    "Één tegen 100", "‘t Schaep met de 5 pooten", "Caf&eacute; Weltschmerz", "Pok&#233;mon",
+    "&#8216;t Vliegend Hert&#8217;", "Petőfi en de Poesta", "“Zomergasten”",
+    "Dr. Ørsted &ndash; de film", "Œuvre van Émile",
 ]
 # Markup remains after the link, as the real guide writes them; the grabber's title cut stops
 # before them.
@@ -57,7 +63,8 @@ TITLE_TAILS = ["", "", "", "", " <i>(herhaling)</i>", " <b>Nieuw</b>", "<br />",
 GENRES = ["Film", "Serie", "Nieuws", "Sport", "Amusement", "Informatief", "Kinderen",
           "Muziek", "Documentaire"]
 NAMES = ["Jan Smit", "Piet Bos", "Loïs Lane", "Renée Fokker", "Jörgen Raymann", "Hélène Vos",
-         "Mike & Molly", "Bart de Graaff", "Françoise Brüggen", "Joost Prinsen", "Anne-Wil Blankers"]
+         "Mike & Molly", "Bart de Graaff", "Françoise Brüggen", "Joost Prinsen", "Anne-Wil Blankers",
+         "Élodie Wałęsa", "Zo&euml; Ørsted"]
 SENTENCES = [
     "Een <b>spannende</b> aflevering vol verrassingen.",
     "Vandaag te gast: de <i>bekende</i> chef uit Zaandam.",
@@ -68,6 +75,8 @@ SENTENCES = [
     "Naïeve vragen krijgen eerlijke antwoorden.",
     "Garçon Jürgen's laatste dag.",
     "Mama’s recept voor erwtensoep.",
+    "Caf&eacute;-eigenaar &ldquo;Sjors&rdquo; vertelt&hellip;",
+    "“Nooit meer,” zegt ze – en ze meent het.",
 ]
 EPISODES = ["De terugkeer", "Het geheim", "Afscheid", "Een nieuw begin", "Oude liefde",
             "Ontmaskerd", "Zomer in Zeeland"]
@@ -77,6 +86,9 @@ RATINGS = [("/img/kijkwijzer/al.png", "Alle leeftijden"), ("/img/kijkwijzer/6.pn
            ("/img/kijkwijzer/taal.png", "Grof taalgebruik")]
 FEATURES = ["Teletekst ondertiteld, Breedbeeld", "Teletekst ondertiteld", "Breedbeeld",
             "Stereo", "Herhaling, Breedbeeld"]
+
+# The charsets the guide pages can be served in.
+CHARSETS = ["windows-1252", "utf-8", "utf-8-meta"]
 
 # Rows per channel-day. In long-page mode filler lines stand before every row and after the
 # last one, so every day window passes 1000 lines and the later rows of a long day lie past it.
@@ -218,6 +230,7 @@ class Site:
             "notice_first": args.notice_first,
             "broken_details": set(args.broken_detail),
             "pages": dict(parse_pages(item) for item in args.pages),
+            "charset": args.charset,
         })
         self.reset_stats()
 
@@ -225,7 +238,7 @@ class Site:
         self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
                      "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set(),
-                     "pages": {}}
+                     "pages": {}, "charset": "windows-1252"}
 
     def reset_stats(self):
         self.stats = {"listing": 0, "detail": 0, "other": 0, "control": 0,
@@ -240,6 +253,27 @@ class Site:
         return mode
 
     # ---- content -------------------------------------------------------------------------
+
+    # ---- charset --------------------------------------------------------------------------
+
+    def encode(self, text):
+        """A guide page's bytes: Windows-1252 with a character reference for a letter it lacks,
+        or UTF-8."""
+        if self.mode["charset"] == "windows-1252":
+            return text.encode("cp1252", "xmlcharrefreplace")
+        return text.encode("utf-8")
+
+    def content_type(self):
+        """The Content-Type header of guide pages; in utf-8-meta mode only the page's <meta>
+        names the charset."""
+        if self.mode["charset"] == "utf-8-meta":
+            return "text/html"
+        return "text/html; charset=%s" % self.mode["charset"]
+
+    def meta_line(self):
+        if self.mode["charset"] == "utf-8-meta":
+            return '<meta charset="utf-8" />'
+        return '<meta http-equiv="Content-Type" content="text/html; charset=%s" />' % self.mode["charset"]
 
     def listing_dates(self):
         first = self.today + datetime.timedelta(days=self.listing_start)
@@ -327,7 +361,7 @@ class Site:
         for text in [
                 '<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN">',
                 "<html>", "<head>",
-                '<meta http-equiv="Content-Type" content="text/html; charset=windows-1252" />',
+                self.meta_line(),
                 "<title>Zoeken - Kavrel TV-gids</title>", "</head>", "<body>",
                 '<div id="kop"><h1>Kavrel TV-gids</h1></div>',
                 '<form action="/zoeken/" method="get"><input name="trefwoord" /></form>',
@@ -389,7 +423,7 @@ class Site:
         if chain is not None and 1 < page <= len(chain) and chain[page - 1][0] == "=":
             return self.listing_page(station, page - 1)
         lines, _ = self.listing_lines(station, page)
-        return "".join(text + end for text, end in lines).encode("cp1252")
+        return self.encode("".join(text + end for text, end in lines))
 
     def detail_page(self, pid, slug):
         facts = programme_facts(pid)
@@ -397,7 +431,7 @@ class Site:
             return None
         lines = [
             "<html>", "<head>",
-            '<meta http-equiv="Content-Type" content="text/html; charset=windows-1252" />',
+            self.meta_line(),
             "<title>%s - Kavrel TV-gids</title>" % facts["title"], "</head>", "<body>",
             '<div id="programma">',
             "<h2>%s</h2>" % facts["title"],
@@ -430,7 +464,7 @@ class Site:
                   "<td><div>%s</div></td>" % facts["features"], "</tr>",
                   "</table>", "</div>", "</body>", "</html>"]
         end = "\r\n" if self.mode["crlf"] else "\n"
-        return "".join(line + end for line in lines).encode("cp1252")
+        return self.encode("".join(line + end for line in lines))
 
     def expected(self, station, day):
         programmes = self.day_programmes(station, day)
@@ -444,8 +478,9 @@ class Site:
 
 
 def latin1(text):
-    """A Windows-1252 text as the string whose code points are its bytes, for JSON."""
-    return text.encode("cp1252").decode("latin-1")
+    """A Windows-1252 text as the string whose code points are its bytes, for JSON; a letter
+    Windows-1252 lacks as its character reference, as a Windows-1252 page writes it."""
+    return text.encode("cp1252", "xmlcharrefreplace").decode("latin-1")
 
 
 def to_json_bytes(value):
@@ -608,7 +643,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.stall(mode["stall"], content())
         if mode["truncate"]:
             return self.truncate(content())
-        self.send(200, content())
+        self.send(200, content(), self.site.content_type())
 
     def guide_content(self, path, query):
         """The kind of a guide request and a maker of its body (None for an unknown page)."""
@@ -649,7 +684,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 lines = ["%s\t%s\t%s\t%s\t%d\t%d\n" % (p["start"], p["stop"], p["title_raw"],
                                                        p["link"], p["page"], p["line"])
                          for p in programmes]
-                return self.send(200, "".join(lines).encode("cp1252"),
+                return self.send(200, "".join(lines).encode("cp1252", "xmlcharrefreplace"),
                                  "text/plain; charset=windows-1252")
             return self.send(200, to_json_bytes({"station": station, "date": param("date"),
                                                  "programmes": programmes}),
@@ -672,6 +707,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for name in ("truncate", "long_page", "crlf"):
                     if name in params:
                         site.mode[name] = param(name) not in ("", "0")
+                if params.get("charset", [""])[0] in CHARSETS:
+                    site.mode["charset"] = param("charset")
                 for name in ("stall", "proxy_auth"):
                     if name in params:
                         site.mode[name] = param(name)
@@ -758,6 +795,9 @@ def main(argv):
                         help="the first N listing requests answer 200 with a notice without a day heading")
     parser.add_argument("--broken-detail", action="append", default=[], type=int, metavar="ID",
                         help="that programme's detail page lacks its closing markers (repeatable)")
+    parser.add_argument("--charset", choices=CHARSETS, default="windows-1252",
+                        help="guide pages in Windows-1252 (default) or UTF-8, named by the "
+                             "Content-Type header and a <meta>, or (utf-8-meta) by the <meta> only")
     parser.add_argument("--pages", action="append", default=[], metavar="STATION:SPEC",
                         help="station's listing pages, e.g. 4>2,0>3,*: rows per page and the "
                              "page each announces (repeatable)")

@@ -73,6 +73,7 @@ class GrabLoopTest : public ::testing::Test {
     state.BaseURL = kBase;
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
+    state.Instellingen.TimezoneAuto = false;
     state.Vandaag = platform::DateOnly(clock.Now());
   }
 
@@ -329,6 +330,22 @@ TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {
   EXPECT_EQ(log.messages.size(), 4u);
   EXPECT_NE(log.messages[2].find("wordt overnieuw geprobeerd (retry empty page nr:3)"), std::string::npos);
   EXPECT_NE(log.messages[3].find("niet overnieuw geprobeerd (retry empty page nr:4)"), std::string::npos);
+}
+
+TEST_F(GrabLoopTest, PagesAreDecodedOnceFromTheirCharsetAndTheCacheHoldsTheDecodedPage) {
+  AddChannel("A", "a");
+  state.Instellingen.UseStrictCharacters = false;
+  http.contentType = "text/html; charset=utf-8";
+  const std::vector<Row> rows = {{"20:00 - 21:00", "\xC3\x89\xC3\xA9n tegen 100", "p/1/x"},
+                                 {"21:00 - 22:00", "\xE2\x80\x98t Schaep &amp; Pet\xC5\x91" "fi", "p/2/x"}};
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, rows, ""}, {kTomorrow, rows, ""}, {kDayAfter, {}, ""}}));
+  for (const int dag : {0, 1}) {
+    const auto lines = Grab(dag);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  <title>\xC9\xE9n tegen 100</title>"), lines.end()) << dag;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  <title>\x91t Schaep &amp; Pet&#337;fi</title>"), lines.end()) << dag;
+  }
+  EXPECT_EQ(http.requests.size(), 1u);  // the second day read the cached, decoded page
+  EXPECT_NE(state.StationLijst[1].EerstePagina.find("\xC9\xE9n"), std::string::npos);
 }
 
 TEST_F(GrabLoopTest, IgnoreIncorrectTimedProgrammesDropsEqualStartAndStop) {

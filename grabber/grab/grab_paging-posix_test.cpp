@@ -96,6 +96,7 @@ class GrabPagingTest : public ::testing::Test {
     state.BaseURL = site_->BaseUrl();
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
+    state.Instellingen.TimezoneAuto = false;
     state.Vandaag = platform::LocalDateTime{2008, 3, 14, 0, 0, 0, 0};
     state.AantalStations = 1;
     state.StationLijst[1].StationID = station;
