@@ -50,6 +50,9 @@ constexpr std::array<Replacement, 41> kStrict{{
     {"\x40", "at"},
 }};
 
+// The longest reference decoded, "&#1114111;" without its "&".
+constexpr size_t kLongestReference = 12;
+
 // Trimming takes blanks (the no-break space too) and control characters, nothing else.
 bool IsBlankOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F || c == 0xA0; }
 
@@ -138,13 +141,13 @@ std::string DecodeCharacterReferences(const std::string& text) {
       out += text[i++];
       continue;
     }
-    const size_t semicolon = text.find(';', i + 1);
     // No reference is longer than this; a bare "&" stays.
-    if (semicolon == std::string::npos || semicolon - i > 12) {
+    const size_t semicolon = text.substr(i + 1, kLongestReference).find(';');
+    if (semicolon == std::string::npos) {
       out += text[i++];
       continue;
     }
-    const std::string name = text.substr(i + 1, semicolon - i - 1);
+    const std::string name = text.substr(i + 1, semicolon);
     std::optional<char32_t> c;
     if (name.size() >= 2 && name[0] == '#') {
       c = NumericReference(name.substr(1));
@@ -156,7 +159,7 @@ std::string DecodeCharacterReferences(const std::string& text) {
       continue;
     }
     out += ProgramChar(*c);
-    i = semicolon + 1;
+    i += semicolon + 2;
   }
   return out;
 }
