@@ -1,7 +1,5 @@
 #include "grabber/grab/xmltv_writer.h"
 
-#include <cstdint>
-
 #include "grabber/grab/programma.h"
 #include "grabber/parse/dutch_time.h"
 #include "grabber/parse/page_text.h"
@@ -70,16 +68,7 @@ void XmltvHead(const KavrelState& state, LineList& lines) {
 std::string XmlEscape(const std::string& text, bool attribute) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    // A letter Windows-1252 lacks is written as its character reference.
-    char32_t wide = 0;
-    const size_t mark = WideMarkAt(text, i, &wide);
-    if (mark > 0) {
-      out += "&#" + std::to_string(static_cast<uint32_t>(wide)) + ";";
-      i += mark - 1;
-      continue;
-    }
-    const char c = text[i];
+  for (const char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -90,7 +79,8 @@ std::string XmlEscape(const std::string& text, bool attribute) {
       default: out += c;
     }
   }
-  return out;
+  // A letter Windows-1252 lacks is written as its character reference.
+  return WideMarksAsReferences(out);
 }
 
 void XmltvClosingLine(LineList& lines) { lines.push_back("</tv>"); }
