@@ -25,6 +25,9 @@ struct Instellingen {
   bool UseIntelligentTimeAnalyses = true;
   bool IgnoreIncorrectTimedPrograms = true;
   std::string Timezone = " ";                 // after normalisation: empty or " " + value
+  // Timezone=auto (also a missing or empty key): every stamp gets the Dutch offset of its own
+  // date and time; Timezone is then not used.
+  bool TimezoneAuto = true;
   bool SaveDayFiles = true;
   bool ReusePreviousFiles = true;
   bool AppendToOneFile = true;                // read and without effect

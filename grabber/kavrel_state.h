@@ -64,6 +64,9 @@ struct Programma_dataTp {
   std::string Titel;
   std::string BeginTijd;  // yyyymmddhhnnss, local time
   std::string EindTijd;   // yyyymmddhhnnss, local time
+  // With Timezone=auto: the Dutch offset of each stamp (" +0100" or " +0200").
+  std::string BeginZone;
+  std::string EindZone;
   std::string Genre;
   std::string Inhoud;
   std::string TitelAflevering;

@@ -127,8 +127,13 @@ class CurlHttpClient : public HttpClient {
     if (status < 200 || status > 299) {
       throw HttpError(Clean("GET " + url + " failed: HTTP status " + std::to_string(status)));
     }
+    const char* contentType = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    contentType_ = contentType != nullptr ? contentType : "";
     return std::move(transfer.body);
   }
+
+  std::string ContentType() const override { return contentType_; }
 
  private:
   struct Transfer {
@@ -233,6 +238,7 @@ class CurlHttpClient : public HttpClient {
 
   HttpClientOptions options_;
   CURL* handle_ = nullptr;
+  std::string contentType_;
 };
 
 class CurlHttpClientFactory : public HttpClientFactory {

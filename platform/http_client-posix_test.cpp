@@ -52,6 +52,16 @@ TEST(HttpClient, GuidePageKeepsWindows1252Bytes) {
   EXPECT_EQ(page.find("\xC3"), std::string::npos);
 }
 
+TEST(HttpClient, ContentTypeOfTheLastResponseIsKept) {
+  GuideSite site;
+  auto client = MakeSystemHttpClientFactory()->Make({});
+  EXPECT_EQ(client->ContentType(), "");
+  client->Get(site.BaseUrl() + kListingQuery);
+  EXPECT_EQ(client->ContentType(), "text/html; charset=windows-1252");
+  client->Get(site.BaseUrl() + "_today");
+  EXPECT_EQ(client->ContentType(), "text/plain");
+}
+
 TEST(HttpClient, EmptyBodyIsAnEmptyPage) {
   GuideSite site;
   EXPECT_EQ(Get(site.BaseUrl() + "_empty"), "");

@@ -246,8 +246,11 @@ class WinHttpClient : public HttpClient {
       }
     }
     if (watch.Fired() != RequestWatch::Reason::kNone) Fail(url, failure(0));
+    contentType_ = ContentTypeOf(request.h);
     return body;
   }
+
+  std::string ContentType() const override { return contentType_; }
 
  private:
   [[noreturn]] void Fail(const std::string& url, const std::string& detail) const {
@@ -257,8 +260,22 @@ class WinHttpClient : public HttpClient {
   // Error texts go to the run log; the proxy password never does.
   std::string Clean(std::string text) const { return MaskSecret(std::move(text), options_.proxyPassword); }
 
+  // The response's Content-Type header (plain ASCII), empty when it has none.
+  static std::string ContentTypeOf(HINTERNET request) {
+    wchar_t value[512];
+    DWORD size = sizeof value;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX, value, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+      return std::string();
+    }
+    std::string text;
+    for (DWORD i = 0; i < size / sizeof(wchar_t); ++i) text += value[i] < 0x80 ? static_cast<char>(value[i]) : '?';
+    return text;
+  }
+
   HttpClientOptions options_;
   InternetHandle session_;
+  std::string contentType_;
 };
 
 class WinHttpClientFactory : public HttpClientFactory {

@@ -43,6 +43,9 @@ class HttpClient {
   virtual ~HttpClient() = default;
   // The body as raw bytes. Throws HttpError on any failure.
   virtual std::string Get(const std::string& url) = 0;
+  // The Content-Type header of the response the last Get returned (it names the page's
+  // charset); empty when it had none.
+  virtual std::string ContentType() const { return std::string(); }
 };
 
 class HttpClientFactory {

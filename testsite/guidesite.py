@@ -4,8 +4,9 @@
 It serves the guide's search-result listings and programme detail pages for any set of
 channels: station ids are arbitrary tokens, and every programme is derived from the station id
 and the date by a seeded random generator, so the same request always gives the same bytes.
-Pages are Windows-1252 bytes. Control paths starting with "/_" let tests read what the site
-holds, count requests and switch the site into misbehaving modes. See testsite/README.md.
+Pages are Windows-1252 bytes (UTF-8 with --charset). Control paths starting with "/_" let tests
+read what the site holds, count requests and switch the site into misbehaving modes. See
+testsite/README.md.
 
 Standard library only. Usage:
     python3 testsite/guidesite.py --port 0 --port-file F [options]
@@ -50,6 +51,11 @@ TITLES = [
     "Dierenpraat", "Twee voor Twaalf", "Rondom Tien", "Het Weer", "Nova", "Kassa!",
     "Frasier", "Friends", "Baantjer", "Flikken Maastricht", "Zoop", "Man bijt Hond",
     "Het Müziekfeest", "Voilà, de Chef",
+    # Titles that start with an accented letter or a curly quote, named and numeric references
+    # and a letter Windows-1252 lacks (a reference on a Windows-1252 page).
+    "Één tegen 100", "‘t Schaep met de 5 pooten", "Caf&eacute; Weltschmerz", "Pok&#233;mon",
+    "&#8216;t Vliegend Hert&#8217;", "Petőfi en de Poesta", "“Zomergasten”",
+    "Dr. Ørsted &ndash; de film", "Œuvre van Émile",
 ]
 # Markup remains after the link, as the real guide writes them; the grabber's title cut stops
 # before them.
@@ -57,7 +63,8 @@ TITLE_TAILS = ["", "", "", "", " <i>(herhaling)</i>", " <b>Nieuw</b>", "<br />",
 GENRES = ["Film", "Serie", "Nieuws", "Sport", "Amusement", "Informatief", "Kinderen",
           "Muziek", "Documentaire"]
 NAMES = ["Jan Smit", "Piet Bos", "Loïs Lane", "Renée Fokker", "Jörgen Raymann", "Hélène Vos",
-         "Mike & Molly", "Bart de Graaff", "Françoise Brüggen", "Joost Prinsen", "Anne-Wil Blankers"]
+         "Mike & Molly", "Bart de Graaff", "Françoise Brüggen", "Joost Prinsen", "Anne-Wil Blankers",
+         "Élodie Wałęsa", "Zo&euml; Ørsted"]
 SENTENCES = [
     "Een <b>spannende</b> aflevering vol verrassingen.",
     "Vandaag te gast: de <i>bekende</i> chef uit Zaandam.",
@@ -68,6 +75,8 @@ SENTENCES = [
     "Naïeve vragen krijgen eerlijke antwoorden.",
     "Garçon Jürgen's laatste dag.",
     "Mama’s recept voor erwtensoep.",
+    "Caf&eacute;-eigenaar &ldquo;Sjors&rdquo; vertelt&hellip;",
+    "“Nooit meer,” zegt ze – en ze meent het.",
 ]
 EPISODES = ["De terugkeer", "Het geheim", "Afscheid", "Een nieuw begin", "Oude liefde",
             "Ontmaskerd", "Zomer in Zeeland"]
@@ -77,6 +86,9 @@ RATINGS = [("/img/kijkwijzer/al.png", "Alle leeftijden"), ("/img/kijkwijzer/6.pn
            ("/img/kijkwijzer/taal.png", "Grof taalgebruik")]
 FEATURES = ["Teletekst ondertiteld, Breedbeeld", "Teletekst ondertiteld", "Breedbeeld",
             "Stereo", "Herhaling, Breedbeeld"]
+
+# The charsets the guide pages can be served in.
+CHARSETS = ["windows-1252", "utf-8", "utf-8-meta"]
 
 # Rows per channel-day. In long-page mode filler lines stand before every row and after the
 # last one, so every day window passes 1000 lines and the later rows of a long day lie past it.
@@ -88,6 +100,42 @@ LONG_PAGE_TRAILER = 1001
 # A 200 answer without any day heading, as a busy site sends it.
 NOTICE_PAGE = (b"<html>\n<head><title>Even geduld</title></head>\n<body>\n"
                b"<p>De gids wordt bijgewerkt, probeer het over een minuut opnieuw.</p>\n</body>\n</html>\n")
+
+
+def parse_pages(item):
+    """'ID:SPEC' of --pages: the listing pages of station ID, one comma-separated entry per page
+    from page 1 on. An entry is ROWS or ROWS>NEXT: the page holds the next ROWS rows of each
+    day ("*": all rows left) and announces page NEXT. "=" serves the page before it again.
+    Rows no entry takes are not listed; a page past the entries holds no rows and announces
+    nothing."""
+    station, spec = item.split(":", 1)
+    chain = []
+    for entry in spec.split(","):
+        rows, _, following = entry.partition(">")
+        if rows not in ("*", "="):
+            rows = int(rows)
+        chain.append((rows, int(following) if following else None))
+    return station, chain
+
+
+def spec_text(entry):
+    rows, following = entry
+    return str(rows) + (">%d" % following if following is not None else "")
+
+
+def place_on_pages(programmes, chain):
+    """The programmes of a day that the chain of pages lists, each with its page."""
+    placed = []
+    rest = list(programmes)
+    for number, (rows, _) in enumerate(chain, start=1):
+        if rows == "=":
+            continue
+        take = len(rest) if rows == "*" else rows
+        for programme in rest[:take]:
+            programme["page"] = number
+            placed.append(programme)
+        rest = rest[take:]
+    return placed
 
 
 def html_escape_attr(text):
@@ -181,13 +229,16 @@ class Site:
             "thin_days": dict(item.split(":", 1) for item in args.thin_day),
             "notice_first": args.notice_first,
             "broken_details": set(args.broken_detail),
+            "pages": dict(parse_pages(item) for item in args.pages),
+            "charset": args.charset,
         })
         self.reset_stats()
 
     def set_mode_defaults(self):
         self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
-                     "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set()}
+                     "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set(),
+                     "pages": {}, "charset": "windows-1252"}
 
     def reset_stats(self):
         self.stats = {"listing": 0, "detail": 0, "other": 0, "control": 0,
@@ -197,9 +248,32 @@ class Site:
         mode = dict(self.mode)
         mode["empty_days"] = sorted(mode["empty_days"])
         mode["broken_details"] = sorted(mode["broken_details"])
+        mode["pages"] = {station: ",".join(spec_text(item) for item in items)
+                         for station, items in mode["pages"].items()}
         return mode
 
     # ---- content -------------------------------------------------------------------------
+
+    # ---- charset --------------------------------------------------------------------------
+
+    def encode(self, text):
+        """A guide page's bytes: Windows-1252 with a character reference for a letter it lacks,
+        or UTF-8."""
+        if self.mode["charset"] == "windows-1252":
+            return text.encode("cp1252", "xmlcharrefreplace")
+        return text.encode("utf-8")
+
+    def content_type(self):
+        """The Content-Type header of guide pages; in utf-8-meta mode only the page's <meta>
+        names the charset."""
+        if self.mode["charset"] == "utf-8-meta":
+            return "text/html"
+        return "text/html; charset=%s" % self.mode["charset"]
+
+    def meta_line(self):
+        if self.mode["charset"] == "utf-8-meta":
+            return '<meta charset="utf-8" />'
+        return '<meta http-equiv="Content-Type" content="text/html; charset=%s" />' % self.mode["charset"]
 
     def listing_dates(self):
         first = self.today + datetime.timedelta(days=self.listing_start)
@@ -256,10 +330,20 @@ class Site:
                                                  "presenters", "episode", "features")},
                 "ratings": [{"src": s, "alt": a} for s, a in facts["ratings"]],
             })
+        chain = self.mode["pages"].get(station)
+        if chain is not None:
+            return place_on_pages(programmes, chain)
         page_rows = self.mode["page_rows"]
         for index, programme in enumerate(programmes):
             programme["page"] = index // page_rows + 1 if page_rows > 0 else 1
         return programmes
+
+    def announced_page(self, station, day_programmes, page):
+        """The page that a listing page announces for a day, or None."""
+        chain = self.mode["pages"].get(station)
+        if chain is not None:
+            return chain[page - 1][1] if page <= len(chain) else None
+        return page + 1 if any(p["page"] > page for p in day_programmes) else None
 
     def listing_lines(self, station, page):
         """The listing page as (text, line end) pairs, plus the window slot of each row's
@@ -277,7 +361,7 @@ class Site:
         for text in [
                 '<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN">',
                 "<html>", "<head>",
-                '<meta http-equiv="Content-Type" content="text/html; charset=windows-1252" />',
+                self.meta_line(),
                 "<title>Zoeken - Kavrel TV-gids</title>", "</head>", "<body>",
                 '<div id="kop"><h1>Kavrel TV-gids</h1></div>',
                 '<form action="/zoeken/" method="get"><input name="trefwoord" /></form>',
@@ -290,7 +374,7 @@ class Site:
         for day in self.listing_dates():
             programmes = self.day_programmes(station, day)
             on_page = [p for p in programmes if p["page"] == page]
-            more = any(p["page"] > page for p in programmes)
+            announced = self.announced_page(station, programmes, page)
             add(day_heading(day))
             heading_index = len(lines) - 1
             add('<table class="zoekresultaten">')
@@ -320,9 +404,9 @@ class Site:
             if page > 1:
                 add('<p class="vorige"><a href="%s&amp;next_page=%d">Vorige pagina</a></p>'
                     % (base_href, page - 1))
-            if more:
+            if announced is not None:
                 add('<p class="volgende"><a href="%s&amp;next_page=%d">Volgende pagina</a></p>'
-                    % (base_href, page + 1))
+                    % (base_href, announced))
             # Window slot of each row: the line ends after the heading's first one, up to the
             # row's own line, each count one slot.
             for programme in on_page:
@@ -335,8 +419,11 @@ class Site:
         return lines, slots
 
     def listing_page(self, station, page):
+        chain = self.mode["pages"].get(station)
+        if chain is not None and 1 < page <= len(chain) and chain[page - 1][0] == "=":
+            return self.listing_page(station, page - 1)
         lines, _ = self.listing_lines(station, page)
-        return "".join(text + end for text, end in lines).encode("cp1252")
+        return self.encode("".join(text + end for text, end in lines))
 
     def detail_page(self, pid, slug):
         facts = programme_facts(pid)
@@ -344,7 +431,7 @@ class Site:
             return None
         lines = [
             "<html>", "<head>",
-            '<meta http-equiv="Content-Type" content="text/html; charset=windows-1252" />',
+            self.meta_line(),
             "<title>%s - Kavrel TV-gids</title>" % facts["title"], "</head>", "<body>",
             '<div id="programma">',
             "<h2>%s</h2>" % facts["title"],
@@ -377,7 +464,7 @@ class Site:
                   "<td><div>%s</div></td>" % facts["features"], "</tr>",
                   "</table>", "</div>", "</body>", "</html>"]
         end = "\r\n" if self.mode["crlf"] else "\n"
-        return "".join(line + end for line in lines).encode("cp1252")
+        return self.encode("".join(line + end for line in lines))
 
     def expected(self, station, day):
         programmes = self.day_programmes(station, day)
@@ -391,8 +478,9 @@ class Site:
 
 
 def latin1(text):
-    """A Windows-1252 text as the string whose code points are its bytes, for JSON."""
-    return text.encode("cp1252").decode("latin-1")
+    """A Windows-1252 text as the string whose code points are its bytes, for JSON; a letter
+    Windows-1252 lacks as its character reference, as a Windows-1252 page writes it."""
+    return text.encode("cp1252", "xmlcharrefreplace").decode("latin-1")
 
 
 def to_json_bytes(value):
@@ -555,7 +643,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.stall(mode["stall"], content())
         if mode["truncate"]:
             return self.truncate(content())
-        self.send(200, content())
+        self.send(200, content(), self.site.content_type())
 
     def guide_content(self, path, query):
         """The kind of a guide request and a maker of its body (None for an unknown page)."""
@@ -596,7 +684,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 lines = ["%s\t%s\t%s\t%s\t%d\t%d\n" % (p["start"], p["stop"], p["title_raw"],
                                                        p["link"], p["page"], p["line"])
                          for p in programmes]
-                return self.send(200, "".join(lines).encode("cp1252"),
+                return self.send(200, "".join(lines).encode("cp1252", "xmlcharrefreplace"),
                                  "text/plain; charset=windows-1252")
             return self.send(200, to_json_bytes({"station": station, "date": param("date"),
                                                  "programmes": programmes}),
@@ -619,6 +707,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for name in ("truncate", "long_page", "crlf"):
                     if name in params:
                         site.mode[name] = param(name) not in ("", "0")
+                if params.get("charset", [""])[0] in CHARSETS:
+                    site.mode["charset"] = param("charset")
                 for name in ("stall", "proxy_auth"):
                     if name in params:
                         site.mode[name] = param(name)
@@ -626,6 +716,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     site.mode["empty_days"] = {d for d in params["empty_day"] if d}
                 if "thin_day" in params:
                     site.mode["thin_days"] = dict(d.split(":", 1) for d in params["thin_day"] if d)
+                if "pages" in params:
+                    site.mode["pages"] = dict(parse_pages(d) for d in params["pages"] if d)
                 if "broken_detail" in params:
                     site.mode["broken_details"] = {int(d) for d in params["broken_detail"] if d}
                 body = to_json_bytes(site.mode_json())
@@ -703,6 +795,12 @@ def main(argv):
                         help="the first N listing requests answer 200 with a notice without a day heading")
     parser.add_argument("--broken-detail", action="append", default=[], type=int, metavar="ID",
                         help="that programme's detail page lacks its closing markers (repeatable)")
+    parser.add_argument("--charset", choices=CHARSETS, default="windows-1252",
+                        help="guide pages in Windows-1252 (default) or UTF-8, named by the "
+                             "Content-Type header and a <meta>, or (utf-8-meta) by the <meta> only")
+    parser.add_argument("--pages", action="append", default=[], metavar="STATION:SPEC",
+                        help="station's listing pages, e.g. 4>2,0>3,*: rows per page and the "
+                             "page each announces (repeatable)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the starting process ends")
     args = parser.parse_args(argv)

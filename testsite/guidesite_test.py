@@ -5,7 +5,9 @@ from the listing pages are exactly the programmes that /_expected reports."""
 
 import argparse
 import datetime
+import html
 import os
+import re
 import sys
 import unittest
 
@@ -19,7 +21,8 @@ TODAY = "2008-03-14"
 def make_site(**overrides):
     options = dict(today=TODAY, listing_start=-1, listing_days=8, status=0, stall=None,
                    truncate=False, empty_day=[], long_page=False, page_rows=0, proxy_auth=None,
-                   fail_first=0, crlf=False, thin_day=[], notice_first=0, broken_detail=[])
+                   fail_first=0, crlf=False, thin_day=[], notice_first=0, broken_detail=[],
+                   pages=[], charset="windows-1252")
     options.update(overrides)
     return guidesite.Site(argparse.Namespace(**options))
 
@@ -108,7 +111,7 @@ def grab_day(site, station, day):
 
 
 def expected_rows(site, station, day):
-    return [(p["start"], p["stop"], p["title_raw"].encode("cp1252").decode("cp1252"), p["link"])
+    return [(p["start"], p["stop"], p["title_raw"].encode("cp1252", "xmlcharrefreplace").decode("cp1252"), p["link"])
             for p in site.expected(station, day)]
 
 
@@ -194,6 +197,27 @@ class ListingTest(unittest.TestCase):
         self.assertFalse("é".encode("utf-8") in body)
         self.assertIn(b"&amp;", body)
         self.assertIn(b" & ", body)
+
+
+class CharsetTest(unittest.TestCase):
+    def test_the_same_guide_in_utf8_and_in_windows_1252(self):
+        day = datetime.date(2008, 3, 14)
+        sites = {c: make_site(charset=c) for c in guidesite.CHARSETS}
+        pages = {c: site.listing_page("NED1", 1) + b"".join(
+            site.detail_page(int(p["link"].split("/")[1]), p["link"].split("/")[2])
+            for p in site.expected("NED1", day)) for c, site in sites.items()}
+        text = {c: html.unescape(pages[c].decode("cp1252" if c == "windows-1252" else "utf-8"))
+                for c in pages}
+        meta = re.compile(r"<meta [^>]*>")
+        self.assertEqual(meta.sub("", text["utf-8"]), meta.sub("", text["windows-1252"]))
+        self.assertEqual(text["utf-8"], text["utf-8-meta"].replace(
+            '<meta charset="utf-8" />', '<meta http-equiv="Content-Type" content="text/html; charset=utf-8" />'))
+        self.assertIn("Pet&#337;fi".encode(), pages["windows-1252"] + b"".join(
+            site.listing_page(s, 1) for site in [sites["windows-1252"]] for s in "12345678"))
+        self.assertEqual(sites["utf-8"].content_type(), "text/html; charset=utf-8")
+        self.assertEqual(sites["utf-8-meta"].content_type(), "text/html")
+        self.assertNotIn(b"&#", pages["utf-8"].replace(b"&#8216;", b"").replace(b"&#233;", b"").replace(
+            b"&#8217;", b""))
 
 
 class DetailTest(unittest.TestCase):

@@ -6,7 +6,9 @@
 #include "grabber/grab/programma.h"
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/detail_parser.h"
+#include "grabber/parse/dutch_time.h"
 #include "grabber/parse/page_lines.h"
+#include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 #include "grabber/parse/time_conversion.h"
@@ -93,6 +95,7 @@ class DayGrab {
         page_ = 1;
         pagesOfDay_ = 0;
         s_.EveningSeen = false;
+        zones_.Reset();
       }
       ctx_.tray.SetTip(ChannelTip(k));
       ctx_.pauser.Pause(kPauseBeforeListing);
@@ -109,6 +112,7 @@ class DayGrab {
 
       std::string page;
       StationLijstTp& station = s_.StationLijst[k];
+      const bool laterPage = nextPagePending_;
       if (!nextPagePending_ && station.EerstePaginaGeladen) {
         page = station.EerstePagina;
         fetchOk_ = true;
@@ -122,15 +126,32 @@ class DayGrab {
         station.EerstePagina = page;
         station.EerstePaginaGeladen = true;
       }
+      // A site that answers a later page with the page it served before would have the same
+      // rows read again and again: paging ends there.
+      if (laterPage && fetchOk_ && page == previousPage_) {
+        if (set_.LogFailConnect) {
+          Log("Pagina nr:" + std::to_string(page_) + " is gelijk aan de vorige, Kanaal = " + std::to_string(k) + ", (" +
+              Station(k).StationNaam + ")" + " Dag = " + Day() + ", volgende pagina's worden niet opgehaald");
+        }
+        nextPagePending_ = false;
+        client_.reset();
+        continue;
+      }
+      previousPage_ = page;
       lineCount_ = 0;
       if (fetchOk_) ZetHtmlBodyOmInStringList(ctx_.log, page, s_.LijstRegels, lineCount_, dayDate);
       ctx_.pauser.Pause(kPauseAfterSplit);
 
       ReadRows(k, n);
       rowsOfPass += n;
-      // Paging ends at a later page that adds no rows and after the page limit.
+      // Every announced page is read, also after a page without rows for the day, up to the
+      // page limit.
       ++pagesOfDay_;
-      if (nextPagePending_ && ((pagesOfDay_ > 1 && n == 0) || pagesOfDay_ >= kMaxPagesPerChannelDay)) {
+      if (nextPagePending_ && pagesOfDay_ >= kMaxPagesPerChannelDay) {
+        if (set_.LogFailConnect) {
+          Log("Meer dan " + std::to_string(kMaxPagesPerChannelDay) + " pagina's, Kanaal = " + std::to_string(k) + ", (" +
+              Station(k).StationNaam + ")" + " Dag = " + Day() + ", volgende pagina's worden niet opgehaald");
+        }
         nextPagePending_ = false;
       }
 
@@ -204,7 +225,8 @@ class DayGrab {
         fetchOk_ = false;
       }
     }
-    return fetchOk_ ? body : std::string();
+    // The one place a page becomes program text: decoded from the charset it declares.
+    return fetchOk_ ? PageToProgramText(body, client_->ContentType()) : std::string();
   }
 
   void ReadRows(int64_t k, int64_t& n) {
@@ -248,6 +270,7 @@ class DayGrab {
         {
           std::string start, stop;
           MaakDatumStringVan(s_, s_.Vandaag, ctx_.log, timeText, start, stop);
+          if (set_.TimezoneAuto) zones_.OfRow(start, stop, s_.Programma_data[n].BeginZone, s_.Programma_data[n].EindZone);
           s_.Programma_data[n].BeginTijd = start;
           s_.Programma_data[n].EindTijd = stop;
         }
@@ -267,7 +290,7 @@ class DayGrab {
   }
 
   void ReadDetailPage(int64_t k, int64_t n, const std::string& link, const std::string& title) {
-    ctx_.tray.SetTip(ChannelTip(k) + "\r" + title);
+    ctx_.tray.SetTip(ChannelTip(k) + "\r" + WideMarksReplaced(title, "?"));
     ctx_.pauser.Pause(kPauseBeforeDetail);
     const std::string body = Fetch(s_.BaseURL + link, k, &title);
     s_.DetailRegels.Clear();
@@ -291,6 +314,8 @@ class DayGrab {
   bool fetchOk_ = false;
   int page_ = 1;
   int pagesOfDay_ = 0;
+  std::string previousPage_;  // the last listing page read in this pass
+  DutchZones zones_;          // the stamps' offsets of the channel-day, in listing order
   int32_t lineCount_ = 0;
 };
 

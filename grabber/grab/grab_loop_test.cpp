@@ -73,6 +73,7 @@ class GrabLoopTest : public ::testing::Test {
     state.BaseURL = kBase;
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
+    state.Instellingen.TimezoneAuto = false;
     state.Vandaag = platform::DateOnly(clock.Now());
   }
 
@@ -274,7 +275,7 @@ TEST_F(GrabLoopTest, AnEmptyFirstPageFollowedByRowsOnPageTwoEndsTheChannel) {
                 "Lege dag, Kanaal = 1, (A) Dag = 0,  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)"}));
 }
 
-TEST_F(GrabLoopTest, PagingEndsAtTheLimitAndAtALaterPageWithoutRows) {
+TEST_F(GrabLoopTest, PagingEndsAtTheLimitAndNotAtALaterPageWithoutRows) {
   AddChannel("A", "a");
   // Every page has a row and links to the next one: at most 30 pages are read.
   http.beforeRequest = [&](const std::string& url) {
@@ -286,17 +287,35 @@ TEST_F(GrabLoopTest, PagingEndsAtTheLimitAndAtALaterPageWithoutRows) {
   EXPECT_EQ(Programmes(Grab(0)), 30);
   EXPECT_EQ(http.requests.size(), 30u);
 
-  // A second page without rows that still links on ends the paging.
+  // Later pages without rows that still link on are read too, up to the limit; the rows of
+  // the last one are in.
   http.requests.clear();
+  log.messages.clear();
   state.StationLijst[1].EerstePaginaGeladen = false;
   http.beforeRequest = [&](const std::string& url) {
     const int page = static_cast<int>(http.requests.size());
-    http.Answer(url, ListingPage({{kToday, page == 1 ? Rows(2) : std::vector<Row>{},
+    http.Answer(url, ListingPage({{kToday, page == 1 || page == 30 ? Rows(2) : std::vector<Row>{},
                                    "<a href=\"?next_page=" + std::to_string(page + 1) + "\">n</a>\n"},
                                   {kTomorrow, {}, ""}}));
   };
-  EXPECT_EQ(Programmes(Grab(0)), 2);
+  EXPECT_EQ(Programmes(Grab(0)), 4);
+  EXPECT_EQ(http.requests.size(), 30u);
+  ASSERT_EQ(log.messages.size(), 29u);
+  EXPECT_EQ(log.messages[0],
+            "Lege dag, Kanaal = 1, (A) Dag = 0,  Pagina wordt niet overnieuw geprobeerd (retry empty page nr:3)");
+  EXPECT_EQ(log.messages.back(), "Meer dan 30 pagina's, Kanaal = 1, (A) Dag = 0, volgende pagina's worden niet opgehaald");
+}
+
+TEST_F(GrabLoopTest, ALaterPageEqualToThePageBeforeEndsThePagingWithALogLine) {
+  AddChannel("A", "a");
+  // The site answers every page with the same page, which announces a page far ahead.
+  http.beforeRequest = [&](const std::string& url) {
+    http.Answer(url, ListingPage({{kToday, Rows(3), "<a href=\"?next_page=99\">99</a>\n"}, {kTomorrow, {}, ""}}));
+  };
+  EXPECT_EQ(Programmes(Grab(0)), 3);
   EXPECT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(log.messages, (std::vector<std::string>{"Pagina nr:2 is gelijk aan de vorige, Kanaal = 1, (A) Dag = 0, "
+                                                    "volgende pagina's worden niet opgehaald"}));
 }
 
 TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {
@@ -311,6 +330,22 @@ TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {
   EXPECT_EQ(log.messages.size(), 4u);
   EXPECT_NE(log.messages[2].find("wordt overnieuw geprobeerd (retry empty page nr:3)"), std::string::npos);
   EXPECT_NE(log.messages[3].find("niet overnieuw geprobeerd (retry empty page nr:4)"), std::string::npos);
+}
+
+TEST_F(GrabLoopTest, PagesAreDecodedOnceFromTheirCharsetAndTheCacheHoldsTheDecodedPage) {
+  AddChannel("A", "a");
+  state.Instellingen.UseStrictCharacters = false;
+  http.contentType = "text/html; charset=utf-8";
+  const std::vector<Row> rows = {{"20:00 - 21:00", "\xC3\x89\xC3\xA9n tegen 100", "p/1/x"},
+                                 {"21:00 - 22:00", "\xE2\x80\x98t Schaep &amp; Pet\xC5\x91" "fi", "p/2/x"}};
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, rows, ""}, {kTomorrow, rows, ""}, {kDayAfter, {}, ""}}));
+  for (const int dag : {0, 1}) {
+    const auto lines = Grab(dag);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  <title>\xC9\xE9n tegen 100</title>"), lines.end()) << dag;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  <title>\x91t Schaep &amp; Pet&#337;fi</title>"), lines.end()) << dag;
+  }
+  EXPECT_EQ(http.requests.size(), 1u);  // the second day read the cached, decoded page
+  EXPECT_NE(state.StationLijst[1].EerstePagina.find("\xC9\xE9n"), std::string::npos);
 }
 
 TEST_F(GrabLoopTest, IgnoreIncorrectTimedProgrammesDropsEqualStartAndStop) {

@@ -1,6 +1,8 @@
 #include "grabber/grab/xmltv_writer.h"
 
 #include "grabber/grab/programma.h"
+#include "grabber/parse/dutch_time.h"
+#include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 
 namespace kavrel {
@@ -10,7 +12,7 @@ constexpr int kMaxRatingBlocks = 4;
 
 // A text from the guide as it goes into the document.
 std::string GuideText(const KavrelState& state, const std::string& text) {
-  return state.Instellingen.UseStrictCharacters ? text : XmlEscape(text);
+  return state.Instellingen.UseStrictCharacters ? WideMarksAsReferences(text) : XmlEscape(text);
 }
 
 bool HasHighByte(const std::string& text) {
@@ -77,7 +79,8 @@ std::string XmlEscape(const std::string& text, bool attribute) {
       default: out += c;
     }
   }
-  return out;
+  // A letter Windows-1252 lacks is written as its character reference.
+  return WideMarksAsReferences(out);
 }
 
 void XmltvClosingLine(LineList& lines) { lines.push_back("</tv>"); }
@@ -99,10 +102,14 @@ void XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
   // A copy: cutting credits refills CreditLijst, never the record, but the record must not
   // be read through a reference while the state changes under it.
   const Programma_dataTp r = state.Programma_data[s];
-  const std::string& zone = settings.Timezone;
+  // Timezone=auto: each stamp's own Dutch offset, as the grab loop found it in listing order.
+  const auto zone = [&](const std::string& stamp, const std::string& found) {
+    if (!settings.TimezoneAuto) return settings.Timezone;
+    return found.empty() ? DutchZoneOfStamp(stamp) : found;
+  };
 
-  lines.push_back("<programme start=\"" + XmlEscape(r.BeginTijd + zone, true) + "\" stop=\"" +
-                  XmlEscape(r.EindTijd + zone, true) + "\" channel=\"" + XmlEscape(XmltvChannelId(state, r.KanaalNr), true) +
+  lines.push_back("<programme start=\"" + XmlEscape(r.BeginTijd + zone(r.BeginTijd, r.BeginZone), true) + "\" stop=\"" +
+                  XmlEscape(r.EindTijd + zone(r.EindTijd, r.EindZone), true) + "\" channel=\"" + XmlEscape(XmltvChannelId(state, r.KanaalNr), true) +
                   "\">");
   lines.push_back("  <title>" + GuideText(state, r.Titel) + "</title>");
 

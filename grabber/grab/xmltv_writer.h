@@ -24,7 +24,8 @@ void XmltvHead(const KavrelState& state, LineList& lines);
 // The declaration line that XmltvHead writes before the head line when needed.
 inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 
-// text with "&", "<" and ">" escaped, and '"' too for an attribute value.
+// text with "&", "<" and ">" escaped, and '"' too for an attribute value; a letter
+// Windows-1252 lacks (a wide mark, grabber/parse/page_text.h) as its character reference.
 std::string XmlEscape(const std::string& text, bool attribute = false);
 
 // The three lines of the channel element of channel k (1..AantalStations).

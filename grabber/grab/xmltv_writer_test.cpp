@@ -20,6 +20,7 @@ class XmltvWriterTest : public ::testing::Test {
     state.StationLijst[2] = {"2", "Kanaal Twee", "", false};
     state.StationLijst[3] = {"5", "Kanaal Vijf", "", false};
     state.DomainSuffix = ".gids.example";
+    state.Instellingen.TimezoneAuto = false;  // the fixed Timezone texts below
   }
   void DetailsOn() {
     Instellingen& s = state.Instellingen;
@@ -91,6 +92,7 @@ TEST_F(XmltvWriterTest, EveryTextIsEscapedExactlyOnce) {
     state.Instellingen.UseStrictCharacters = strict;
     state.Instellingen.Kijkwijzer = true;
     state.Instellingen.Timezone = " +0100";
+    state.Instellingen.TimezoneAuto = false;
     state.AantalStations = 1;
     state.StationLijst[1].StationNaam = "Comedy Central & Nick";
     state.StationLijst[1].StationID = "cc<1>";
@@ -176,13 +178,40 @@ TEST_F(XmltvWriterTest, DetailsSwitchNeedsFastModeOffAndDetailsWanted) {
   }
 }
 
-TEST_F(XmltvWriterTest, MissingTimezoneKeyLeavesTrailingBlankInStamps) {
+TEST_F(XmltvWriterTest, ABlankTimezoneLeavesTrailingBlankInStamps) {
   Slot().KanaalNr = 2;
   Slot().BeginTijd = "20080314203000";
   Slot().EindTijd = "20080314211500";
   state.Instellingen.Timezone = " ";
   EXPECT_EQ(Programme()[0],
             "<programme start=\"20080314203000 \" stop=\"20080314211500 \" channel=\"2\">");
+}
+
+TEST_F(XmltvWriterTest, AutoTimezoneWritesTheOffsetOfEachStamp) {
+  state.Instellingen.TimezoneAuto = true;
+  state.Instellingen.Timezone = " +0100";  // not used
+  Slot().KanaalNr = 2;
+  // The offsets the grab loop found in listing order win; without them each stamp's own.
+  Slot().BeginTijd = "20261025025000";
+  Slot().EindTijd = "20261025022000";
+  Slot().BeginZone = " +0200";
+  Slot().EindZone = " +0100";
+  EXPECT_EQ(Programme()[0], "<programme start=\"20261025025000 +0200\" stop=\"20261025022000 +0100\" channel=\"2\">");
+  Slot().BeginTijd = "20260329013000";
+  Slot().EindTijd = "20260329033000";
+  Slot().BeginZone.clear();
+  Slot().EindZone.clear();
+  EXPECT_EQ(Programme()[0], "<programme start=\"20260329013000 +0100\" stop=\"20260329033000 +0200\" channel=\"2\">");
+}
+
+TEST_F(XmltvWriterTest, LettersWindows1252LacksAreWrittenAsReferences) {
+  Slot().KanaalNr = 2;
+  Slot().Titel = "Pet\x81" "337\x81" "fi & Caf\xE9";
+  state.Instellingen.UseStrictCharacters = false;
+  EXPECT_EQ(Programme()[1], "  <title>Pet&#337;fi &amp; Caf\xE9</title>");
+  state.Instellingen.UseStrictCharacters = true;
+  Slot().Titel = "Pet\x81" "337\x81" "fi";
+  EXPECT_EQ(Programme()[1], "  <title>Pet&#337;fi</title>");
 }
 
 TEST_F(XmltvWriterTest, XmltvIdsAddDomainSuffixToChannelAndProgramme) {

@@ -1,5 +1,6 @@
 #include "grabber/parse/string_rules.h"
 
+#include "grabber/parse/page_text.h"
 #include "platform/ansi_text.h"
 
 #include <cstdint>
@@ -86,8 +87,10 @@ void DelSpacesRightSide(std::string& text) {
 }
 
 std::string QuoteForLog(const std::string& text) {
-  if (text.size() <= kMaxQuotedBytes) return text;
-  return text.substr(0, kMaxQuotedBytes) + "...";
+  // The log is Windows-1252: a letter it lacks shows as "?".
+  const std::string shown = WideMarksReplaced(text, "?");
+  if (shown.size() <= kMaxQuotedBytes) return shown;
+  return shown.substr(0, kMaxQuotedBytes) + "...";
 }
 
 namespace {

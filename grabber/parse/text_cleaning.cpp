@@ -1,9 +1,13 @@
 #include "grabber/parse/text_cleaning.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 
 namespace kavrel {
@@ -46,6 +50,74 @@ constexpr std::array<Replacement, 41> kStrict{{
     {"\x40", "at"},
 }};
 
+// The longest reference decoded, "&#1114111;" without its "&".
+constexpr size_t kLongestReference = 12;
+
+// Trimming takes blanks (the no-break space too) and control characters, nothing else.
+bool IsBlankOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F || c == 0xA0; }
+
+// HTML's named references of the Latin-1 letters and signs, U+00A0 to U+00FF in order.
+constexpr std::array<const char*, 96> kLatin1Names{
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+// The typographic ones and the other letters of Windows-1252.
+constexpr std::array<std::pair<const char*, char32_t>, 30> kOtherNames{{
+    {"apos", 0x27},     {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"sbquo", 0x201A}, {"ldquo", 0x201C},
+    {"rdquo", 0x201D},  {"bdquo", 0x201E},  {"ndash", 0x2013},  {"mdash", 0x2014}, {"hellip", 0x2026},
+    {"euro", 0x20AC},   {"trade", 0x2122},  {"bull", 0x2022},   {"dagger", 0x2020}, {"Dagger", 0x2021},
+    {"permil", 0x2030}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"OElig", 0x0152}, {"oelig", 0x0153},
+    {"Scaron", 0x0160}, {"scaron", 0x0161}, {"Yuml", 0x0178},   {"fnof", 0x0192},  {"circ", 0x02C6},
+    {"tilde", 0x02DC},  {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009}, {"prime", 0x2032},
+}};
+
+// The character a named reference stands for. The four of XML's own that pages write in any
+// letter case are taken so; HTML's other names are exact.
+std::optional<char32_t> NamedReference(const std::string& name) {
+  static constexpr std::array<std::pair<const char*, char32_t>, 4> kXmlNames{
+      {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}}};
+  for (const auto& [known, c] : kXmlNames) {
+    if (name.size() == std::char_traits<char>::length(known) && Contains(name, known)) return c;
+  }
+  for (size_t k = 0; k < kLatin1Names.size(); ++k) {
+    if (name == kLatin1Names[k]) return static_cast<char32_t>(0xA0 + k);
+  }
+  for (const auto& [known, c] : kOtherNames) {
+    if (name == known) return c;
+  }
+  return std::nullopt;
+}
+
+// The character of "NNN" or "xHH" (the part between "&#" and ";"), any value; a value that
+// names no character gives U+FFFD (as a browser shows it).
+std::optional<char32_t> NumericReference(const std::string& digits) {
+  const bool hex = digits[0] == 'x' || digits[0] == 'X';
+  const size_t first = hex ? 1 : 0;
+  if (first >= digits.size()) return std::nullopt;
+  uint32_t value = 0;
+  for (size_t k = first; k < digits.size(); ++k) {
+    const char d = digits[k];
+    int digit = -1;
+    if (d >= '0' && d <= '9') digit = d - '0';
+    else if (hex && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
+    else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(digit), 0x110000);
+  }
+  // The numbers 128 to 159 name the Windows-1252 characters of those bytes, as in HTML.
+  if (value >= 0x80 && value <= 0x9F) return Windows1252CodePointOf(static_cast<unsigned char>(value));
+  return static_cast<char32_t>(value);
+}
+
 }  // namespace
 
 bool IsStrictChar(unsigned char c) {
@@ -56,17 +128,11 @@ bool IsStrictChar(unsigned char c) {
 
 void DelSpacesLeftSide(std::string& text) {
   size_t first = 0;
-  while (first < text.size()) {
-    const auto c = static_cast<unsigned char>(text[first]);
-    if (c >= 0x30 && c <= 0x7A) break;
-    ++first;
-  }
+  while (first < text.size() && IsBlankOrControl(static_cast<unsigned char>(text[first]))) ++first;
   text.erase(0, first);
 }
 
 std::string DecodeCharacterReferences(const std::string& text) {
-  static constexpr std::array<std::pair<const char*, char>, 5> kNamed{{
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -75,41 +141,25 @@ std::string DecodeCharacterReferences(const std::string& text) {
       out += text[i++];
       continue;
     }
-    bool decoded = false;
-    for (const auto& [name, c] : kNamed) {
-      const size_t length = std::char_traits<char>::length(name);
-      if (text.size() - i >= length && Contains(text.substr(i, length), name)) {
-        out += c;
-        i += length;
-        decoded = true;
-        break;
-      }
+    // No reference is longer than this; a bare "&" stays.
+    const size_t semicolon = text.substr(i + 1, kLongestReference).find(';');
+    if (semicolon == std::string::npos) {
+      out += text[i++];
+      continue;
     }
-    if (decoded) continue;
-    // &#NNN; or &#xHH; naming a byte 1..255.
-    if (i + 1 < text.size() && text[i + 1] == '#') {
-      size_t j = i + 2;
-      const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
-      if (hex) ++j;
-      const size_t digitsStart = j;
-      int value = 0;
-      while (j < text.size() && j - digitsStart < 4) {
-        const char d = text[j];
-        int digit = -1;
-        if (d >= '0' && d <= '9') digit = d - '0';
-        else if (hex && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
-        else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
-        if (digit < 0) break;
-        value = value * (hex ? 16 : 10) + digit;
-        ++j;
-      }
-      if (j > digitsStart && j < text.size() && text[j] == ';' && value >= 1 && value <= 255) {
-        out += static_cast<char>(value);
-        i = j + 1;
-        continue;
-      }
+    const std::string name = text.substr(i + 1, semicolon);
+    std::optional<char32_t> c;
+    if (name.size() >= 2 && name[0] == '#') {
+      c = NumericReference(name.substr(1));
+    } else {
+      c = NamedReference(name);
     }
-    out += text[i++];
+    if (!c) {
+      out += text[i++];
+      continue;
+    }
+    out += ProgramChar(*c);
+    i += semicolon + 2;
   }
   return out;
 }
@@ -132,8 +182,15 @@ void VerwijderAlleSpecialeTekens(const KavrelState& state, std::string& text) {
   if (!state.Instellingen.UseStrictCharacters) return;
   std::string kept;
   kept.reserve(text.size());
-  for (char c : text) {
-    if (IsStrictChar(static_cast<unsigned char>(c))) kept += c;
+  for (size_t i = 0; i < text.size();) {
+    // A letter outside Windows-1252 goes whole, as every letter outside the set does.
+    const size_t mark = WideMarkAt(text, i);
+    if (mark > 0) {
+      i += mark;
+      continue;
+    }
+    if (IsStrictChar(static_cast<unsigned char>(text[i]))) kept += text[i];
+    ++i;
   }
   text = ReplaceAll(kept, "&", state.Instellingen.Alternative, /*exactly=*/true);
 }

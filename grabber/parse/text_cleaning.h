@@ -8,13 +8,16 @@
 
 namespace kavrel {
 
-// Drops every leading character outside 0x30..0x7A; a text without such a character
-// becomes empty.
+// Drops the leading blanks (the no-break space too) and control characters; a letter, a
+// quote or any other sign stays.
 void DelSpacesLeftSide(std::string& text);
 
-// Decodes the character references a page uses for its text once: &amp; &lt; &gt; &quot;
-// &#39; (any letter case) and &#NNN; / &#xHH; for a byte 1..255. Anything else stays as it
-// stands, so a bare "&" remains an "&".
+// Decodes the character references of a page's text once: numeric ones of any value
+// (&#NNN; &#xHH;, 128..159 naming the Windows-1252 characters of those bytes), &amp; &lt;
+// &gt; &quot; in any letter case, and HTML's named references of the Latin-1 letters and
+// signs and the typographic ones (quotes, dashes, ellipsis, euro, ...). A character
+// Windows-1252 lacks becomes a wide mark (page_text.h). Anything else stays as it stands, so a
+// bare "&" remains an "&".
 std::string DecodeCharacterReferences(const std::string& text);
 
 // Decodes the page's character references, replaces markup remains (tags, line ends) and,

@@ -11,17 +11,18 @@ KavrelState StrictState(bool strict) {
   return state;
 }
 
-TEST(DelSpacesLeftSide, DropsEveryLeadingCharacterOutsideDigitsAndLetters) {
+TEST(DelSpacesLeftSide, DropsLeadingBlanksAndControlsOnly) {
   struct Case { std::string in, want; } cases[] = {
-      {"(herhaling)", "herhaling)"},
-      {"...", ""},
-      {"\xC9" "en", "en"},
+      {"(herhaling)", "(herhaling)"},
+      {"...", "..."},
+      {"\xC9\xE9n tegen 100", "\xC9\xE9n tegen 100"},   // a leading accented letter stays
+      {"\x91t Schaep", "\x91t Schaep"},                 // and a leading quote
+      {"\"Wie is de Mol?\"", "\"Wie is de Mol?\""},
       {"  abc ", "abc "},
       {"", ""},
-      {"\"&#0x", "0x"},
-      {"{|~\x7F\x80\xFFz", "z"},   // 0x7B and above go
-      {"z{", "z{"},
+      {"\xA0\x7F\x01 z", "z"},                          // no-break space and controls go
       {"\t\r\n0", "0"},
+      {" \t ", ""},
   };
   for (const auto& c : cases) {
     std::string text = c.in;
@@ -40,7 +41,7 @@ TEST(VerwijderTekens, TurnsMarkupIntoTextAndTrims) {
       {true, "<b>Nieuws</b>", "Nieuws"},
       {true, "Film<BR>Drama", "Film Drama"},
       {true, "Film<br>Drama", "Film Drama"},
-      {true, "<li>Jan</li><li>Piet</li>", "Jan, , Piet,"},
+      {true, "<li>Jan</li><li>Piet</li>", ", Jan, , Piet,"},
       {true, "Weer <img src=x>", "Weer"},
       {true, "<I>schuin</I> en <P>los</p>", "schuin en  los"},
       {true, "a\rb\nc\bd", "a b c d"},
@@ -117,16 +118,22 @@ TEST(VerwijderAlleSpecialeTekens, StrictModeOffLeavesTextAlone) {
   EXPECT_EQ(text, "Tom & Jerry's \xE9!");
 }
 
-TEST(DecodeCharacterReferences, DecodesTheFiveNamedAndNumericReferencesOnce) {
+TEST(DecodeCharacterReferences, DecodesNumericOfAnyValueAndHtmlNamedOnesOnce) {
   struct Case { std::string page, want; } cases[] = {
       {"Tom &amp; Jerry", "Tom & Jerry"},
-      {"&lt;b&gt; &quot;x&quot; &#39;s", "<b> \"x\" 's"},
-      {"&AMP; &Lt;", "& <"},                        // any letter case
+      {"&lt;b&gt; &quot;x&quot; &#39;s &apos;", "<b> \"x\" 's '"},
+      {"&AMP; &Lt;", "& <"},                        // XML's own in any letter case
       {"&amp;amp;", "&amp;"},                        // decoded once, not twice
       {"caf&#233; &#x92;s &#X41;", "caf\xE9 \x92s A"},
+      {"&#8216;t Schaep", "\x91t Schaep"},           // beyond 255, in Windows-1252
+      {"&#x2018;&#x2019;&#8220;&#8221;&#8364;", "\x91\x92\x93\x94\x80"},
+      {"&#150; &#133;", "\x96 \x85"},                // 128..159 name Windows-1252's characters
+      {"Caf&eacute; &Eacute;&eacute;n &nbsp;&copy;&yuml;&Yuml;", "Caf\xE9 \xC9\xE9n \xA0\xA9\xFF\x9F"},
+      {"&lsquo;&rsquo;&ldquo;&rdquo;&ndash;&mdash;&hellip;&euro;", "\x91\x92\x93\x94\x96\x97\x85\x80"},
+      {"Pet&#337;fi &#x1F600;", "Pet\x81" "337\x81" "fi \x81" "128512\x81"},  // no Windows-1252 letter: a mark
+      {"&#0; &#xD800; &#1114112; &#129;", "\x81" "65533\x81 \x81" "65533\x81 \x81" "65533\x81 \x81" "65533\x81"},
       {"Tom & Jerry", "Tom & Jerry"},                // a bare "&" stays
-      {"&copy; &nbsp; &#0; &#256; &#; &#12a; &amp", "&copy; &nbsp; &#0; &#256; &#; &#12a; &amp"},
-      {"&#9999999999;", "&#9999999999;"},
+      {"&EACUTE; &foo; &#; &#12a; &#x; &amp", "&EACUTE; &foo; &#; &#12a; &#x; &amp"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeCharacterReferences(c.page), c.want) << c.page;
@@ -141,6 +148,14 @@ TEST(VerwijderTekens, PageReferencesAreDecodedBeforeCleaningSoNothingIsEscapedTw
       {true, "Caf&#233; &lt;live&gt;", "Cafe live"},
       {false, "Tom &amp; Jerry", "Tom & Jerry"},
       {false, "Caf&#233; &quot;live&quot;", "Caf\xE9 \"live\""},
+      // A letter Windows-1252 lacks stays a mark with strict mode off; strict mode drops it
+      // as it drops every letter outside its set.
+      {false, "Pet&#337;fi", "Pet\x81" "337\x81" "fi"},
+      {true, "Pet&#337;fi", "Petfi"},
+      {false, "&Eacute;&eacute;n tegen 100", "\xC9\xE9n tegen 100"},
+      {true, "&Eacute;&eacute;n tegen 100", "een tegen 100"},
+      {false, " &#8216;t Schaep", "\x91t Schaep"},
+      {true, "&#8216;t Schaep", "\"t Schaep"},
   };
   for (const auto& c : cases) {
     KavrelState state = StrictState(c.strict);

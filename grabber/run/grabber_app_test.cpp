@@ -142,7 +142,8 @@ TEST_F(ProgramTest, AFetchedRunInstallsTheTotalFileAndExitsZero) {
   dir.Write("kavreltoxml.INI",
             "[SETUP]\r\nBaseURL=http://gids.test/\r\nMinimumProgsPerChannelPerDay=1\r\nDownload_Comming_Number_of_days=0\r\n"
             "Download_Previous_Number_of_days=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
-  // Range: today only; TotalMinimum 1 x 1 x 0 = 0, so one programme is enough.
+  // Range: today only; TotalMinimum 1 x 1 x 0 = 0, so one programme is enough. Without a
+  // Timezone key the stamps carry the Dutch offset of their date.
   http.Answer("http://gids.test/zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=1&periode=7&genre&order=0",
               "<h4>vrijdag 14 maart 2008</h4>\n<x>\n<th>Programma:</th>\n<th>Zender:</th>\n"
               "<tr class=\"progTip\">\n<td>1</td>\n<td>20:00 - 21:00</td>\n<td><a href=\"/p/1\">Nieuws</a></td>\n"
@@ -150,7 +151,7 @@ TEST_F(ProgramTest, AFetchedRunInstallsTheTotalFileAndExitsZero) {
   EXPECT_EQ(Run(), kExitInstalled);
   EXPECT_EQ(dir.Read("start/Kavrel.xml"),
             "<tv generator=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n  <display-name>Een</display-name>\r\n"
-            "</channel>\r\n<programme start=\"20080314200000 \" stop=\"20080314210000 \" channel=\"1\">\r\n"
+            "</channel>\r\n<programme start=\"20080314200000 +0100\" stop=\"20080314210000 +0100\" channel=\"1\">\r\n"
             "  <title>Nieuws</title>\r\n</programme>\r\n</tv>\r\n");
   // The day file carries the settings file's name, so no other settings file shares it.
   EXPECT_TRUE(dir.Exists("kavreltoxml.INI-Kavrel_20080314.xml"));

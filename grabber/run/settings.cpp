@@ -150,6 +150,10 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
 
   const std::string zone = ini.ReadString(kSetup, "Timezone", "");
   s.Timezone = (zone == "+9999" || Contains(zone, "[NONE]")) ? std::string() : " " + zone;
+  // A missing or empty value would leave stamps without an offset, which readers take as UTC.
+  const size_t first = zone.find_first_not_of(" \t");
+  const std::string trimmed = first == std::string::npos ? "" : zone.substr(first, zone.find_last_not_of(" \t") + 1 - first);
+  s.TimezoneAuto = trimmed.empty() || platform::Windows1252Upper(trimmed) == "AUTO";
 
   s.SaveDayFiles = ini.ReadBool(kSetup, "SaveDayFiles", true);
   s.ReusePreviousFiles = ini.ReadBool(kSetup, "ReusePreviousFiles", true);

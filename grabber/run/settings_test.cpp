@@ -68,12 +68,17 @@ TEST(LeesIni, WithoutSettingsFileEveryDefaultHolds) {
 }
 
 TEST(LeesIni, TimezoneNormalisation) {
-  struct Case { const char* line; const char* want; } cases[] = {
-      {"Timezone=+9999", ""},   {"Timezone=[none]", ""}, {"Timezone=x[NONE]y", ""},
-      {"Timezone=+0200", " +0200"}, {"Timezone=", " "},   {"Other=1", " "},
+  struct Case { const char* line; const char* want; bool automatic; } cases[] = {
+      {"Timezone=+9999", "", false},         {"Timezone=[none]", "", false}, {"Timezone=x[NONE]y", "", false},
+      {"Timezone=+0200", " +0200", false},   {"Timezone=+0100", " +0100", false},
+      // A missing or empty key means auto, as auto does.
+      {"Timezone=", " ", true},              {"Other=1", " ", true},         {"Timezone=auto", " auto", true},
+      {"Timezone=AUTO", " AUTO", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Read(std::string("[SETUP]\n") + c.line + "\n").Instellingen.Timezone, c.want) << c.line;
+    const Instellingen s = Read(std::string("[SETUP]\n") + c.line + "\n").Instellingen;
+    EXPECT_EQ(s.Timezone, c.want) << c.line;
+    EXPECT_EQ(s.TimezoneAuto, c.automatic) << c.line;
   }
 }
 

@@ -1,15 +1,10 @@
 #include "grabber/run/xmltv_utf8.h"
 
+#include "grabber/parse/page_text.h"
+
 namespace kavrel {
 
 namespace {
-
-// The code points of the bytes 0x80 to 0x9F; 0xFFFD where the byte names no character.
-constexpr char32_t kHighControls[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -31,7 +26,7 @@ std::string Windows1252ToUtf8(const std::string& text) {
   out.reserve(text.size() + text.size() / 8);
   for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
-    AppendUtf8(out, b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : static_cast<char32_t>(b));
+    AppendUtf8(out, Windows1252CodePointOf(b));
   }
   return out;
 }

@@ -16,6 +16,8 @@ class FakeHttpClientFactory : public HttpClientFactory {
  public:
   // An address without an answer fails like a refused connection.
   void Answer(const std::string& url, const std::string& body) { bodies[url] = body; }
+  // The Content-Type header of every answer (none by default).
+  std::string contentType;
   // Called before each request; may change the answers or throw to fail the request.
   std::function<void(const std::string& url)> beforeRequest;
 
@@ -48,6 +50,7 @@ class FakeHttpClientFactory : public HttpClientFactory {
       if (it == owner_.bodies.end()) throw HttpError("connection refused: " + url);
       return it->second;
     }
+    std::string ContentType() const override { return owner_.contentType; }
 
    private:
     FakeHttpClientFactory& owner_;

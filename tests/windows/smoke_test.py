@@ -219,15 +219,18 @@ def grabber_ini(base_url, days_dir, total, extra=""):
 
 
 class GrabberTest(Case):
-    """kavreltoxml.exe and the Linux build against the same pages."""
+    """kavreltoxml.exe and the Linux build against the same guide: the Linux build reads it in
+    Windows-1252, the Windows build in UTF-8; titles keep their letters (strict mode off)."""
 
     def test_total_file_equals_the_linux_build(self):
         if not LINUX_GRABBER or not os.path.exists(LINUX_GRABBER):
             self.fail("KB_LINUX_GRABBER must name the Linux kavreltoxml")
-        site = Site()
-        self.addCleanup(site.stop)
+        sites = {"linux": Site(), "windows": Site("--charset", "utf-8")}
+        for site in sites.values():
+            self.addCleanup(site.stop)
         outputs = {}
         for side in ("linux", "windows"):
+            site = sites[side]
             for sub in ("days", "out", "start"):
                 os.makedirs(self.path(side, sub))
             if side == "linux":
@@ -236,7 +239,7 @@ class GrabberTest(Case):
                 days, total = winpath(self.path(side, "days")) + "\\", winpath(self.path(side, "out")) + "\\Kavrel.xml"
             ini = self.path(side, "kavreltoxml.INI")
             with open(ini, "wb") as f:
-                f.write(grabber_ini(site.base_url, days, total))
+                f.write(grabber_ini(site.base_url, days, total, "UseStrictCharacters=0\r\n"))
             site.get("/_reset")
             env = dict(KAVREL_PAUSE_SCALE="0")
             if side == "linux":

@@ -1,8 +1,10 @@
-// The two cleaning operations, strict mode on and off, with their promised results.
+// Page decoding and the two cleaning operations, strict mode on and off, with their promised
+// results.
 #include <cstdlib>
 
 #include "grabber/kavrel_state.h"
 #include "grabber/parse/fuzz/fuzz_support.h"
+#include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 
@@ -16,10 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = in.Rest();
   const std::string original = text;
 
+  // A decoded page never holds the byte of the wide marks.
+  const std::string page = kavrel::PageToProgramText(original, (flags & 4) ? "text/html; charset=utf-8" : "");
+  if (page.find(kavrel::kWideMark) != std::string::npos) std::abort();
+
   kavrel::VerwijderTekens(*state, text);
   if (!text.empty()) {
     const auto first = static_cast<unsigned char>(text.front());
-    if (first < 0x30 || first > 0x7A || text.back() == ' ') std::abort();
+    if (first <= 0x20 || first == 0x7F || first == 0xA0 || text.back() == ' ') std::abort();
   }
   kavrel::VerwijderAlleSpecialeTekens(*state, text);
   if (strict) {

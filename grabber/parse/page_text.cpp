@@ -1,0 +1,233 @@
+#include "grabber/parse/page_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace kavrel {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code points of the Windows-1252 bytes 0x80 to 0x9F; U+FFFD where the byte names none.
+constexpr std::array<char32_t, 32> kHighControls{
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+// ISO-8859-15 differs from ISO-8859-1 in eight places.
+char32_t Latin9CodePoint(unsigned char b) {
+  switch (b) {
+    case 0xA4: return 0x20AC;
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return b;
+  }
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lowered(const std::string& text) {
+  std::string out = text;
+  std::transform(out.begin(), out.end(), out.begin(), Lower);
+  return out;
+}
+
+// The value of "charset=" in text from position at on: up to a quote, blank, ";" or ">".
+std::string CharsetValueAt(const std::string& lowered, size_t at) {
+  size_t start = at + 8;
+  while (start < lowered.size() && (lowered[start] == '"' || lowered[start] == '\'' || lowered[start] == ' ')) ++start;
+  size_t end = start;
+  while (end < lowered.size() && std::string("\"' ;>/\t\r\n").find(lowered[end]) == std::string::npos) ++end;
+  return lowered.substr(start, end - start);
+}
+
+// A character of the page as page text: its byte when Windows-1252 has it, else a reference.
+void AppendPageChar(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  const int b = Windows1252ByteOf(c);
+  if (b >= 0) {
+    out += static_cast<char>(b);
+  } else {
+    out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+  }
+}
+
+// UTF-8 decoding; a byte that does not start or continue a well-formed sequence (overlong
+// forms and surrogates included) gives U+FFFD and decoding goes on at the next byte.
+std::string FromUtf8(const std::string& body, size_t from) {
+  std::string out;
+  out.reserve(body.size());
+  size_t i = from;
+  while (i < body.size()) {
+    const auto b = static_cast<unsigned char>(body[i]);
+    int extra = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1;
+      c = b & 0x1Fu;
+      least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2;
+      c = b & 0x0Fu;
+      least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3;
+      c = b & 0x07u;
+      least = 0x10000;
+    } else {
+      AppendPageChar(out, kReplacement);
+      ++i;
+      continue;
+    }
+    bool ok = i + static_cast<size_t>(extra) < body.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(body[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        ok = false;
+      } else {
+        c = (c << 6) | (next & 0x3F);
+      }
+    }
+    if (!ok || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      AppendPageChar(out, kReplacement);
+      ++i;
+      continue;
+    }
+    // C1 controls name no character a page means; U+FEFF inside a text is dropped.
+    if (c >= 0x80 && c <= 0x9F) c = kReplacement;
+    if (c != 0xFEFF) AppendPageChar(out, c);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+char32_t Windows1252CodePointOf(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : byte;
+}
+
+int Windows1252ByteOf(char32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
+  if (codePoint == kReplacement) return -1;
+  for (size_t k = 0; k < kHighControls.size(); ++k) {
+    if (kHighControls[k] == codePoint) return static_cast<int>(0x80 + k);
+  }
+  return -1;
+}
+
+std::string ProgramChar(char32_t codePoint) {
+  if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    codePoint = kReplacement;
+  }
+  const int b = Windows1252ByteOf(codePoint);
+  if (b >= 0) return std::string(1, static_cast<char>(b));
+  return kWideMark + std::to_string(static_cast<uint32_t>(codePoint)) + kWideMark;
+}
+
+size_t WideMarkAt(const std::string& text, size_t at, char32_t* codePoint) {
+  if (at >= text.size() || text[at] != kWideMark) return 0;
+  size_t i = at + 1;
+  uint32_t value = 0;
+  while (i < text.size() && i - at <= 8 && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    ++i;
+  }
+  if (i == at + 1 || i >= text.size() || text[i] != kWideMark || value > 0x10FFFF) return 0;
+  if (codePoint != nullptr) *codePoint = value;
+  return i + 1 - at;
+}
+
+std::string WideMarksReplaced(const std::string& text, const std::string& replacement) {
+  if (text.find(kWideMark) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = WideMarkAt(text, i);
+    if (length == 0) {
+      out += text[i++];
+    } else {
+      out += replacement;
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string WideMarksAsReferences(const std::string& text) {
+  if (text.find(kWideMark) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t length = WideMarkAt(text, i, &c);
+    if (length == 0) {
+      out += text[i++];
+    } else {
+      out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string DeclaredCharset(const std::string& contentType, const std::string& body) {
+  const std::string header = Lowered(contentType);
+  const size_t inHeader = header.find("charset=");
+  if (inHeader != std::string::npos) {
+    const std::string value = CharsetValueAt(header, inHeader);
+    if (!value.empty()) return value;
+  }
+  // The head of the page; a declaration further on would come after text it should govern.
+  std::string head = Lowered(body.substr(0, 16384));
+  const size_t headEnd = head.find("</head");
+  if (headEnd != std::string::npos) head.erase(headEnd);
+  for (size_t meta = head.find("<meta"); meta != std::string::npos; meta = head.find("<meta", meta + 5)) {
+    const size_t tagEnd = head.find('>', meta);
+    const std::string tag = head.substr(meta, tagEnd == std::string::npos ? std::string::npos : tagEnd - meta);
+    const size_t at = tag.find("charset=");
+    if (at != std::string::npos) {
+      const std::string value = CharsetValueAt(tag, at);
+      if (!value.empty()) return value;
+    }
+  }
+  return "windows-1252";
+}
+
+std::string PageToProgramText(const std::string& body, const std::string& contentType) {
+  if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) return FromUtf8(body, 3);
+  const std::string charset = DeclaredCharset(contentType, body);
+  if (charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") return FromUtf8(body, 0);
+  const bool latin9 = charset == "iso-8859-15" || charset == "iso8859-15" || charset == "latin-9" ||
+                      charset == "latin9" || charset == "l9";
+  std::string out;
+  out.reserve(body.size());
+  for (const char ch : body) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (latin9) {
+      AppendPageChar(out, Latin9CodePoint(b));
+    } else if (b >= 0x80 && b <= 0x9F && kHighControls[b - 0x80] == kReplacement) {
+      AppendPageChar(out, kReplacement);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace kavrel

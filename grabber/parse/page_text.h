@@ -1,0 +1,46 @@
+// Pages into the program's text. The grabber's texts are Windows-1252 bytes; a fetched page is
+// decoded once, from the charset it declares, into that text. A letter Windows-1252 lacks
+// becomes a numeric character reference in the page (as if the page had written it so), and
+// decoding the references of a text (text cleaning) turns such a reference into a wide mark:
+// byte 0x81, the code point in decimal, byte 0x81. 0x81 names no character in Windows-1252
+// and page decoding never leaves it in a text, so the mark is unambiguous; the XMLTV writer
+// turns it into a character reference and strict cleaning drops it whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kavrel {
+
+// The charset a page declares: the charset parameter of its Content-Type header, else the
+// charset of a <meta charset> or <meta http-equiv="Content-Type" content="…; charset=…"> in
+// the page's head, else "windows-1252". Lower case, without quotes.
+std::string DeclaredCharset(const std::string& contentType, const std::string& body);
+
+// The page body as program text, decoded from its declared charset (a UTF-8 byte-order mark
+// decides by itself). UTF-8 and ISO-8859-15 are decoded; every other charset is read as
+// Windows-1252, as browsers read ISO-8859-1 and ASCII. Characters Windows-1252 lacks become
+// "&#N;"; bytes that name no character (invalid UTF-8, the five unused Windows-1252 bytes)
+// become "&#65533;".
+std::string PageToProgramText(const std::string& body, const std::string& contentType);
+
+// The code point of a Windows-1252 byte; U+FFFD for the five bytes that name none.
+char32_t Windows1252CodePointOf(unsigned char byte);
+
+// The Windows-1252 byte of a code point, or -1 when Windows-1252 has no such character.
+int Windows1252ByteOf(char32_t codePoint);
+
+// A code point in program text: its Windows-1252 byte, else its wide mark. Code points that
+// name no character (0, surrogates, above 0x10FFFF) give the mark of U+FFFD.
+std::string ProgramChar(char32_t codePoint);
+
+inline constexpr char kWideMark = '\x81';
+
+// The length of the wide mark that starts at text[at] (0 when none does) and its code point.
+size_t WideMarkAt(const std::string& text, size_t at, char32_t* codePoint = nullptr);
+
+// The text with every wide mark as "&#N;" (for XML) or as replacement (for a log line).
+std::string WideMarksAsReferences(const std::string& text);
+std::string WideMarksReplaced(const std::string& text, const std::string& replacement);
+
+}  // namespace kavrel
