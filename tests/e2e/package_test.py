@@ -104,11 +104,12 @@ class PackageTest(unittest.TestCase):
             self.assertIn("User=%i", f.read())
 
     def test_lintian_finds_nothing_to_report(self):
-        for package, deb in self.debs.items():
-            p = subprocess.run(["lintian", "--no-tag-display-limit", deb], stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, timeout=300)
-            report = [line for line in p.stdout.decode(errors="replace").splitlines() if line[:2] in ("E:", "W:")]
-            self.assertEqual(report, [], package)
+        # One run for both packages: lintian's own start takes most of its time.
+        p = subprocess.run(["lintian", "--tag-display-limit", "0"] + sorted(self.debs.values()),
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        report = [line for line in p.stdout.decode(errors="replace").splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(report, [])
+        self.assertEqual(p.returncode, 0, p.stdout)
 
     def test_a_headless_install_needs_no_x11_library(self):
         fields = {}
