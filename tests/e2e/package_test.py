@@ -100,8 +100,21 @@ class PackageTest(unittest.TestCase):
             self.assertIn("/B:Size", f.read())
         with open("/usr/lib/systemd/user/kavreltoxml.timer") as f:
             self.assertIn("OnCalendar=daily", f.read())
+        with open("/usr/lib/systemd/user/kavreltoxml.service") as f:
+            self.assertNotIn("network-online", f.read(), "a user unit cannot order itself after a system target")
         with open("/usr/lib/systemd/system/kavreltoxml@.service") as f:
             self.assertIn("User=%i", f.read())
+
+    def test_the_system_wide_template_is_a_valid_unit_for_a_named_user(self):
+        if not shutil.which("systemd-analyze"):
+            self.skipTest("no systemd-analyze on this machine")
+        units = tempfile.mkdtemp(prefix="units_", dir=self.work)
+        for kind in ("service", "timer"):
+            shutil.copy("/usr/lib/systemd/system/kavreltoxml@.%s" % kind,
+                        os.path.join(units, "kavreltoxml@alice.%s" % kind))
+        p = subprocess.run(["systemd-analyze", "verify", "kavreltoxml@alice.service", "kavreltoxml@alice.timer"],
+                           cwd=units, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        self.assertEqual((p.returncode, p.stdout.decode(errors="replace")), (0, ""))
 
     def test_lintian_finds_nothing_to_report(self):
         # One run for both packages: lintian's own start takes most of its time.
