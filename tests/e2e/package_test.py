@@ -97,7 +97,9 @@ class PackageTest(unittest.TestCase):
             self.assertIn(text, page)
         self.assertRegex(page.splitlines()[0], r'^\.TH KAVRELTOXML 1 \d{4}-\d\d-\d\d ')
         with gzip.open("/usr/share/man/man1/boxferry.1.gz", "rt", encoding="utf-8") as f:
-            self.assertIn("/B:Size", f.read())
+            page = f.read()
+        self.assertIn("/B:Size", page)
+        self.assertIn(".SH FILES\n.nf\n  libpvrusb.so", page)
         with open("/usr/lib/systemd/user/kavreltoxml.timer") as f:
             self.assertIn("OnCalendar=daily", f.read())
         with open("/usr/lib/systemd/user/kavreltoxml.service") as f:
