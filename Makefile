@@ -4,25 +4,26 @@
 JOBS ?= 3
 PLAIN := build/plain
 ASAN  := build/asan
-# Warnings are errors for the test suite and CI only; a user's build never fails on a new
-# compiler's warning.
-WERROR := -DKB_WERROR=OFF
-test: WERROR := -DKB_WERROR=ON
+# The plain build is one build for everything: `make demo`, `make check` and `make test` use it
+# as it is, so none of them compiles a file another one has compiled. Its warnings stay
+# warnings (a user's build never fails on a new compiler's warning); the sanitizer and Windows
+# builds, which only the test suite makes, turn them into errors.
+STRICT := -DKB_WERROR=ON
 
-.PHONY: setup build build-asan win demo test fuzz bench package package-win clean
+.PHONY: setup build build-asan win demo check test fuzz bench package package-win clean
 
 setup:
 	@scripts/setup
 
 build: setup
-	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) \
+	@cmake -S . -B $(PLAIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_WERROR=OFF \
 	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 	@cmake --build $(PLAIN) -j $(JOBS)
 
 # The sanitizer build uses clang, which also builds the libFuzzer targets. Line tables are
 # enough debug information for the sanitizers' reports (file and line of every frame).
 build-asan: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON $(WERROR) \
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_FUZZ=ON $(STRICT) \
 	  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
@@ -31,12 +32,16 @@ build-asan: setup
 # On a machine that runs no 32-bit x86 programs the tests run the x86-64 build instead, so
 # here only the three programs users take are built (their headers are still checked).
 win: setup
-	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(WERROR) >/dev/null
+	@cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(STRICT) >/dev/null
 	@if scripts/x86-32-probe; then cmake --build build/win -j $(JOBS); \
 	 else cmake --build build/win -j $(JOBS) --target kavreltoxml boxferry pvrusb; fi
 
 demo: build
 	@scripts/demo $(PLAIN)
+
+# The quick loop: the plain programs and their tests, nothing else.
+check: build
+	@ctest --test-dir $(PLAIN) -j $(JOBS) --output-on-failure
 
 test: build build-asan win
 	@echo "== tests (plain build) =="
@@ -46,12 +51,20 @@ test: build build-asan win
 	@echo "== tests (Windows build under Wine) =="
 	@JOBS=$(JOBS) tests/windows/wintest build/win $(PLAIN)
 
-# The Debian package (build/plain/packages/) and the Windows zip (build/win/packages/).
-package: build
-	@cd $(PLAIN) && cpack -G DEB
+# What users install comes from optimised builds of the two programs (and their manual pages)
+# alone, no tests: the Debian packages kavreltoxml and boxferry (build/release/packages/,
+# hardened, stripped) and the Windows zip (build/win-release/packages/, stripped); the tests
+# keep their own builds. The install step needs nothing more built than these targets.
+RELEASE_CONFIG := -G Ninja -DCMAKE_BUILD_TYPE=Release -DKB_TESTS=OFF -DKB_WERROR=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+package: setup
+	@cmake -S . -B build/release $(RELEASE_CONFIG) >/dev/null
+	@cmake --build build/release -j $(JOBS) --target kavreltoxml boxferry man_pages
+	@cd build/release && cpack -G DEB
 
-package-win: win
-	@cd build/win && cpack -G ZIP
+package-win: setup
+	@cmake -S . -B build/win-release $(RELEASE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@cmake --build build/win-release -j $(JOBS) --target kavreltoxml boxferry
+	@cd build/win-release && cpack -G ZIP
 
 fuzz: build-asan
 	@scripts/fuzz $(ASAN)

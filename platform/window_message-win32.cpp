@@ -7,7 +7,7 @@ namespace platform {
 // FindWindowA looks at top-level windows of any class; the message is sent synchronously, but
 // a recipient that hangs or takes longer than timeoutMs does not hold the sender up.
 NotifyResult SendWindowMessageByTitle(const WindowMessageTypes&, const std::string& title, uint32_t message,
-                                      uintptr_t wParam, intptr_t lParam, int timeoutMs) {
+                                      uintptr_t wParam, intptr_t lParam, int timeoutMs, std::string*) {
   if (title.empty()) return NotifyResult::NotFound;
   HWND window = FindWindowA(nullptr, title.c_str());
   if (window == nullptr) return NotifyResult::NotFound;

@@ -10,12 +10,14 @@ class SystemWindowMessenger : public WindowMessenger {
   SystemWindowMessenger(WindowMessageTypes types, int timeoutMs) : types_(std::move(types)), timeoutMs_(timeoutMs) {}
   NotifyResult SendByTitle(const std::string& title, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) override {
-    return SendWindowMessageByTitle(types_, title, message, wParam, lParam, timeoutMs_);
+    return SendWindowMessageByTitle(types_, title, message, wParam, lParam, timeoutMs_, &problem_);
   }
+  std::string Problem() const override { return problem_; }
 
  private:
   WindowMessageTypes types_;
   int timeoutMs_;
+  std::string problem_;
 };
 
 }  // namespace

@@ -14,7 +14,9 @@
 
 namespace platform {
 
-enum class NotifyResult { Sent, NotFound };
+// Unavailable: the system's window library could not be loaded (Linux loads Xlib only when a
+// message is to be sent, so a machine without a desktop needs no X11 library).
+enum class NotifyResult { Sent, NotFound, Unavailable };
 
 // The names of the message and of its acknowledgement where the system has no message numbers
 // of its own (X11 atoms); Windows does not use them.
@@ -26,9 +28,11 @@ struct WindowMessageTypes {
 // Looks for the first top-level window whose title is exactly `title` (bytes as they are; an
 // empty title matches nothing), sends it the message and waits at most timeoutMs for the
 // recipient to handle it. A recipient that does not answer in time still counts as Sent: the
-// message reached its window. NotFound when no such window exists or there is no desktop.
+// message reached its window. NotFound when no such window exists or there is no desktop;
+// Unavailable with the loader's reason in `*problem` when the window library cannot be loaded.
 NotifyResult SendWindowMessageByTitle(const WindowMessageTypes& types, const std::string& title, uint32_t message,
-                                      uintptr_t wParam, intptr_t lParam, int timeoutMs);
+                                      uintptr_t wParam, intptr_t lParam, int timeoutMs,
+                                      std::string* problem = nullptr);
 
 // The same as an object, so the logic that sends can be tested with a fake.
 class WindowMessenger {
@@ -36,6 +40,8 @@ class WindowMessenger {
   virtual ~WindowMessenger() = default;
   virtual NotifyResult SendByTitle(const std::string& title, uint32_t message, uintptr_t wParam,
                                    intptr_t lParam) = 0;
+  // After an Unavailable answer: why the window library could not be loaded.
+  virtual std::string Problem() const = 0;
 };
 
 std::unique_ptr<WindowMessenger> MakeSystemWindowMessenger(WindowMessageTypes types, int timeoutMs);

@@ -498,6 +498,9 @@ def to_json_bytes(value):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KavrelGids/1.0"
+    # Head and body leave in separate writes; without TCP_NODELAY the body of an answer on a
+    # kept-alive connection waits for the client's delayed acknowledgement (about 40 ms).
+    disable_nagle_algorithm = True
     sys_version = ""
 
     def log_message(self, fmt, *args):  # quiet: tests read the stats instead

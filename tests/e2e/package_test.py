@@ -1,9 +1,11 @@
-"""End-to-end test of the Debian package: it is built with CPack from this build, installed
-with dpkg, and the installed tv_grab_nl_kavrel runs from the PATH as an unprivileged user,
-with its settings in a temporary XDG_CONFIG_HOME and the program folder read-only. The
-package is removed again at the end. Needs root (dpkg); skipped with a message otherwise."""
+"""End-to-end test of the Debian packages kavreltoxml and boxferry: they are built with CPack
+from this build, checked by lintian, installed with dpkg, and the installed tv_grab_nl_kavrel
+runs from the PATH as an unprivileged user, with its settings in a temporary XDG_CONFIG_HOME
+and the program folder read-only. The packages are removed again at the end. Needs root
+(dpkg); skipped with a message otherwise."""
 
 import glob
+import gzip
 import os
 import pwd
 import shutil
@@ -16,7 +18,7 @@ import unittest
 from grabber_support import GuideSite, ini_text
 
 BUILD = os.environ.get("KB_BUILD_DIR", "")
-PACKAGE = "kavrel-boxferry"
+PACKAGES = ("kavreltoxml", "boxferry")
 SKIP = 77  # the test's skip status for CTest
 CHANNELS = [("Nederland 1", "1"), ("RTL 4", "rtl4")]
 
@@ -40,11 +42,13 @@ class PackageTest(unittest.TestCase):
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
         if p.returncode != 0:
             raise AssertionError("cpack failed:\n" + p.stdout.decode(errors="replace"))
-        debs = glob.glob(os.path.join(cls.work, PACKAGE + "_*.deb"))
-        if len(debs) != 1:
-            raise AssertionError("expected one package, found %s" % debs)
-        cls.deb = debs[0]
-        p = dpkg("-i", cls.deb)
+        cls.debs = {}
+        for name in PACKAGES:
+            debs = glob.glob(os.path.join(cls.work, name + "_*.deb"))
+            if len(debs) != 1:
+                raise AssertionError("expected one %s package, found %s" % (name, os.listdir(cls.work)))
+            cls.debs[name] = debs[0]
+        p = dpkg("-i", *cls.debs.values())
         if p.returncode != 0:
             raise AssertionError("dpkg -i failed:\n" + p.stdout.decode(errors="replace"))
         cls.site = GuideSite()
@@ -52,34 +56,98 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.site.stop()
-        p = dpkg("--purge", PACKAGE)
+        p = dpkg("--purge", *PACKAGES)
         shutil.rmtree(cls.work, ignore_errors=True)
         if p.returncode != 0:
             raise AssertionError("dpkg --purge failed:\n" + p.stdout.decode(errors="replace"))
-        if os.path.lexists("/usr/bin/tv_grab_nl_kavrel") or os.path.exists("/usr/bin/kavreltoxml"):
+        if any(os.path.lexists("/usr/bin/" + name) for name in ("tv_grab_nl_kavrel",) + PACKAGES):
             raise AssertionError("the package's programs are still there after removal")
 
-    def test_the_package_holds_both_programs_and_nothing_of_the_emulator(self):
-        listing = subprocess.run(["dpkg", "-L", PACKAGE], stdout=subprocess.PIPE, check=True).stdout.decode()
-        files = set(listing.split())
-        for path in ("/usr/bin/kavreltoxml", "/usr/bin/boxferry", "/usr/bin/tv_grab_nl_kavrel",
-                     "/usr/share/man/man1/kavreltoxml.1", "/usr/share/man/man1/boxferry.1",
-                     "/usr/share/man/man1/tv_grab_nl_kavrel.1",
-                     "/usr/share/doc/kavrel-boxferry/examples/kavreltoxml.INI",
-                     "/usr/lib/systemd/user/kavreltoxml.service", "/usr/lib/systemd/user/kavreltoxml.timer"):
-            self.assertIn(path, files)
+    def files_of(self, package):
+        listing = subprocess.run(["dpkg", "-L", package], stdout=subprocess.PIPE, check=True).stdout.decode()
+        return set(listing.split())
+
+    def test_each_package_holds_its_program_and_nothing_of_the_emulator(self):
+        expected = {
+            "kavreltoxml": ["/usr/bin/kavreltoxml", "/usr/bin/tv_grab_nl_kavrel",
+                            "/usr/share/man/man1/kavreltoxml.1.gz", "/usr/share/man/man1/tv_grab_nl_kavrel.1.gz",
+                            "/usr/share/doc/kavreltoxml/examples/kavreltoxml.INI",
+                            "/usr/lib/systemd/user/kavreltoxml.service", "/usr/lib/systemd/user/kavreltoxml.timer",
+                            "/usr/lib/systemd/system/kavreltoxml@.service",
+                            "/usr/lib/systemd/system/kavreltoxml@.timer"],
+            "boxferry": ["/usr/bin/boxferry", "/usr/share/man/man1/boxferry.1.gz"],
+        }
+        for package, paths in expected.items():
+            files = self.files_of(package)
+            for path in paths + ["/usr/share/doc/%s/copyright" % package, "/usr/share/doc/%s/changelog.gz" % package]:
+                self.assertIn(path, files, package)
+            self.assertFalse([f for f in files if "pvrusb" in f.lower()], "the emulated library is not shipped")
+            self.assertFalse([f for f in files if f.endswith("_test")], "no test program is shipped")
+            synopsis = subprocess.run(["dpkg-query", "-W", "-f", "${Description}", package],
+                                      stdout=subprocess.PIPE, check=True).stdout.decode().splitlines()[0]
+            self.assertIn({"kavreltoxml": "TV-guide grabber", "boxferry": "PVR receiver"}[package], synopsis)
+            other = [p for p in PACKAGES if p != package][0]
+            self.assertNotIn("/usr/bin/" + other, files)
         self.assertEqual(os.readlink("/usr/bin/tv_grab_nl_kavrel"), "kavreltoxml")
-        self.assertFalse([f for f in files if "pvrusb" in f.lower()], "the emulated library is not shipped")
-        self.assertFalse([f for f in files if f.endswith("_test")], "no test program is shipped")
-        # The manual page is the help text.
-        with open("/usr/share/man/man1/kavreltoxml.1", encoding="utf-8") as f:
+        # The manual page is the help text, with the files and a first setup added.
+        with gzip.open("/usr/share/man/man1/kavreltoxml.1.gz", "rt", encoding="utf-8") as f:
             page = f.read()
-        self.assertIn(".SH OPTIONS", page)
-        self.assertIn("\\-\\-config\\-file", page)
-        with open("/usr/share/man/man1/boxferry.1", encoding="utf-8") as f:
-            self.assertIn("/B:Size", f.read())
+        for text in (".SH OPTIONS", "\\-\\-config\\-file", ".SH FILES", ".SH EXAMPLE", "BaseURL=",
+                     "loginctl enable\\-linger"):
+            self.assertIn(text, page)
+        self.assertRegex(page.splitlines()[0], r'^\.TH KAVRELTOXML 1 \d{4}-\d\d-\d\d ')
+        with gzip.open("/usr/share/man/man1/boxferry.1.gz", "rt", encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("/B:Size", page)
+        self.assertIn(".SH FILES\n.nf\n  libpvrusb.so", page)
         with open("/usr/lib/systemd/user/kavreltoxml.timer") as f:
             self.assertIn("OnCalendar=daily", f.read())
+        with open("/usr/lib/systemd/user/kavreltoxml.service") as f:
+            self.assertNotIn("network-online", f.read(), "a user unit cannot order itself after a system target")
+        with open("/usr/lib/systemd/system/kavreltoxml@.service") as f:
+            self.assertIn("User=%i", f.read())
+
+    def test_the_system_wide_template_is_a_valid_unit_for_a_named_user(self):
+        if not shutil.which("systemd-analyze"):
+            self.skipTest("no systemd-analyze on this machine")
+        units = tempfile.mkdtemp(prefix="units_", dir=self.work)
+        for kind in ("service", "timer"):
+            shutil.copy("/usr/lib/systemd/system/kavreltoxml@.%s" % kind,
+                        os.path.join(units, "kavreltoxml@alice.%s" % kind))
+        p = subprocess.run(["systemd-analyze", "verify", "kavreltoxml@alice.service", "kavreltoxml@alice.timer"],
+                           cwd=units, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        self.assertEqual((p.returncode, p.stdout.decode(errors="replace")), (0, ""))
+
+    def test_lintian_finds_nothing_to_report(self):
+        # One run for both packages: lintian's own start takes most of its time.
+        p = subprocess.run(["lintian", "--tag-display-limit", "0"] + sorted(self.debs.values()),
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        report = [line for line in p.stdout.decode(errors="replace").splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(report, [])
+        self.assertEqual(p.returncode, 0, p.stdout)
+
+    def test_a_headless_install_needs_no_x11_library(self):
+        fields = {}
+        for field in ("Depends", "Recommends"):
+            fields[field] = subprocess.run(["dpkg-deb", "-f", self.debs["kavreltoxml"], field],
+                                           stdout=subprocess.PIPE, check=True).stdout.decode()
+        self.assertNotIn("libx11", fields["Depends"])
+        self.assertIn("libx11", fields["Recommends"])
+        needed = subprocess.run(["ldd", "/usr/bin/kavreltoxml"], stdout=subprocess.PIPE, check=True).stdout.decode()
+        self.assertIn("libcurl", needed)
+        self.assertNotIn("libX11", needed)
+
+    def test_installed_programs_are_stripped_and_hardened(self):
+        for program in PACKAGES:
+            path = "/usr/bin/" + program
+            sections = subprocess.run(["readelf", "-S", "-W", path], stdout=subprocess.PIPE, check=True).stdout
+            self.assertNotIn(b".debug_info", sections, program)
+            self.assertNotIn(b".symtab", sections, program)
+            dynamic = subprocess.run(["readelf", "-d", "-W", path], stdout=subprocess.PIPE, check=True).stdout
+            self.assertRegex(dynamic, rb"BIND_NOW|FLAGS.*\bNOW\b", program)
+            symbols = subprocess.run(["readelf", "--dyn-syms", "-W", path], stdout=subprocess.PIPE, check=True).stdout
+            self.assertIn(b"__stack_chk_fail", symbols, program)
+            self.assertRegex(symbols, rb"__\w+_chk@", program)
 
     def run_as_nobody(self, args, env):
         nobody = pwd.getpwnam("nobody")
