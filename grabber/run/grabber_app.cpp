@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "grabber/grab/xmltv_writer.h"
+#include "grabber/run/home_path.h"
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
@@ -117,6 +118,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                 "Instellingen niet bruikbaar, " + files.iniPath + ": " + e.what());
     return kExitFailed;
   }
+  ExpandHomeInSettings(state.Instellingen, files.homeDir);
   const bool grabberMode = options != nullptr && options->grabberMode;
   if (grabberMode) {
     ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
@@ -141,7 +143,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                    services.stop, &services.errors};
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
-                 files.temporaryDir, !grabberMode};
+                 files.temporaryDir, !grabberMode, files.temporaryName};
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
@@ -154,6 +156,10 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   try {
     services.tray.Remove();
   } catch (const std::exception&) {
+  }
+  if (!result.installed && !result.installError.empty()) {
+    ReportError(files, services, "the total file was not replaced: " + result.installError,
+                "Kopieren mislukt: " + result.installError);
   }
   if (runResult != nullptr) *runResult = result;
   return result.installed ? kExitInstalled : kExitNotInstalled;

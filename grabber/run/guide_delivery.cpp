@@ -25,8 +25,9 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
   const std::string guide = XmltvDocumentInUtf8(document);
   if (!options.output.empty()) {
     // The UTF-8 guide goes safely into place.
-    if (!ReplaceFileWithDocument(files, guide, options.output, false)) {
-      errors << "kavreltoxml: cannot write " << options.output << "\n";
+    std::string why;
+    if (!ReplaceFileWithDocument(files, guide, options.output, false, &why)) {
+      errors << "kavreltoxml: " << why << "\n";
       return kExitFailed;
     }
   } else {

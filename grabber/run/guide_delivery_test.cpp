@@ -91,7 +91,9 @@ TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
   r.total = 1;
   const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("no/folder/guide.xml.gz"));
   EXPECT_EQ(d.status, kExitFailed);
-  EXPECT_NE(d.errors.find("cannot write"), std::string::npos);
+  // The cause in the system's words.
+  EXPECT_NE(d.errors.find("cannot create " + dir.File("no/folder/guide.xml.gz")), std::string::npos) << d.errors;
+  EXPECT_NE(d.errors.find("No such file or directory"), std::string::npos) << d.errors;
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ struct RunContext {
   // False when the caller hands the temporary total file on itself (grabber mode): the
   // total file is then neither replaced nor reported.
   bool installTotalFile = true;
+  // The temporary total file's name: a run's own, so no run installs another's file.
+  std::string temporaryName = "Kavrel_temp.xml";
 };
 
 struct RunResult {
@@ -56,6 +58,7 @@ struct RunResult {
   int total = 0;           // programme lines of the total document
   int totalMinimum = 0;
   std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
+  std::string installError;      // why the total file could not be replaced
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
@@ -90,10 +93,12 @@ bool IsWholeDayDocument(const LineList& lines);
 // which is then renamed over it. With
 // keepUndeletable, a target without write permission (one that could not be deleted) is
 // left alone. Returns false when the target was not replaced; the old file then stays.
+// A target that is not a regular file is written as output_target.h says. The cause of a
+// failure goes to *error when given.
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
-                       bool keepUndeletable);
+                       bool keepUndeletable, std::string* error = nullptr);
 // The same with the document itself in place of the source file.
 bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
-                             bool keepUndeletable);
+                             bool keepUndeletable, std::string* error = nullptr);
 
 }  // namespace kavrel

@@ -209,7 +209,7 @@ class GrabberFaultsTest(GrabberCase):
         self.assertFalse(os.path.exists(self.path("Kavrel_temp.xml")))
         self.assertFalse(os.path.exists(self.path("days", self.day_name(datetime.date.today()))))
         errors = [m for m in self.log_messages() if m.startswith("Instellingen niet bruikbaar, ")]
-        self.assertEqual(len(errors), 6)
+        self.assertEqual(len(errors), 6, self.log_messages())
 
 
 if __name__ == "__main__":

@@ -43,7 +43,9 @@ class GrabberRunTest(GrabberCase):
             if line.startswith(b"<programme"):
                 self.assertTrue(lines[i + 1].startswith(b"  <title>"))
                 self.assertEqual(lines[i + 2], b"</programme>")
-        self.assertEqual(self.read("Kavrel_temp.xml"), total)
+        # The run's own temporary file is gone; the lock file of the settings stays.
+        self.assertEqual([n for n in os.listdir(self.work) if n.startswith("Kavrel_temp")], [])
+        self.assertTrue(os.path.exists(self.ini + ".lock"))
 
     def test_log_lines_of_a_default_run(self):
         site = self.site()
@@ -154,10 +156,11 @@ class GrabberRunTest(GrabberCase):
             f.write(ini_text(setup, CHANNELS[:1]))
         run = self.run_grabber(args=[], binary=binary)
         self.assertEqual(run.status, 0, run.stderr)
-        # Day files, temporary file and log beside the program; the total file in the start folder.
+        # Day files and log beside the program (the temporary file is gone); the total file in the
+        # start folder.
         today = site.today()
         self.assertTrue(os.path.exists(os.path.join(folder, self.day_name(today))))
-        self.assertTrue(os.path.exists(os.path.join(folder, "Kavrel_temp.xml")))
+        self.assertFalse([n for n in os.listdir(folder) if n.startswith("Kavrel_temp")])
         self.assertTrue(os.path.exists(os.path.join(folder, "kavreltoxml.log")))
         self.assertTrue(os.path.exists(self.path("start", "Kavrel.xml")))
 
