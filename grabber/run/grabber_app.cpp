@@ -147,6 +147,11 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
+  } catch (const GrabGivenUp& e) {
+    services.tray.Remove();
+    ReportError(files, services, std::string("gave up: ") + e.what() + "; the installed guide is kept",
+                std::string("Kavrel_to_xml is gestopt door een fout: ") + e.what());
+    return kExitFailed;
   } catch (const std::exception& e) {
     services.tray.Remove();
     ReportError(files, services, std::string("the run ended with an error: ") + e.what(),

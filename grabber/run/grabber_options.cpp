@@ -124,7 +124,7 @@ bool ParseGrabberOptions(const std::string& argv0, const std::vector<std::string
 }
 
 void ApplyDayOptions(const GrabberOptions& o, int& previous, int& comming) {
-  if (!o.days && !o.offset) return;
+  // A media centre asks for the guide from today on: yesterday is never fetched.
   const int first = o.offset.value_or(0);
   // Without --days: up to the last day the settings ask for, and at least one day.
   const int count = o.days ? *o.days : std::max(1, comming - first + 1);

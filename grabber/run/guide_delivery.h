@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/orchestration.h"
@@ -14,9 +15,17 @@
 namespace kavrel {
 
 // runStatus: what RunGrabberProgram returned; stopped: the run was stopped; temporaryFile:
-// the run's total document. Returns the program's exit status.
+// the run's total document; lastDay: the offset of the range's last day. Returns the program's
+// exit status.
+//
+// Missing days count as failures (a warning and status 1) when --days asked for them. Without
+// --days the range reaches as far as the site offers: missing days at its end are the end of
+// the site's guide, and only a missing day before a day with programmes is a failure.
 int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
-                 std::ostream& errors);
+                 std::ostream& errors, int lastDay = 0);
+
+// The missing days that count as failures (see DeliverGuide).
+std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedFor, int lastDay);
 
 }  // namespace kavrel

@@ -26,6 +26,7 @@ Delivery Deliver(ScratchDir& dir, int runStatus, RunResult result, bool stopped,
   dir.Write("Kavrel_temp.xml", kGuide);
   GrabberOptions options;
   options.grabberMode = true;
+  options.days = 9;
   options.output = output;
   std::ostringstream out, errors;
   const int status = DeliverGuide(runStatus, result, stopped, dir.File("Kavrel_temp.xml"), options,
@@ -65,6 +66,18 @@ TEST(GuideDelivery, MissingDaysStillGiveTheOthersWithAWarningAndStatusOne) {
   EXPECT_EQ(d.status, kExitNotInstalled);
   EXPECT_EQ(d.out, kDelivered);
   EXPECT_NE(d.errors.find("warning: no programmes for the day(s) at offset 7, 8"), std::string::npos) << d.errors;
+}
+
+TEST(GuideDelivery, WithoutDaysOnlyAHoleBeforeTheLastDayWithProgrammesIsAFailure) {
+  struct Case { std::vector<int> without; bool asked; int lastDay; std::vector<int> want; } cases[] = {
+      {{7}, false, 7, {}},             // the plain call: the site offers days 0..6
+      {{6, 7}, false, 7, {}},
+      {{2, 7}, false, 7, {2}},         // a day in between failed
+      {{0, 1, 2, 3, 4, 5, 6, 7}, false, 7, {}},  // nothing at all: the caller reports no programmes
+      {{7}, true, 7, {7}},             // asked for with --days
+      {{}, false, 7, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailedDays(c.without, c.asked, c.lastDay), c.want);
 }
 
 TEST(GuideDelivery, NothingIsWrittenWithoutProgrammesAfterAStopOrAFailedRun) {

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
       platform::SetStandardOutputBinary();
       RunResult result;
       const int runStatus = RunGrabberProgram(state, programFiles, services, &options, &result);
-      status = DeliverGuide(runStatus, result, state.UserStopped, temporary, options, *files, std::cout, std::cerr);
+      status = DeliverGuide(runStatus, result, state.UserStopped, temporary, options, *files, std::cout, std::cerr,
+                            state.Instellingen.Download_Comming_Number_of_days);
     }
     // The run's own temporary file has done its work; none is left behind.
     files->RemoveFile(temporary);

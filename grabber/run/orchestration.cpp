@@ -125,6 +125,8 @@ class Run {
         if (set_.LogConnect) Log("Bestand " + dayFile + " is niet gevonden, wordt nu geprobeerd te downloaden");
         try {
           ctx_.grabber.TvDataBinnenHalen(offset, dag);
+        } catch (const GrabGivenUp&) {
+          throw;  // ends the run; the installed total file stays
         } catch (const std::exception&) {
           dag.clear();
         }

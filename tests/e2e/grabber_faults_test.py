@@ -85,7 +85,7 @@ class GrabberFaultsTest(GrabberCase):
         setup["ReusePreviousFiles"] = 0
         self.write_ini(setup, ONE)
         run = self.run_grabber()
-        self.assertEqual(run.status, 1)
+        self.assertEqual(run.status, 2)  # no retry changes a refused login: the run gives up
         log = self.read("kavreltoxml.log")
         for secret in (b"Geheim77", b"Fout99"):
             self.assertNotIn(secret, log)
