@@ -10,6 +10,7 @@
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
+#include "grabber/run/profile_file.h"
 #include "grabber/run/run_lock.h"
 #include "grabber/run/settings_location.h"
 #include "grabber/run/update_epg_message.h"
@@ -79,13 +80,24 @@ int main(int argc, char** argv) {
     StopAwarePauser pauser(*sleeper, *signal);
     const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
 
+    // A settings file that is none (a device, a huge file) is refused before anything is
+    // written beside it: no log, no lock.
+    const std::string settingsProblem = SettingsFileProblem(*files, located.files.iniPath);
+    if (!settingsProblem.empty()) {
+      std::cerr << "kavreltoxml: " << located.files.iniPath << ": " << settingsProblem << "\n";
+      return kExitFailed;
+    }
+
     // One run at a time per settings file; each run has a temporary total file of its own.
     ProgramFiles programFiles = located.files;
     const long processId = platform::CurrentProcessId();
     programFiles.temporaryName = "Kavrel_temp-" + std::to_string(processId) + ".xml";
-    const RunLockOutcome lock = TakeRunLock(
-        {programFiles.lockPath, DescribeRun(processId, options.grabberMode, clock->Now())}, pauser, signal.get(),
-        std::cerr);
+    // A settings file named but missing is an error of its own: no lock is made beside it.
+    const bool namedButMissing = !options.iniPath.empty() && !located.settingsFound;
+    const RunLockOutcome lock =
+        namedButMissing ? RunLockOutcome{}
+                        : TakeRunLock({programFiles.lockPath, DescribeRun(processId, options.grabberMode, clock->Now())},
+                                      pauser, signal.get(), std::cerr);
     if (!lock.message.empty()) std::cerr << "kavreltoxml: " << lock.message << "\n";
     if (lock.gaveUp) return kExitNotInstalled;
 
