@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "grabber/grab/xmltv_writer.h"
+#include "grabber/run/day_files.h"
 #include "grabber/run/home_path.h"
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
@@ -21,7 +22,18 @@ constexpr int kStartDelaySlice = 100;
 class GrabLoopDayGrabber : public DayGrabber {
  public:
   explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override { kavrel::TvDataBinnenHalen(ctx_, dag, dagLijst); }
+  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+    // A day the guide does not list costs one log line, not two empty passes per channel.
+    const platform::LocalDateTime day = platform::AddDays(ctx_.state.Vandaag, dag);
+    if (DayOutsideTheGuide(ctx_.state, day)) {
+      dagLijst.clear();
+      if (ctx_.state.Instellingen.LogFailConnect) {
+        ctx_.log.SchrijfFOutLog("Lege dag, Dag = " + std::to_string(dag) + ", de gids heeft deze dag (nog) niet");
+      }
+      return;
+    }
+    kavrel::TvDataBinnenHalen(ctx_, dag, dagLijst);
+  }
 
  private:
   GrabContext& ctx_;
@@ -109,9 +121,12 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.BaseURL = kDefaultBaseURL;
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
+  int keepDayFilesDays = 0;
   try {
     if (files.iniNamed && !services.files.Stat(files.iniPath).exists) throw SettingsError("the file does not exist");
-    LeesIni(state, ProfileFile::Load(services.files, files.iniPath));
+    const ProfileFile ini = ProfileFile::Load(services.files, files.iniPath);
+    LeesIni(state, ini);
+    keepDayFilesDays = ReadKeepDayFilesDays(ini);
   } catch (const std::exception& e) {
     services.tray.Remove();
     ReportError(files, services, "settings file " + files.iniPath + ": " + e.what(),
@@ -139,6 +154,15 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  // Day files from long before the range go, so the day folder does not grow for ever.
+  const Instellingen& set = state.Instellingen;
+  const platform::LocalDateTime rangeStart =
+      platform::AddDays(platform::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
+  const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, rangeStart, keepDayFilesDays);
+  if (removed > 0 && set.LogConnect) {
+    log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +
+                       std::to_string(keepDayFilesDays) + ")");
+  }
   GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
                    services.stop, &services.errors};
   GrabLoopDayGrabber grabber(grab);

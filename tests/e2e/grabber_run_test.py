@@ -54,11 +54,9 @@ class GrabberRunTest(GrabberCase):
         total = self.programme_lines(self.read())
         day7 = site.today() + datetime.timedelta(days=7)
         want = ["Kavrel_to_xml is gestart, build 76", "Geen proxy ingesteld", "Fastmode ingesteld"]
-        for k, (name, _) in enumerate(CHANNELS, start=1):
-            head = "Lege dag, Kanaal = %d, (%s) Dag = 7" % (k, name)
-            want.append(head + ",  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)")
-            want.append(head + ",  Pagina wordt niet overnieuw geprobeerd (retry empty page nr:2)")
+        # Day 7 is past the site's listing: one line for the day, not two per channel.
         want += [
+            "Lege dag, Dag = 7, de gids heeft deze dag (nog) niet",
             "Binnenhalen halen van dag:7 is mislukt, er zijn:0 programmas gedownload, dat is minder dan "
             "het minimum van: 36 programmas per dag",
             "Bestand Kavrel_%s wordt niet opgeslagen omdat het aantal progammas (0) kleiner is dan het "
@@ -68,7 +66,10 @@ class GrabberRunTest(GrabberCase):
         self.assertEqual(self.log_messages(), want)
         # A second run appends to the same log.
         self.assertEqual(self.run_grabber().status, 0)
-        self.assertEqual(len(self.log_messages()), 2 * len(want))
+        messages = self.log_messages()
+        self.assertEqual(messages[:len(want)], want)
+        self.assertEqual(messages[len(want)], want[0])
+        self.assertTrue(messages[-1].startswith("Kavrel_to_xml is gestopt, totaal: "))
 
     def test_detail_mode_with_every_detail_switch(self):
         site = self.site()
