@@ -240,6 +240,59 @@ class GrabberSystemTest(GrabberCase):
         self.assertIn("kavreltoxml.log", os.listdir(state))
         self.assertEqual(self.no_temporary_files(state), [])
 
+    def test_old_day_files_and_a_long_log_do_not_grow_for_ever(self):
+        site = self.site()
+        today = site.today()
+        days = self.path("days")
+        old = [today - datetime.timedelta(days=k) for k in (16, 200, 3000)]
+        kept = [today - datetime.timedelta(days=k) for k in (2, 15)]  # within 14 days of yesterday
+        for day in old + kept:
+            with open(os.path.join(days, self.day_name(day)), "wb") as f:
+                f.write(b"<tv>\r\n</tv>\r\n")
+        mine = ["Kavrel_oud.xml", "notities.txt", self.day_name(old[0]) + ".bak"]
+        for name in mine:
+            with open(os.path.join(days, name), "wb") as f:
+                f.write(b"mine")
+        with open(self.log, "wb") as f:
+            f.write(b"1-1-2026 3:00 oude regel\r\n" * (5 * 1024 * 1024 // 26 + 1))
+        self.write_ini(self.setup_values(site), CHANNELS)
+        run = self.run_grabber()
+        self.assertEqual(run.status, 0, run.stderr)
+        names = set(os.listdir(days))
+        for day in old:
+            self.assertNotIn(self.day_name(day), names)
+        for name in [self.day_name(d) for d in kept] + mine:
+            self.assertIn(name, names)
+        # The 5 MiB log became kavreltoxml.log.1; the run's lines start a new log.
+        self.assertGreater(os.path.getsize(self.log + ".1"), 5 * 1024 * 1024)
+        self.assertLess(os.path.getsize(self.log), 4096)
+        self.assertEqual(self.log_messages()[0], "Kavrel_to_xml is gestart, build 76")
+
+    # ---- settings ---------------------------------------------------------------------------
+
+    def test_huge_and_endless_settings_are_refused_quickly(self):
+        many = [("%x" % (i % 4096), "1") for i in range(100000)]
+        self.write_ini(self.setup_values(None), many)
+        self.assertLess(os.path.getsize(self.ini), 1024 * 1024)
+        started = time.time()
+        run = self.run_env(["--ini", self.ini])
+        self.assertEqual(run.status, 2)
+        self.assertIn(b"more than 70 channels", run.stderr)
+        self.assertLess(time.time() - started, 20)  # a bound far above the fraction of a second it takes
+
+        with open(self.ini, "ab") as f:
+            f.write(b";" * (1024 * 1024))
+        run = self.run_env(["--ini", self.ini])
+        self.assertEqual(run.status, 2)
+        self.assertIn(b"larger than 1 MiB", run.stderr)
+
+        existed = os.path.exists("/dev/kavreltoxml.log")
+        run = self.run_env(["--ini", "/dev/zero"])
+        self.assertEqual(run.status, 2)
+        self.assertIn(b"/dev/zero: the settings file is not a regular file", run.stderr)
+        self.assertEqual(os.path.exists("/dev/kavreltoxml.log"), existed)
+        self.assertFalse(os.path.exists("/dev/zero.lock"))
+
     # ---- one run at a time ------------------------------------------------------------------
 
     def test_a_grabber_run_waits_for_the_unattended_run_on_the_same_settings(self):
@@ -251,7 +304,12 @@ class GrabberSystemTest(GrabberCase):
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lock = self.ini + ".lock"
         deadline = time.time() + 30
-        while not (os.path.exists(lock) and b"unattended run" in open(lock, "rb").read()):
+        def held():
+            if not os.path.exists(lock):
+                return False
+            with open(lock, "rb") as f:
+                return b"unattended run" in f.read()
+        while not held():
             self.assertLess(time.time(), deadline, "the unattended run took no lock")
             time.sleep(0.02)
         grab = self.run_env(["--config-file", self.ini, "--days", "2", "--quiet", "--output", self.path("guide.xml")],
