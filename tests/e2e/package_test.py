@@ -66,7 +66,8 @@ class PackageTest(unittest.TestCase):
                      "/usr/share/man/man1/kavreltoxml.1", "/usr/share/man/man1/boxferry.1",
                      "/usr/share/man/man1/tv_grab_nl_kavrel.1",
                      "/usr/share/doc/kavrel-boxferry/examples/kavreltoxml.INI",
-                     "/usr/lib/systemd/user/kavreltoxml.service", "/usr/lib/systemd/user/kavreltoxml.timer"):
+                     "/usr/lib/systemd/user/kavreltoxml.service", "/usr/lib/systemd/user/kavreltoxml.timer",
+                     "/usr/share/icons/hicolor/scalable/apps/kavreltoxml.svg"):
             self.assertIn(path, files)
         self.assertEqual(os.readlink("/usr/bin/tv_grab_nl_kavrel"), "kavreltoxml")
         self.assertFalse([f for f in files if "pvrusb" in f.lower()], "the emulated library is not shipped")
