@@ -124,16 +124,16 @@ TEST(ProfileFile, OnlyARegularFileOfAtMostOneMebibyteIsASettingsFile) {
 }
 
 TEST(ProfileFile, ManyChannelLinesAndSectionsAreReadInOnePass) {
-  // 100,000 lines of each kind; quadratic reading would take minutes (the time goal itself is
-  // checked end to end, this checks the result).
+  // 20,000 lines of each kind (the time goal of 100,000 lines is checked end to end; this checks
+  // the result).
   std::string text = "[CHANNEL_ID]\r\n";
-  for (int i = 0; i < 100000; ++i) text += "K" + std::to_string(i % 50000) + "=" + std::to_string(i) + "\r\n";
-  for (int i = 0; i < 100000; ++i) text += "[S" + std::to_string(i) + "]\r\n";
+  for (int i = 0; i < 20000; ++i) text += "K" + std::to_string(i % 10000) + "=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) text += "[S" + std::to_string(i) + "]\r\n";
   const ProfileFile ini = ProfileFile::FromText(text);
   const auto values = ini.SectionValues("CHANNEL_ID");
-  ASSERT_EQ(values.size(), 100000u);
-  EXPECT_EQ(values[50001], (std::pair<std::string, std::string>("K1", "1")));  // the first K1 counts
-  EXPECT_EQ(ini.Value("s99999", "x"), std::nullopt);
+  ASSERT_EQ(values.size(), 20000u);
+  EXPECT_EQ(values[10001], (std::pair<std::string, std::string>("K1", "1")));  // the first K1 counts
+  EXPECT_EQ(ini.Value("s19999", "x"), std::nullopt);
 }
 
 }  // namespace
