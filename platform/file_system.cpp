@@ -1,10 +1,12 @@
 #include "platform/file_system.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/native_path.h"
+#include "platform/special_file.h"
 
 namespace platform {
 namespace {
@@ -29,7 +31,7 @@ class SystemFileSystem : public FileSystem {
                      std::string& error) override {
     std::ofstream out(NativePath(neighbour), std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = "cannot create " + neighbour;
+      error = "cannot create " + neighbour + ": " + std::generic_category().message(errno);
       return false;
     }
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -81,7 +83,33 @@ class SystemFileSystem : public FileSystem {
     result.exists = fs::exists(status);
     result.folder = fs::is_directory(status);
     result.readOnly = result.exists && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+    result.socket = status.type() == fs::file_type::socket;
+    result.special = result.exists && !result.folder && !result.socket && status.type() != fs::file_type::regular;
+    if (status.type() == fs::file_type::regular) result.size = fs::file_size(NativePath(path), ec);
+    if (ec) result.size = 0;
     return result;
+  }
+
+  std::string ResolveLinks(const std::string& path) override {
+    fs::path p = NativePath(path);
+    std::error_code ec;
+    // A bound against a loop of links, as the system has.
+    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+      const fs::path target = fs::read_symlink(p, ec);
+      if (ec) break;
+      p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return NarrowPath(p);
+  }
+
+  bool WriteInto(const std::string& path, bool socket, const std::string& content, std::string& error) override {
+    return WriteIntoSpecialFile(path, socket, content, error);
+  }
+
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    std::error_code ec;
+    fs::rename(NativePath(from), NativePath(to), ec);
+    return !ec;
   }
 };
 

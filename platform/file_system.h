@@ -15,6 +15,9 @@ struct FileStatus {
   bool exists = false;
   bool folder = false;
   bool readOnly = false;  // an existing entry its owner may not write
+  bool socket = false;    // a Unix socket: written by connecting to it
+  bool special = false;   // neither a regular file, a folder nor a socket: a FIFO, a device
+  unsigned long long size = 0;  // of a regular file
 };
 
 class FileSystem {
@@ -26,7 +29,7 @@ class FileSystem {
 
   // Writes content to neighbour (made or emptied) and renames it over path, so that path is
   // either whole or as it was. On failure the neighbour is gone and error says
-  // "cannot create NEIGHBOUR", "cannot write NEIGHBOUR" or "cannot rename NEIGHBOUR to PATH: CAUSE".
+  // "cannot create NEIGHBOUR" (with ": CAUSE" where the system tells it), "cannot write NEIGHBOUR" or "cannot rename NEIGHBOUR to PATH: CAUSE".
   virtual bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
                              std::string& error) = 0;
 
@@ -41,7 +44,19 @@ class FileSystem {
   // Removes a file; false when there was none or it could not be removed.
   virtual bool RemoveFile(const std::string& path) = 0;
 
+  // Follows symbolic links (links resolved; a link whose target is missing gives that target).
   virtual FileStatus Stat(const std::string& path) = 0;
+
+  // The path with the symbolic links of its last part followed: the file a write by rename
+  // must replace so that the link stays. A path that is no link comes back as it is.
+  virtual std::string ResolveLinks(const std::string& path) = 0;
+
+  // Writes content straight into an existing FIFO or device, or, for a socket, connects to it
+  // and streams content into it. Never makes or replaces a file. False with the cause.
+  virtual bool WriteInto(const std::string& path, bool socket, const std::string& content, std::string& error) = 0;
+
+  // Renames from to to, replacing to. False when it cannot.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
 };
 
 // The system's files.

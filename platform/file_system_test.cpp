@@ -51,7 +51,7 @@ TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
   EXPECT_FALSE(files_->Stat(Path("a.xml.new")).exists);
 
   EXPECT_FALSE(files_->WriteByRename(Path("no/a.xml"), Path("no/a.xml.new"), "x", error));
-  EXPECT_EQ(error, "cannot create " + Path("no/a.xml.new"));
+  EXPECT_EQ(error.rfind("cannot create " + Path("no/a.xml.new"), 0), 0u) << error;  // a cause may follow
   EXPECT_FALSE(files_->Stat(Path("no/a.xml")).exists);
 }
 

@@ -120,12 +120,18 @@ class CurlHttpClient : public HttpClient {
     if (transfer.outOfMemory) throw HttpError(Clean("GET " + url + " failed: out of memory for the body"));
     if (code != CURLE_OK) {
       std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
-      throw HttpError(Clean("GET " + url + " failed: " + detail));
+      long connectStatus = 0;  // the proxy's answer to a tunnel request
+      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+      const HttpFailure failure = connectStatus == 407 ? HttpFailure::kProxyLoginRefused : FailureOfCode(code);
+      throw HttpError(Clean("GET " + url + " failed: " + detail), failure,
+                      FailureCause(failure, connectStatus, HostOfUrl(url), options_));
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-      throw HttpError(Clean("GET " + url + " failed: HTTP status " + std::to_string(status)));
+      const HttpFailure failure = FailureOfStatus(status);
+      throw HttpError(Clean("GET " + url + " failed: HTTP status " + std::to_string(status)), failure,
+                      FailureCause(failure, status, HostOfUrl(url), options_));
     }
     const char* contentType = nullptr;
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
@@ -214,6 +220,16 @@ class CurlHttpClient : public HttpClient {
       return 1;
     }
     return 0;
+  }
+
+  // Failures of the connection no repeat changes. With a proxy, the only connection made is
+  // the one to the proxy.
+  HttpFailure FailureOfCode(CURLcode code) const {
+    const bool proxied = !options_.proxyHost.empty();
+    if (code == CURLE_COULDNT_RESOLVE_HOST) return HttpFailure::kHostNotFound;
+    if (code == CURLE_COULDNT_RESOLVE_PROXY) return HttpFailure::kProxyHostNotFound;
+    if (code == CURLE_COULDNT_CONNECT && proxied) return HttpFailure::kProxyRefused;
+    return HttpFailure::kOther;
   }
 
   void SetProxy() {

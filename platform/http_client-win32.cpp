@@ -218,7 +218,8 @@ class WinHttpClient : public HttpClient {
     }
     if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.h, nullptr)) {
-      Fail(url, failure(GetLastError()));
+      const DWORD error = GetLastError();
+      Fail(url, failure(error), FailureOfError(error));
     }
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -226,7 +227,7 @@ class WinHttpClient : public HttpClient {
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
       Fail(url, failure(GetLastError()));
     }
-    if (status < 200 || status > 299) Fail(url, "HTTP status " + std::to_string(status));
+    if (status < 200 || status > 299) Fail(url, "HTTP status " + std::to_string(status), FailureOfStatus(status), status);
 
     std::string body;
     std::vector<char> block(65536);
@@ -253,8 +254,20 @@ class WinHttpClient : public HttpClient {
   std::string ContentType() const override { return contentType_; }
 
  private:
-  [[noreturn]] void Fail(const std::string& url, const std::string& detail) const {
-    throw HttpError(Clean("GET " + url + " failed: " + detail));
+  [[noreturn]] void Fail(const std::string& url, const std::string& detail, HttpFailure kind = HttpFailure::kOther,
+                         long status = 0) const {
+    throw HttpError(Clean("GET " + url + " failed: " + detail), kind, FailureCause(kind, status, HostOfUrl(url), options_));
+  }
+
+  // Failures of the connection no repeat changes. With a proxy, the only connection made is
+  // the one to the proxy.
+  HttpFailure FailureOfError(DWORD error) const {
+    const bool proxied = !options_.proxyHost.empty();
+    if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) {
+      return proxied ? HttpFailure::kProxyHostNotFound : HttpFailure::kHostNotFound;
+    }
+    if (error == ERROR_WINHTTP_CANNOT_CONNECT && proxied) return HttpFailure::kProxyRefused;
+    return HttpFailure::kOther;
   }
 
   // Error texts go to the run log; the proxy password never does.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -33,10 +34,40 @@ struct HttpClientOptions {
   std::string contentType;
 };
 
+// What kind of failure a request met. Those other than kOther are answers no repeat of the
+// request changes: a run gives up on them instead of trying again for hours.
+enum class HttpFailure {
+  kOther,
+  kAccessRefused,       // the site answered 401 or 403
+  kProxyLoginRefused,   // the proxy answered 407
+  kHostNotFound,        // the site's host name does not resolve
+  kProxyHostNotFound,   // the proxy's host name does not resolve
+  kProxyRefused,        // the proxy refused the connection
+};
+
 class HttpError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit HttpError(const std::string& what, HttpFailure failure = HttpFailure::kOther, std::string cause = {})
+      : std::runtime_error(what), failure_(failure), cause_(std::move(cause)) {}
+  HttpFailure Failure() const { return failure_; }
+  // For a failure no repeat changes: the cause in a person's words ("the proxy refused user
+  // name or password"); empty otherwise.
+  const std::string& Cause() const { return cause_; }
+
+ private:
+  HttpFailure failure_;
+  std::string cause_;
 };
+
+// The failure an HTTP status stands for (401, 403, 407; everything else is kOther).
+HttpFailure FailureOfStatus(long status);
+
+// The words for a failure no repeat changes. host: the site's host; the proxy as the client
+// options name it.
+std::string FailureCause(HttpFailure failure, long status, const std::string& host, const HttpClientOptions& options);
+
+// The host name of an address ("tvguide.example" of "http://tvguide.example:8080/x").
+std::string HostOfUrl(const std::string& url);
 
 class HttpClient {
  public:

@@ -204,10 +204,12 @@ class DayGrab {
     std::string body;
     fetchOk_ = true;
     int retry = 0;
+    std::string final;  // the cause of a failure no repeat changes
     try {
       body = client_->Get(address);
     } catch (const std::exception& e) {
-      Cause(e);
+      final = FinalCause(e);
+      if (final.empty()) Cause(e);
       if (set_.LogFailConnect) Log("Connectiefout, " + head + tail);
       fetchOk_ = false;
     }
@@ -218,15 +220,25 @@ class DayGrab {
       fetchOk_ = true;
       try {
         body = client_->Get(address);
+        final.clear();
       } catch (const std::exception& e) {
-        Cause(e);
+        final = FinalCause(e);
+        if (final.empty()) Cause(e);
         if (detailTitle != nullptr) ctx_.pauser.Pause(kPauseAfterFailedDetailRetry);
         if (set_.LogFailConnect) Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
         fetchOk_ = false;
       }
     }
+    // Such a failure ends the run after the retries of its request: no later request could
+    // succeed, and trying every page and day would take hours.
+    if (!fetchOk_ && !final.empty() && !Stopped()) throw GrabGivenUp(final);
     // The one place a page becomes program text: decoded from the charset it declares.
     return fetchOk_ ? PageToProgramText(body, client_->ContentType()) : std::string();
+  }
+
+  static std::string FinalCause(const std::exception& e) {
+    const auto* http = dynamic_cast<const platform::HttpError*>(&e);
+    return http != nullptr && http->Failure() != platform::HttpFailure::kOther ? http->Cause() : std::string();
   }
 
   void ReadRows(int64_t k, int64_t& n) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct GrabContext {
   // Where the cause of a failed request goes (the error stream), beside the run log's fixed
   // "Connectiefout" line; null drops it.
   std::ostream* errors = nullptr;
+};
+
+// A request failed, after its retries, in a way no further request changes (a refused login,
+// a host that does not exist): the grab ends, and the run with it. what() is the cause.
+class GrabGivenUp : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // UserStopped, after taking over a pending stop request.

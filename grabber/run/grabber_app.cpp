@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "grabber/grab/xmltv_writer.h"
+#include "grabber/run/day_files.h"
+#include "grabber/run/home_path.h"
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
@@ -21,7 +23,18 @@ constexpr int kStartDelaySlice = 100;
 class GrabLoopDayGrabber : public DayGrabber {
  public:
   explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override { kavrel::TvDataBinnenHalen(ctx_, dag, dagLijst); }
+  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+    // A day the guide does not list costs one log line, not two empty passes per channel.
+    const platform::LocalDateTime day = platform::AddDays(ctx_.state.Vandaag, dag);
+    if (DayOutsideTheGuide(ctx_.state, day)) {
+      dagLijst.clear();
+      if (ctx_.state.Instellingen.LogFailConnect) {
+        ctx_.log.SchrijfFOutLog("Lege dag, Dag = " + std::to_string(dag) + ", de gids heeft deze dag (nog) niet");
+      }
+      return;
+    }
+    kavrel::TvDataBinnenHalen(ctx_, dag, dagLijst);
+  }
 
  private:
   GrabContext& ctx_;
@@ -109,15 +122,19 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   state.BaseURL = kDefaultBaseURL;
   state.DomainSuffix = GuideDomainSuffix(kDefaultBaseURL);
   state.ProgramDir = files.programDir;
+  int keepDayFilesDays = 0;
   try {
     if (files.iniNamed && !services.files.Stat(files.iniPath).exists) throw SettingsError("the file does not exist");
-    LeesIni(state, ReadSettingsFile(services.files, files.iniPath), files.iniPath);
+    const ProfileFile ini = ReadSettingsFile(services.files, files.iniPath);
+    LeesIni(state, ini, files.iniPath);
+    keepDayFilesDays = ReadKeepDayFilesDays(ini);
   } catch (const std::exception& e) {
     services.tray.Remove();
     ReportError(files, services, "settings file " + files.iniPath + ": " + e.what(),
                 "Instellingen niet bruikbaar, " + files.iniPath + ": " + e.what());
     return kExitFailed;
   }
+  ExpandHomeInSettings(state.Instellingen, files.homeDir);
   const bool grabberMode = options != nullptr && options->grabberMode;
   if (grabberMode) {
     ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
@@ -138,14 +155,29 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  // Day files from long before the range go, so the day folder does not grow for ever.
+  const Instellingen& set = state.Instellingen;
+  const platform::LocalDateTime rangeStart =
+      platform::AddDays(platform::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
+  const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, rangeStart, keepDayFilesDays);
+  if (removed > 0 && set.LogConnect) {
+    log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +
+                       std::to_string(keepDayFilesDays) + ")");
+  }
   GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
                    services.stop, &services.errors};
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
+  run.temporaryName = files.temporaryName;
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
+  } catch (const GrabGivenUp& e) {
+    services.tray.Remove();
+    ReportError(files, services, std::string("gave up: ") + e.what() + "; the installed guide is kept",
+                std::string("Kavrel_to_xml is gestopt door een fout: ") + e.what());
+    return kExitFailed;
   } catch (const std::exception& e) {
     services.tray.Remove();
     ReportError(files, services, std::string("the run ended with an error: ") + e.what(),
@@ -159,6 +191,10 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   if (!result.notWellFormed.empty()) {
     services.errors << "kavreltoxml: the guide is not well-formed XML (" << result.notWellFormed << "); "
                     << state.Instellingen.TotalEpgFileName << " is left as it was\n";
+  }
+  if (!result.installed && !result.installError.empty()) {
+    ReportError(files, services, "the total file was not replaced: " + result.installError,
+                "Kopieren mislukt: " + result.installError);
   }
   if (runResult != nullptr) *runResult = result;
   return result.installed ? kExitInstalled : kExitNotInstalled;

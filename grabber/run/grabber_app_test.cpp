@@ -173,6 +173,27 @@ TEST_F(ProgramTest, AStopDuringTheStartDelayEndsTheProgramWithoutARun) {
   EXPECT_EQ(tray.removed, 1);
 }
 
+TEST_F(ProgramTest, ARefusedProxyLoginEndsTheRunAfterTheFirstRequestsRetries) {
+  dir.Write("kavreltoxml.INI",
+            "[SETUP]\r\nBaseURL=http://gids.test/\r\nProxy=127.0.0.1:3128\r\nProxyUsername=jan\r\n"
+            "ProxyPassword=Fout99\r\nRetriesOnFailedConnection=3\r\n[CHANNEL_ID]\r\nEen=1\r\nTwee=2\r\n");
+  dir.Write("start/Kavrel.xml", "installed guide");
+  http.beforeRequest = [](const std::string& url) {
+    throw platform::HttpError("GET " + url + " failed: HTTP status 407", platform::HttpFailure::kProxyLoginRefused,
+                              "the proxy refused user name or password (HTTP status 407)");
+  };
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(http.requests.size(), 4u);  // the first request and its three retries, nothing more
+  EXPECT_EQ(errors.str(),
+            "kavreltoxml: gave up: the proxy refused user name or password (HTTP status 407); the installed guide "
+            "is kept\n");
+  EXPECT_EQ(dir.Read("start/Kavrel.xml"), "installed guide");
+  const std::string log = dir.Read("kavreltoxml.log");
+  EXPECT_NE(log.find(" Kavrel_to_xml is gestopt door een fout: the proxy refused user name or password"),
+            std::string::npos) << log;
+  EXPECT_EQ(log.find("Fout99"), std::string::npos);
+}
+
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   EXPECT_EQ(Run(), kExitFailed);

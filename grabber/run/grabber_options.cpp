@@ -124,7 +124,7 @@ bool ParseGrabberOptions(const std::string& argv0, const std::vector<std::string
 }
 
 void ApplyDayOptions(const GrabberOptions& o, int& previous, int& comming) {
-  if (!o.days && !o.offset) return;
+  // A media centre asks for the guide from today on: yesterday is never fetched.
   const int first = o.offset.value_or(0);
   // Without --days: up to the last day the settings ask for, and at least one day.
   const int count = o.days ? *o.days : std::max(1, comming - first + 1);
@@ -157,8 +157,10 @@ std::string GrabberHelpText(const std::string& version) {
          "  --offset N\n"
          "      Start N days from today (0 is today, 1 tomorrow, -1 yesterday).\n"
          "  --output FILE\n"
-         "      Write the guide (UTF-8) to FILE instead of standard output, safely through a\n"
-         "      neighbour file and a rename. A name ending in .gz gives a gzip-compressed file.\n"
+         "      Write the guide (UTF-8) to FILE instead of standard output: a file safely through\n"
+         "      a neighbour file and a rename (a symbolic link's target likewise), a FIFO or device\n"
+         "      straight into it, a Unix socket (tvheadend's xmltv.sock) by connecting to it.\n"
+         "      A name ending in .gz gives a gzip-compressed file.\n"
          "  --quiet\n"
          "      No progress on the error stream; errors and warnings only.\n"
          "  --notify\n"
@@ -176,10 +178,13 @@ std::string GrabberHelpText(const std::string& version) {
          "  The settings file is FILE of --ini; else kavreltoxml.INI beside the program; else\n"
          "  $XDG_CONFIG_HOME/kavreltoxml/kavreltoxml.INI (by default ~/.config/kavreltoxml/).\n"
          "  The folder of a settings file that is not beside the program stands for the program\n"
-         "  folder: the run log (kavreltoxml.log), the temporary total file (Kavrel_temp.xml) and\n"
-         "  [CURRENTDIR] are there. When that folder cannot be written, the log and the temporary\n"
-         "  file go to $XDG_STATE_HOME/kavreltoxml/ (by default ~/.local/state/kavreltoxml/).\n"
-         "  A TotalEpgFileName ending in .gz is written gzip-compressed.\n"
+         "  folder: the run log (kavreltoxml.log), the run's temporary total file\n"
+         "  (Kavrel_temp-PID.xml, removed at the end) and [CURRENTDIR] are there; the run lock is\n"
+         "  the settings file's name + .lock. When that folder cannot be written, or no settings\n"
+         "  file exists, they go to $XDG_STATE_HOME/kavreltoxml/ (by default\n"
+         "  ~/.local/state/kavreltoxml/). A TotalEpgFileName ending in .gz is written\n"
+         "  gzip-compressed. ~/ at the start of a path in the settings is the home folder.\n"
+         "  One run at a time per settings file: a second run waits for the first.\n"
          "\n"
          "Environment:\n"
          "  KAVREL_PAUSE_SCALE\n"

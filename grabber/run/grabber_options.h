@@ -45,8 +45,8 @@ bool ParseGrabberOptions(const std::string& argv0, const std::vector<std::string
 // The text of --help; the manual page is made from the same text.
 std::string GrabberHelpText(const std::string& version);
 
-// The settings' day range for --days and --offset: the run takes the days from today + offset
-// on, `days` of them. previous and comming are Download_Previous_Number_of_days and
+// The grabber-mode day range: the run takes the days from today + offset (today without
+// --offset) on, `days` of them (without --days: up to the settings' last day). previous and comming are Download_Previous_Number_of_days and
 // Download_Comming_Number_of_days, replaced when an option is given.
 void ApplyDayOptions(const GrabberOptions& options, int& previous, int& comming);
 

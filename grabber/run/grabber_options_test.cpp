@@ -74,7 +74,7 @@ TEST(GrabberOptions, DayOptionsSetTheRangeAroundToday) {
     int previous, comming;  // from settings 1 and 7
     int wantPrevious, wantComming;
   } cases[] = {
-      {{}, {}, 1, 7, 1, 7},    // no option: the settings' range
+      {{}, {}, 1, 7, 0, 7},    // no option: today to the settings' last day
       {2, 1, 1, 7, -1, 2},     // tomorrow and the day after
       {1, {}, 1, 7, 0, 0},     // today only
       {3, -1, 1, 7, 1, 1},     // yesterday, today, tomorrow

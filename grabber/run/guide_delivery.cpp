@@ -1,13 +1,27 @@
 #include "grabber/run/guide_delivery.h"
 
+#include <algorithm>
+
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/xmltv_utf8.h"
 
 namespace kavrel {
 
+std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedFor, int lastDay) {
+  if (daysAskedFor) return daysWithout;
+  // The days at the end of the range that the site does not offer yet.
+  int end = lastDay;
+  while (std::find(daysWithout.begin(), daysWithout.end(), end) != daysWithout.end()) --end;
+  std::vector<int> failed;
+  for (const int d : daysWithout) {
+    if (d <= end) failed.push_back(d);
+  }
+  return failed;
+}
+
 int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
-                 std::ostream& errors, const XmlCheck* check) {
+                 std::ostream& errors, int lastDay, const XmlCheck* check) {
   if (runStatus == kExitFailed) return runStatus;
   if (stopped) {
     errors << "kavreltoxml: the run was stopped; no guide written\n";
@@ -31,8 +45,9 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
   }
   if (!options.output.empty()) {
     // The UTF-8 guide goes safely into place.
-    if (!ReplaceFileWithDocument(files, guide, options.output, false)) {
-      errors << "kavreltoxml: cannot write " << options.output << "\n";
+    std::string why;
+    if (!ReplaceFileWithDocument(files, guide, options.output, false, &why)) {
+      errors << "kavreltoxml: " << why << "\n";
       return kExitFailed;
     }
   } else {
@@ -43,9 +58,10 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
       return kExitFailed;
     }
   }
-  if (!result.daysWithout.empty()) {
+  const std::vector<int> failed = FailedDays(result.daysWithout, options.days.has_value(), lastDay);
+  if (!failed.empty()) {
     std::string days;
-    for (const int d : result.daysWithout) days += (days.empty() ? "" : ", ") + std::to_string(d);
+    for (const int d : failed) days += (days.empty() ? "" : ", ") + std::to_string(d);
     errors << "kavreltoxml: warning: no programmes for the day(s) at offset " << days
            << " from today; the guide holds the other days\n";
     return kExitNotInstalled;

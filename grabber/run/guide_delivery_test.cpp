@@ -26,6 +26,7 @@ Delivery Deliver(ScratchDir& dir, int runStatus, RunResult result, bool stopped,
   dir.Write("Kavrel_temp.xml", kGuide);
   GrabberOptions options;
   options.grabberMode = true;
+  options.days = 9;
   options.output = output;
   std::ostringstream out, errors;
   const int status = DeliverGuide(runStatus, result, stopped, dir.File("Kavrel_temp.xml"), options,
@@ -67,6 +68,18 @@ TEST(GuideDelivery, MissingDaysStillGiveTheOthersWithAWarningAndStatusOne) {
   EXPECT_NE(d.errors.find("warning: no programmes for the day(s) at offset 7, 8"), std::string::npos) << d.errors;
 }
 
+TEST(GuideDelivery, WithoutDaysOnlyAHoleBeforeTheLastDayWithProgrammesIsAFailure) {
+  struct Case { std::vector<int> without; bool asked; int lastDay; std::vector<int> want; } cases[] = {
+      {{7}, false, 7, {}},             // the plain call: the site offers days 0..6
+      {{6, 7}, false, 7, {}},
+      {{2, 7}, false, 7, {2}},         // a day in between failed
+      {{0, 1, 2, 3, 4, 5, 6, 7}, false, 7, {}},  // nothing at all: the caller reports no programmes
+      {{7}, true, 7, {7}},             // asked for with --days
+      {{}, false, 7, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailedDays(c.without, c.asked, c.lastDay), c.want);
+}
+
 TEST(GuideDelivery, NothingIsWrittenWithoutProgrammesAfterAStopOrAFailedRun) {
   struct Case { int runStatus; int total; bool stopped; int want; const char* errorPart; } cases[] = {
       {kExitNotInstalled, 0, false, kExitNotInstalled, "no programmes"},
@@ -91,7 +104,9 @@ TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
   r.total = 1;
   const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("no/folder/guide.xml.gz"));
   EXPECT_EQ(d.status, kExitFailed);
-  EXPECT_NE(d.errors.find("cannot write"), std::string::npos);
+  // The cause in the system's words.
+  EXPECT_NE(d.errors.find("cannot create " + dir.File("no/folder/guide.xml.gz")), std::string::npos) << d.errors;
+  EXPECT_NE(d.errors.find("No such file or directory"), std::string::npos) << d.errors;
 }
 
 }  // namespace
@@ -116,7 +131,7 @@ TEST(GuideDelivery, AGuideThatIsNoWellFormedXmlIsNotHandedOn) {
     std::ostringstream out, errors;
     const auto check = MakeOwnXmlCheck();
     const int status = DeliverGuide(kExitNotInstalled, r, false, dir.File("Kavrel_temp.xml"), options,
-                                    *platform::MakeSystemFileSystem(), out, errors, check.get());
+                                    *platform::MakeSystemFileSystem(), out, errors, 0, check.get());
     EXPECT_EQ(status, kExitNotInstalled);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(dir.Read("guide.xml"), "old");

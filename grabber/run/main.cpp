@@ -10,9 +10,12 @@
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
+#include "grabber/run/profile_file.h"
+#include "grabber/run/run_lock.h"
 #include "grabber/run/settings_location.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
@@ -75,8 +78,30 @@ int main(int argc, char** argv) {
     const std::unique_ptr<platform::Clock> clock = platform::MakeSystemClock();
     const std::unique_ptr<platform::Pauser> sleeper = platform::MakeSystemPauser(*scale);
     StopAwarePauser pauser(*sleeper, *signal);
-    const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
     const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
+
+    // A settings file that is none (a device, a huge file) is refused before anything is
+    // written beside it: no log, no lock.
+    const std::string settingsProblem = SettingsFileProblem(*files, located.files.iniPath);
+    if (!settingsProblem.empty()) {
+      std::cerr << "kavreltoxml: " << located.files.iniPath << ": " << settingsProblem << "\n";
+      return kExitFailed;
+    }
+
+    // One run at a time per settings file; each run has a temporary total file of its own.
+    ProgramFiles programFiles = located.files;
+    const long processId = platform::CurrentProcessId();
+    programFiles.temporaryName = "Kavrel_temp-" + std::to_string(processId) + ".xml";
+    // A settings file named but missing is an error of its own: no lock is made beside it.
+    const bool namedButMissing = !options.iniPath.empty() && !located.settingsFound;
+    const RunLockOutcome lock =
+        namedButMissing ? RunLockOutcome{}
+                        : TakeRunLock({programFiles.lockPath, DescribeRun(processId, options.grabberMode, clock->Now())},
+                                      pauser, signal.get(), std::cerr);
+    if (!lock.message.empty()) std::cerr << "kavreltoxml: " << lock.message << "\n";
+    if (lock.gaveUp) return kExitNotInstalled;
+
+    const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
     // A grabber shows progress only to a person: on a terminal, and not with --quiet.
     const bool progress = !options.grabberMode || (!options.quiet && platform::ErrorStreamIsTerminal());
     const std::unique_ptr<platform::Tray> tray =
@@ -86,15 +111,22 @@ int main(int argc, char** argv) {
 
     KavrelState state;
     ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
-    if (!options.grabberMode) return RunGrabberProgram(state, located.files, services);
-
-    platform::SetStandardOutputBinary();
-    RunResult result;
-    const int status = RunGrabberProgram(state, located.files, services, &options, &result);
-    const std::string& folder =
-        located.files.temporaryDir.empty() ? located.files.programDir : located.files.temporaryDir;
-    return DeliverGuide(status, result, state.UserStopped, folder + "Kavrel_temp.xml", options, *files, std::cout,
-                        std::cerr);
+    const std::string temporary =
+        (programFiles.temporaryDir.empty() ? programFiles.programDir : programFiles.temporaryDir) +
+        programFiles.temporaryName;
+    int status = kExitFailed;
+    if (!options.grabberMode) {
+      status = RunGrabberProgram(state, programFiles, services);
+    } else {
+      platform::SetStandardOutputBinary();
+      RunResult result;
+      const int runStatus = RunGrabberProgram(state, programFiles, services, &options, &result);
+      status = DeliverGuide(runStatus, result, state.UserStopped, temporary, options, *files, std::cout, std::cerr,
+                            state.Instellingen.Download_Comming_Number_of_days);
+    }
+    // The run's own temporary file has done its work; none is left behind.
+    files->RemoveFile(temporary);
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "kavreltoxml: " << e.what() << "\n";
     return kExitFailed;

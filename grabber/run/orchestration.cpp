@@ -7,6 +7,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/day_file_check.h"
 #include "grabber/run/guide_file.h"
+#include "grabber/run/output_target.h"
 #include "grabber/run/profile_file.h"
 #include "platform/pc_dir.h"
 
@@ -103,6 +104,8 @@ class Run {
         if (set_.LogConnect) Log("Bestand " + dayFile + " is niet gevonden, wordt nu geprobeerd te downloaden");
         try {
           ctx_.grabber.TvDataBinnenHalen(offset, dag);
+        } catch (const GrabGivenUp&) {
+          throw;  // ends the run; the installed total file stays
         } catch (const std::exception&) {
           dag.clear();
         }
@@ -142,7 +145,7 @@ class Run {
     }
 
     totaal.push_back("</tv>");
-    const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + "Kavrel_temp.xml";
+    const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + ctx_.temporaryName;
     SaveLines(ctx_.files, totaal, temporary);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
@@ -155,7 +158,7 @@ class Run {
       bool copied = false;
       std::string document, error, why;
       if (!ctx_.files.ReadFile(temporary, document, error)) {
-        copied = false;
+        result.installError = error;
       } else if (!Check().WellFormed(document, why)) {
         // Never one encoding declared and another written: a document that no XML reader
         // takes leaves the old total file in place.
@@ -165,7 +168,8 @@ class Run {
         }
       } else {
         try {
-          copied = ReplaceFileWithDocument(ctx_.files, document, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete);
+          copied = ReplaceFileWithDocument(ctx_.files, document, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete,
+                                           &result.installError);
           result.installed = copied;
           if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
         } catch (const std::exception&) {
@@ -333,17 +337,22 @@ bool IsWholeDayDocument(const LineList& lines) {
 }
 
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
-                       bool keepUndeletable) {
-  std::string content, error;
-  return files.ReadFile(source, content, error) && ReplaceFileWithDocument(files, content, target, keepUndeletable);
+                       bool keepUndeletable, std::string* error) {
+  std::string content, why;
+  if (!files.ReadFile(source, content, why)) {
+    if (error != nullptr) *error = why;
+    return false;
+  }
+  return ReplaceFileWithDocument(files, content, target, keepUndeletable, error);
 }
 
 bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
-                             bool keepUndeletable) {
-  if (keepUndeletable && files.Stat(target).readOnly) return false;
+                             bool keepUndeletable, std::string* error) {
   const std::optional<std::string> bytes = GuideFileBytes(document, IsGzipName(target));
-  std::string error;
-  return bytes && files.WriteByRename(target, target + kNeighbourSuffix, *bytes, error);
+  std::string why = "cannot compress the guide for " + target;
+  const bool written = bytes && WriteToTarget(files, *bytes, target, kNeighbourSuffix, keepUndeletable, why);
+  if (!written && error != nullptr) *error = why;
+  return written;
 }
 
 }  // namespace kavrel

@@ -52,6 +52,8 @@ struct RunContext {
   bool installTotalFile = true;
   // The check of the total file and of day files before reuse; nullptr: the system's.
   const XmlCheck* xmlCheck = nullptr;
+  // The temporary total file's name: a run's own, so no run installs another's file.
+  std::string temporaryName = "Kavrel_temp.xml";
 };
 
 struct RunResult {
@@ -60,6 +62,7 @@ struct RunResult {
   int totalMinimum = 0;
   std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
   std::string notWellFormed;     // why the total document was not installed when it is no good XML
+  std::string installError;      // why the total file could not be replaced
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
@@ -94,10 +97,12 @@ bool IsWholeDayDocument(const LineList& lines);
 // which is then renamed over it. With
 // keepUndeletable, a target without write permission (one that could not be deleted) is
 // left alone. Returns false when the target was not replaced; the old file then stays.
+// A target that is not a regular file is written as output_target.h says. The cause of a
+// failure goes to *error when given.
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
-                       bool keepUndeletable);
+                       bool keepUndeletable, std::string* error = nullptr);
 // The same with the document itself in place of the source file.
 bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
-                             bool keepUndeletable);
+                             bool keepUndeletable, std::string* error = nullptr);
 
 }  // namespace kavrel

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "grabber/parse/string_rules.h"
 #include "platform/ansi_text.h"
@@ -32,19 +34,17 @@ std::string CleanValue(std::string v) {
 ProfileFile ProfileFile::FromText(const std::string& text) {
   ProfileFile file;
   size_t current = SIZE_MAX;  // index of the section being read
+  std::unordered_map<std::string, size_t> index;  // upper-case section name -> index
   for (const std::string& raw : LinesOfText(text)) {
     const std::string line = TrimBlanks(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
       const std::string name = TrimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      const Section* existing = file.FindSection(name);
-      if (existing != nullptr) {
-        current = static_cast<size_t>(existing - file.sections_.data());
-      } else {
-        file.sections_.push_back(Section{name, {}});
-        current = file.sections_.size() - 1;
-      }
+      // Found through an index, so many section lines cost linear time too.
+      const auto [at, added] = index.emplace(platform::Windows1252Upper(name), file.sections_.size());
+      if (added) file.sections_.push_back(Section{name, {}});
+      current = at->second;
       continue;
     }
     if (current == SIZE_MAX) continue;  // lines before the first section belong to none
@@ -57,7 +57,20 @@ ProfileFile ProfileFile::FromText(const std::string& text) {
   return file;
 }
 
+std::string SettingsFileProblem(platform::FileSystem& files, const std::string& path) {
+  const platform::FileStatus status = files.Stat(path);
+  if (!status.exists) return {};
+  if (status.folder || status.special || status.socket) return "the settings file is not a regular file";
+  if (status.size > kMaxSettingsBytes) {
+    return "the settings file is larger than " + std::to_string(kMaxSettingsBytes >> 20) +
+           " MiB; no settings file needs that much";
+  }
+  return {};
+}
+
 ProfileFile ProfileFile::Load(platform::FileSystem& files, const std::string& path) {
+  const std::string problem = SettingsFileProblem(files, path);
+  if (!problem.empty()) throw std::runtime_error(problem);
   std::string content, error;
   if (!files.ReadFile(path, content, error)) return ProfileFile();
   return FromText(content);
@@ -101,9 +114,12 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::SectionValues(cons
   std::vector<std::pair<std::string, std::string>> out;
   const Section* s = FindSection(section);
   if (s == nullptr) return out;
+  // The first value of every key, found once: linear in the number of lines.
+  std::unordered_map<std::string, const std::string*> first;
+  for (const Entry& e : s->entries) first.emplace(platform::Windows1252Upper(e.key), &e.value);
   for (const Entry& e : s->entries) {
     if (e.key.empty()) continue;
-    out.emplace_back(e.key, *Value(section, e.key));
+    out.emplace_back(e.key, *first.at(platform::Windows1252Upper(e.key)));
   }
   return out;
 }

@@ -15,13 +15,22 @@
 
 namespace kavrel {
 
+// No settings file comes near this size; reading a larger one would only cost memory.
+inline constexpr unsigned long long kMaxSettingsBytes = 1ull << 20;
+
+// Empty when path can be read as a settings file (or is not there); otherwise why not: it is
+// not a regular file (a device such as /dev/zero, a FIFO, a folder) or larger than
+// kMaxSettingsBytes.
+std::string SettingsFileProblem(platform::FileSystem& files, const std::string& path);
+
 class ProfileFile {
  public:
   // An empty profile: every read yields its default (the settings file is missing).
   ProfileFile() = default;
   // Parses the file content; line ends are CR LF, LF or CR.
   static ProfileFile FromText(const std::string& text);
-  // Reads the file; a file that cannot be read gives an empty profile.
+  // Reads the file; a file that cannot be read gives an empty profile. Throws
+  // std::runtime_error for a file that is no settings file (SettingsFileProblem).
   static ProfileFile Load(platform::FileSystem& files, const std::string& path);
 
   // The value of Key in Section, or nothing when the section or key is missing.

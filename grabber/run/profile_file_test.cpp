@@ -102,5 +102,39 @@ TEST(ProfileFile, TextBytesStayWindows1252) {
   EXPECT_EQ(ini.ReadInteger("\xE9t\xE9", "x", 0), 1);
 }
 
+TEST(ProfileFile, OnlyARegularFileOfAtMostOneMebibyteIsASettingsFile) {
+  platform::FakeFileSystem files;
+  files.files["/cfg/ok.INI"] = "[SETUP]\r\n";
+  files.files["/cfg/huge.INI"] = std::string(kMaxSettingsBytes + 1, ';');
+  files.specials["/dev/zero"] = "";
+  files.folders.insert("/cfg/dir.INI");
+  struct Case { const char* path; const char* problem; } cases[] = {
+      {"/cfg/ok.INI", ""},
+      {"/cfg/missing.INI", ""},
+      {"/cfg/huge.INI", "the settings file is larger than 1 MiB; no settings file needs that much"},
+      {"/dev/zero", "the settings file is not a regular file"},
+      {"/cfg/dir.INI", "the settings file is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsFileProblem(files, c.path), c.problem) << c.path;
+    if (*c.problem != '\0') {
+      EXPECT_THROW(ProfileFile::Load(files, c.path), std::runtime_error) << c.path;
+    }
+  }
+}
+
+TEST(ProfileFile, ManyChannelLinesAndSectionsAreReadInOnePass) {
+  // 20,000 lines of each kind (the time goal of 100,000 lines is checked end to end; this checks
+  // the result).
+  std::string text = "[CHANNEL_ID]\r\n";
+  for (int i = 0; i < 20000; ++i) text += "K" + std::to_string(i % 10000) + "=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) text += "[S" + std::to_string(i) + "]\r\n";
+  const ProfileFile ini = ProfileFile::FromText(text);
+  const auto values = ini.SectionValues("CHANNEL_ID");
+  ASSERT_EQ(values.size(), 20000u);
+  EXPECT_EQ(values[10001], (std::pair<std::string, std::string>("K1", "1")));  // the first K1 counts
+  EXPECT_EQ(ini.Value("s19999", "x"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kavrel

@@ -21,6 +21,10 @@ class LogWriteError : public std::runtime_error {
 // "d-m-yyyy h:nn", or only "d-m-yyyy" when the time is exactly 0:00:00.
 std::string LogDateTimeText(const platform::LocalDateTime& t);
 
+// A log past this size is renamed to its name + ".1" (replacing an older one) before the next
+// line, so the log of years of daily runs stays small.
+inline constexpr unsigned long long kRotateLogBytes = 1ull << 20;
+
 class RunLog : public RunLogSink {
  public:
   // path: the log file (the program path with ".log") in files. Every line waits 2000 ms

@@ -4,6 +4,7 @@
 
 #include "grabber/parse/test_fakes.h"
 #include "grabber/run/fakes.h"
+#include "platform/fakes/file_system.h"
 
 namespace kavrel {
 namespace {
@@ -48,6 +49,21 @@ TEST(RunLog, AFileThatCannotBeWrittenRaisesToTheCaller) {
   RunLog log(*files, dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
   EXPECT_THROW(log.SchrijfFOutLog("x"), LogWriteError);
   EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));
+}
+
+TEST(RunLog, ALogPastOneMebibyteStartsAnewAndKeepsOneOlderGeneration) {
+  platform::FakeFileSystem files;
+  files.files["/k/kavreltoxml.log"] = std::string(kRotateLogBytes, 'a');  // at the bound: kept
+  files.files["/k/kavreltoxml.log.1"] = "oldest";
+  platform::FakeClock clock(2026, 12, 14, 16, 8);
+  platform::FakePauser pauser;
+  RunLog log(files, "/k/kavreltoxml.log", clock, pauser);
+  log.SchrijfFOutLog("een");
+  EXPECT_EQ(files.files["/k/kavreltoxml.log.1"], "oldest");
+  EXPECT_EQ(files.files["/k/kavreltoxml.log"].size(), kRotateLogBytes + 22);
+  log.SchrijfFOutLog("twee");  // now past the bound
+  EXPECT_EQ(files.files["/k/kavreltoxml.log.1"].size(), kRotateLogBytes + 22);
+  EXPECT_EQ(files.files["/k/kavreltoxml.log"], "14-12-2026 16:08 twee\r\n");
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ TEST(LocateSettings, LookupOrderAndWhereTheFilesGo) {
        {}, {}, {{"HOME", "/home/ann"}}, "", true,
        "/usr/bin/kavreltoxml.INI", "/home/ann/.local/state/kavreltoxml/kavreltoxml.log",
        "/home/ann/.local/state/kavreltoxml/", "/home/ann/.local/state/kavreltoxml/", false},
+      {"no settings anywhere, a program folder root may write: still the state folder",
+       {}, {"/usr/bin/"}, {{"HOME", "/root"}}, "", true,
+       "/usr/bin/kavreltoxml.INI", "/root/.local/state/kavreltoxml/kavreltoxml.log",
+       "/root/.local/state/kavreltoxml/", "/root/.local/state/kavreltoxml/", false},
       {"without user folders (Windows) only the option and the program folder count",
        {"/home/ann/.config/kavreltoxml/kavreltoxml.INI"}, {}, {{"HOME", "/home/ann"}}, "", false,
        "/usr/bin/kavreltoxml.INI", "/usr/bin/kavreltoxml.log", "/usr/bin/", "", false},
@@ -99,6 +103,20 @@ TEST(LocateSettings, LookupOrderAndWhereTheFilesGo) {
     EXPECT_EQ(got.settingsFound, c.found) << c.name;
     EXPECT_EQ(got.files.startDir, "/home/ann/work") << c.name;
   }
+}
+
+TEST(LocateSettings, TheRunLockLiesBesideTheSettingsOrInTheStateFolder) {
+  FakeSystem beside{{"/etc/tv.ini"}, {"/etc/"}, {{"HOME", "/home/ann"}}, {}};
+  LocatedFiles got = LocateSettings(beside.Facts("/etc/tv.ini"));
+  EXPECT_EQ(got.files.lockPath, "/etc/tv.ini.lock");
+  EXPECT_EQ(got.files.homeDir, "/home/ann");
+  FakeSystem readOnly{{"/etc/tv.ini"}, {}, {{"HOME", "/home/ann"}}, {}};
+  got = LocateSettings(readOnly.Facts("/etc/tv.ini"));
+  EXPECT_EQ(got.files.lockPath, "/home/ann/.local/state/kavreltoxml/tv.ini.lock");
+  FakeSystem windows{{"/usr/bin/kavreltoxml.INI"}, {"/usr/bin/"}, {{"HOME", "/home/ann"}}, {}};
+  got = LocateSettings(windows.Facts("", false));
+  EXPECT_EQ(got.files.lockPath, "/usr/bin/kavreltoxml.INI.lock");
+  EXPECT_EQ(got.files.homeDir, "");  // "~" means nothing without user folders
 }
 
 TEST(LocateSettings, TheMessageNamesThePlacesLookedAt) {

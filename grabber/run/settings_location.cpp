@@ -50,7 +50,10 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   out.settingsFound = f.fileExists(out.files.iniPath);
   if (!f.iniOption.empty()) out.searched = out.files.iniPath;
 
-  if (f.userFolders && !f.folderWritable(out.files.programDir)) {
+  // Without a settings file the program folder is never written on Linux (an installed
+  // program's folder is the system's, also for root): everything goes to the state folder.
+  const bool noSettings = !out.settingsFound && f.iniOption.empty();
+  if (f.userFolders && (noSettings || !f.folderWritable(out.files.programDir))) {
     if (const auto state = UserFolder(f, "XDG_STATE_HOME", ".local/state")) {
       const std::string folder = WithSeparator((fs::path(*state) / kFolderName).string());
       f.folderWritable(folder);  // makes the folder; a failure shows when the log is written
@@ -59,6 +62,14 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
       if (!out.settingsFound) out.files.programDir = folder;
     }
   }
+  if (f.userFolders) {
+    const auto home = f.variable("HOME");
+    if (home && !home->empty()) out.files.homeDir = *home;
+  }
+  // The lock beside the settings, or beside the log when the settings' folder is not used.
+  const fs::path iniName = fs::path(out.files.iniPath).filename();
+  out.files.lockPath = out.files.temporaryDir.empty() ? out.files.iniPath + ".lock"
+                                                       : out.files.temporaryDir + iniName.string() + ".lock";
   return out;
 }
 

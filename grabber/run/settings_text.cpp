@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "grabber/run/profile_file.h"
 #include "grabber/run/settings.h"
 #include "grabber/run/xmltv_utf8.h"
 
@@ -125,6 +126,8 @@ std::string SettingsFileText(const std::string& bytes) {
 
 ProfileFile ReadSettingsFile(platform::FileSystem& files, const std::string& path) {
   if (!files.Stat(path).exists) return ProfileFile();
+  const std::string problem = SettingsFileProblem(files, path);
+  if (!problem.empty()) throw SettingsError(problem);
   std::string bytes, error;
   if (!files.ReadFile(path, bytes, error)) throw SettingsError(error);
   ProfileFile ini = ProfileFile::FromText(SettingsFileText(bytes));

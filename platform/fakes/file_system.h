@@ -84,7 +84,39 @@ class FakeFileSystem : public FileSystem {
     status.folder = IsFolder(path);
     status.exists = status.folder || files.count(path) != 0;
     status.readOnly = status.exists && readOnly.count(path) != 0;
+    status.special = specials.count(path) != 0;
+    status.exists = status.exists || status.special;
+    if (files.count(path) != 0) status.size = files.at(path).size();
     return status;
+  }
+
+  // Symbolic links: link path -> target path.
+  std::map<std::string, std::string> links;
+  // FIFOs and devices, with what was written into them.
+  std::map<std::string, std::string> specials;
+
+  std::string ResolveLinks(const std::string& path) override {
+    std::string p = path;
+    for (int hops = 0; hops < 40 && links.count(p) != 0; ++hops) p = links.at(p);
+    return p;
+  }
+
+  bool WriteInto(const std::string& path, bool, const std::string& content, std::string& error) override {
+    const auto it = specials.find(path);
+    if (it == specials.end()) {
+      error = "cannot open " + path;
+      return false;
+    }
+    it->second += content;
+    return true;
+  }
+
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    const auto it = files.find(from);
+    if (it == files.end() || readOnly.count(from) != 0) return false;
+    files[to] = it->second;
+    files.erase(from);
+    return true;
   }
 
   // The folder part of a path ("." for a bare name).

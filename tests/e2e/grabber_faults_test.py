@@ -85,7 +85,7 @@ class GrabberFaultsTest(GrabberCase):
         setup["ReusePreviousFiles"] = 0
         self.write_ini(setup, ONE)
         run = self.run_grabber()
-        self.assertEqual(run.status, 1)
+        self.assertEqual(run.status, 2)  # no retry changes a refused login: the run gives up
         log = self.read("kavreltoxml.log")
         for secret in (b"Geheim77", b"Fout99"):
             self.assertNotIn(secret, log)
@@ -209,7 +209,7 @@ class GrabberFaultsTest(GrabberCase):
         self.assertFalse(os.path.exists(self.path("Kavrel_temp.xml")))
         self.assertFalse(os.path.exists(self.path("days", self.day_name(datetime.date.today()))))
         errors = [m for m in self.log_messages() if m.startswith("Instellingen niet bruikbaar, ")]
-        self.assertEqual(len(errors), 6)
+        self.assertEqual(len(errors), 6, self.log_messages())
 
 
 if __name__ == "__main__":

@@ -43,7 +43,9 @@ class GrabberRunTest(GrabberCase):
             if line.startswith(b"<programme"):
                 self.assertTrue(lines[i + 1].startswith(b"  <title>"))
                 self.assertEqual(lines[i + 2], b"</programme>")
-        self.assertEqual(self.read("Kavrel_temp.xml"), total)
+        # The run's own temporary file is gone; the lock file of the settings stays.
+        self.assertEqual([n for n in os.listdir(self.work) if n.startswith("Kavrel_temp")], [])
+        self.assertTrue(os.path.exists(self.ini + ".lock"))
 
     def test_log_lines_of_a_default_run(self):
         site = self.site()
@@ -52,11 +54,9 @@ class GrabberRunTest(GrabberCase):
         total = self.programme_lines(self.read())
         day7 = site.today() + datetime.timedelta(days=7)
         want = ["Kavrel_to_xml is gestart, build 76", "Geen proxy ingesteld", "Fastmode ingesteld"]
-        for k, (name, _) in enumerate(CHANNELS, start=1):
-            head = "Lege dag, Kanaal = %d, (%s) Dag = 7" % (k, name)
-            want.append(head + ",  Pagina wordt overnieuw geprobeerd (retry empty page nr:1)")
-            want.append(head + ",  Pagina wordt niet overnieuw geprobeerd (retry empty page nr:2)")
+        # Day 7 is past the site's listing: one line for the day, not two per channel.
         want += [
+            "Lege dag, Dag = 7, de gids heeft deze dag (nog) niet",
             "Binnenhalen halen van dag:7 is mislukt, er zijn:0 programmas gedownload, dat is minder dan "
             "het minimum van: 36 programmas per dag",
             "Bestand Kavrel_%s wordt niet opgeslagen omdat het aantal progammas (0) kleiner is dan het "
@@ -66,7 +66,10 @@ class GrabberRunTest(GrabberCase):
         self.assertEqual(self.log_messages(), want)
         # A second run appends to the same log.
         self.assertEqual(self.run_grabber().status, 0)
-        self.assertEqual(len(self.log_messages()), 2 * len(want))
+        messages = self.log_messages()
+        self.assertEqual(messages[:len(want)], want)
+        self.assertEqual(messages[len(want)], want[0])
+        self.assertTrue(messages[-1].startswith("Kavrel_to_xml is gestopt, totaal: "))
 
     def test_detail_mode_with_every_detail_switch(self):
         site = self.site()
@@ -154,11 +157,11 @@ class GrabberRunTest(GrabberCase):
             f.write(ini_text(setup, CHANNELS[:1]))
         run = self.run_grabber(args=[], binary=binary)
         self.assertEqual(run.status, 0, run.stderr)
-        # Day files (named after the settings file), temporary file and log beside the program;
-        # the total file in the start folder.
+        # Day files (named after the settings file) and log beside the program (the temporary file
+        # is gone); the total file in the start folder.
         today = site.today()
         self.assertTrue(os.path.exists(os.path.join(folder, "kavreltoxml.INI-" + self.day_name(today))))
-        self.assertTrue(os.path.exists(os.path.join(folder, "Kavrel_temp.xml")))
+        self.assertFalse([n for n in os.listdir(folder) if n.startswith("Kavrel_temp")])
         self.assertTrue(os.path.exists(os.path.join(folder, "kavreltoxml.log")))
         self.assertTrue(os.path.exists(self.path("start", "Kavrel.xml")))
 

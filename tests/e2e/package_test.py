@@ -74,7 +74,8 @@ class PackageTest(unittest.TestCase):
                             "/usr/share/doc/kavreltoxml/examples/kavreltoxml.INI",
                             "/usr/lib/systemd/user/kavreltoxml.service", "/usr/lib/systemd/user/kavreltoxml.timer",
                             "/usr/lib/systemd/system/kavreltoxml@.service",
-                            "/usr/lib/systemd/system/kavreltoxml@.timer"],
+                            "/usr/lib/systemd/system/kavreltoxml@.timer",
+                            "/usr/share/icons/hicolor/scalable/apps/kavreltoxml.svg"],
             "boxferry": ["/usr/bin/boxferry", "/usr/share/man/man1/boxferry.1.gz"],
         }
         for package, paths in expected.items():
@@ -178,16 +179,18 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(p.stderr, b"")
         self.assertIn(b"<programme", p.stdout)
         self.assertTrue(p.stdout.rstrip().endswith(b"</tv>"))
-        # Log and temporary file beside the settings; nothing written in the program folder.
-        self.assertIn("Kavrel_temp.xml", os.listdir(self.config))
+        # Log beside the settings, no temporary file left; nothing written in the program folder.
+        self.assertIn("kavreltoxml.log", os.listdir(self.config))
+        self.assertFalse([n for n in os.listdir(self.config) if n.startswith("Kavrel_temp")])
         self.assertEqual(sorted(os.listdir("/usr/bin")), before)
 
-        # A read-only settings folder: log and temporary file go to the state folder.
+        # A read-only settings folder: log and run lock go to the state folder.
         os.chmod(self.config, 0o555)
         p = self.run_as_nobody(["tv_grab_nl_kavrel", "--days", "1", "--quiet"], env)
         self.assertEqual(p.returncode, 0, p.stderr)
         state = os.path.join(self.home, ".local", "state", "kavreltoxml")
-        self.assertIn("Kavrel_temp.xml", os.listdir(state))
+        self.assertIn("kavreltoxml.log", os.listdir(state))
+        self.assertIn("kavreltoxml.INI.lock", os.listdir(state))
 
         # The description needs no settings at all.
         p = self.run_as_nobody(["tv_grab_nl_kavrel", "--description"], {"PATH": env["PATH"], "HOME": "/nonexistent"})

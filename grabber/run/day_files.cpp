@@ -1,0 +1,79 @@
+#include "grabber/run/day_files.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "grabber/parse/page_lines.h"
+#include "grabber/parse/string_rules.h"
+#include "platform/pc_dir.h"
+
+namespace kavrel {
+
+namespace {
+constexpr int kDefaultKeepDays = 14;
+constexpr int kMaxKeepDays = 3660;
+}  // namespace
+
+int ReadKeepDayFilesDays(const ProfileFile& ini) {
+  const int days = ini.ReadInteger("SETUP", "KeepDayFilesDays", kDefaultKeepDays);
+  if (days < 0 || days > kMaxKeepDays) {
+    throw std::runtime_error("KeepDayFilesDays=" + std::to_string(days) + " is outside the range 0.." +
+                             std::to_string(kMaxKeepDays));
+  }
+  return days;
+}
+
+bool ParseDayFileName(const std::string& name, platform::LocalDateTime& date) {
+  static const std::string kHead = "Kavrel_", kTail = ".xml";
+  if (name.size() != kHead.size() + 8 + kTail.size() || name.compare(0, kHead.size(), kHead) != 0 ||
+      name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0) {
+    return false;
+  }
+  int value[3] = {0, 0, 0};
+  const int widths[3] = {4, 2, 2};
+  size_t at = kHead.size();
+  for (int part = 0; part < 3; ++part) {
+    for (int i = 0; i < widths[part]; ++i, ++at) {
+      if (name[at] < '0' || name[at] > '9') return false;
+      value[part] = value[part] * 10 + (name[at] - '0');
+    }
+  }
+  if (value[1] < 1 || value[1] > 12 || value[2] < 1 || value[2] > 31) return false;
+  date = platform::LocalDateTime{value[0], value[1], value[2]};
+  return true;
+}
+
+int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePrefix,
+                      const platform::LocalDateTime& rangeStart, int keepDays) {
+  const size_t slash = dayFilePrefix.find_last_of(platform::PcPathSeparators());
+  const std::string folder = slash == std::string::npos ? "." : dayFilePrefix.substr(0, slash + 1);
+  const std::string namePrefix = slash == std::string::npos ? dayFilePrefix : dayFilePrefix.substr(slash + 1);
+  std::vector<std::string> names;
+  if (!files.ListFolder(folder, names)) return 0;
+  const int64_t oldestKept = platform::DayNumber(rangeStart) - keepDays;
+  int removed = 0;
+  for (const std::string& name : names) {
+    platform::LocalDateTime date;
+    if (name.compare(0, namePrefix.size(), namePrefix) != 0 || !ParseDayFileName(name.substr(namePrefix.size()), date)) {
+      continue;
+    }
+    if (platform::DayNumber(date) < oldestKept && files.RemoveFile(dayFilePrefix + name.substr(namePrefix.size()))) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+bool DayOutsideTheGuide(const KavrelState& state, const platform::LocalDateTime& day) {
+  if (state.AantalStations < 1) return false;
+  for (int64_t k = 1; k <= state.AantalStations; ++k) {
+    const StationLijstTp& station = state.StationLijst[k];
+    if (!station.EerstePaginaGeladen || !HoldsDayHeading(station.EerstePagina)) return false;
+    for (const std::string& line : LinesOfText(station.EerstePagina)) {
+      if (BepaalOfRegelIsGewensteDag(line, day)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kavrel
