@@ -172,6 +172,69 @@ bool PcFileRename(const std::string& from, const std::string& to) {
   return true;
 }
 
+int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
+  if (!IsPartialMode(mode)) {
+    errno = EINVAL;
+    return Fail();
+  }
+  const bool create = mode == kFmPartialNew;
+  // O_EXCL with O_CREAT never follows a link; O_NOFOLLOW keeps a taken file from being one.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0);
+  const int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) return Fail();
+  struct stat st {};
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode) || (!create && (st.st_nlink != 1 || st.st_uid != geteuid()))) {
+    // Not a file this program made: a folder, a device, a file with other names, another user's.
+    error = EPERM;
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
+  } else if (mode == kFmPartialTakeEmpty && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return Fail();
+  }
+  return fd;
+}
+
+bool PcNameTaken(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool PcFileRenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  Fail();
+  return false;
+}
+
+bool PcFileMayWrite(const std::string& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) != 0 && errno == ENOENT) return true;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  Fail();
+  return false;
+}
+
+bool PcCopyProtection(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (stat(from.c_str(), &st) != 0) return errno == ENOENT ? true : (Fail(), false);
+  // The owner first: changing it clears set-user bits, which the mode then sets again.
+  if (geteuid() == 0 && lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+    Fail();
+    return false;
+  }
+  if (chmod(to.c_str(), st.st_mode & 07777) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
 int64_t PcKernelCopy(int32_t source, int32_t dest, int64_t count) {
   if (count < 0) {
     errno = EINVAL;

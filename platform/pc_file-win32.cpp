@@ -113,6 +113,55 @@ bool PcFileRename(const std::string& from, const std::string& to) {
   return true;
 }
 
+int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
+  if (!IsPartialMode(mode)) return FailWith(ERROR_INVALID_PARAMETER);
+  const bool create = mode == kFmPartialNew;
+  // Held against other runs by sharing nothing; the receiver library writes a held file.
+  const DWORD share = mode == kFmPartialHold ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, create ? CREATE_NEW : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail();
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD error = 0;
+  if (!GetFileInformationByHandle(h, &info)) {
+    error = GetLastError();
+  } else if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+             (!create && info.nNumberOfLinks != 1)) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (mode == kFmPartialTakeEmpty && !SetEndOfFile(h)) {
+    error = GetLastError();
+  }
+  if (error != 0) {
+    CloseHandle(h);
+    return FailWith(error);
+  }
+  return FromHandle(h);
+}
+
+bool PcNameTaken(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool PcFileRenameNoReplace(const std::string& from, const std::string& to) {
+  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+bool PcFileMayWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    FailWith(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
+}
+
+// A replaced file's protection on Windows is its read-only bit, and a read-only file is
+// never replaced (PcFileMayWrite); the folder's permissions pass on to the new file.
+bool PcCopyProtection(const std::string&, const std::string&) { return true; }
+
 // The buffer loop copies PC files on Windows.
 int64_t PcKernelCopy(int32_t, int32_t, int64_t) { return kPcKernelCopyUnsupported; }
 

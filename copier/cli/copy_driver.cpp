@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <random>
 #include <set>
 
 #include "copier/cli/listing.h"
@@ -148,6 +149,7 @@ class CopyDriver {
       // that day or later. Counting in day numbers keeps any offset in range.
       const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
       auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
+        listed_.insert(name);
         if (attr & kDirectoryBit) return;
         matched_files_ = true;
         if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
@@ -337,17 +339,41 @@ class CopyDriver {
       Cause(source_path, e.what());
       return false;
     }
-    // A PC destination grows under a neighbour name until it is complete and checked, so a
-    // failed copy never looks like a whole file.
-    const std::string write_path = dest_receiver_ ? dest_path : PartialName(dest_path);
+    // A PC destination grows under a partial name of its own until it is complete and
+    // checked, so a failed copy never looks like a whole file.
+    std::string write_path = dest_path;
     current_source_ = source_path;
-    current_dest_ = write_path;
+    current_dest_ = dest_path;
     failure_.clear();
     std::string resume_note;
-    const int64_t offset = s_.Resume ? OpenForResume(*source, file_size, write_path, dest_path, dest, resume_note) : 0;
+    int64_t offset = 0;
+    if (dest_receiver_) {
+      if (s_.Resume) offset = OpenForResume(*source, file_size, {{dest_path, kOpenReadWrite}}, dest_path, dest, write_path, resume_note);
+    } else {
+      std::string reason;
+      if (!receiver_->PcMayWrite(dest_path, reason) ||
+          !OpenPartial(*source, file_size, dest_path, dest, write_path, offset, resume_note, reason)) {
+        EndOpenLine();
+        console_.Print("Can not create file " + Shown(dest_path) + ".");
+        Cause(dest_path, reason);
+        return false;
+      }
+      current_dest_ = write_path;
+    }
+    std::unique_ptr<CopyStream> hold;  // keeps other runs off the partial file an assist transfer writes
     if (s_.AssistMode) {
       source.reset();
       dest.reset();
+      if (!dest_receiver_) {
+        try {
+          hold = receiver_->OpenStream(write_path, kOpenPartialHold);
+        } catch (const std::exception& e) {
+          EndOpenLine();
+          console_.Print("Can not create file " + Shown(dest_path) + ".");
+          Cause(write_path, e.what());
+          return false;
+        }
+      }
     }
     if (!s_.AssistMode && !dest) {
       try {
@@ -367,9 +393,10 @@ class CopyDriver {
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
       const uint32_t start_tick = ticks_.Ticks();
-      const bool ok = (s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size)
-                                     : StreamCopy(*source, *dest, file_size, offset, start_tick)) &&
-                      Finish(dest, write_path, dest_path, offset + moved_);
+      bool ok = s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size)
+                              : StreamCopy(*source, *dest, file_size, offset, start_tick);
+      hold.reset();
+      ok = ok && Finish(dest, write_path, dest_path, offset + moved_);
       const uint32_t end_tick = ticks_.Ticks();
       if (ok) Trace(method_ + " " + source_path + " " + std::to_string(moved_));
       if (!ok) {
@@ -538,19 +565,25 @@ class CopyDriver {
     return true;
   }
 
+  // A file a resumed copy may continue, and how it is opened.
+  struct ResumeCandidate {
+    std::string path;
+    uint16_t mode;
+  };
+
   // With /R: opens the destination a copy continues and returns the bytes it keeps. 0 leaves
   // dest empty: the copy starts anew (no destination, one that is not shorter than the
   // source, or one whose end differs from the source's bytes there). A PC destination found
-  // under its final name moves to the neighbour name while it grows.
-  int64_t OpenForResume(CopyStream& source, int64_t file_size, const std::string& write_path,
-                        const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& note) {
+  // under its final name moves to a partial name while it grows; write_path is the name the
+  // kept bytes are under.
+  int64_t OpenForResume(CopyStream& source, int64_t file_size, const std::vector<ResumeCandidate>& candidates,
+                        const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& write_path,
+                        std::string& note) {
     const int32_t block = s_.AssistMode ? kAssistCompareBlock : s_.BufferSize;
-    std::vector<std::string> candidates{write_path};
-    if (dest_path != write_path) candidates.push_back(dest_path);
-    for (const std::string& candidate : candidates) {
+    for (const ResumeCandidate& candidate : candidates) {
       std::unique_ptr<CopyStream> found;
       try {
-        found = receiver_->OpenStream(candidate, kOpenReadWrite);
+        found = receiver_->OpenStream(candidate.path, candidate.mode);
       } catch (const std::exception&) {
         continue;
       }
@@ -564,12 +597,12 @@ class CopyDriver {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
         return 0;
       }
-      if (candidate != write_path) {
+      std::string kept_path = candidate.path;
+      if (!dest_receiver_ && candidate.path == dest_path) {
         found.reset();
-        std::string reason;
         try {
-          if (!receiver_->RenamePcFile(candidate, write_path, reason)) throw std::runtime_error(reason);
-          found = receiver_->OpenStream(write_path, kOpenReadWrite);
+          kept_path = MoveToPartial(dest_path);
+          found = receiver_->OpenStream(kept_path, kOpenPartialTake);
           if (!found || found->Seek64(kept, 0) != kept) throw std::runtime_error("seek");
         } catch (const std::exception&) {
           source.Seek64(0, 0);
@@ -579,9 +612,91 @@ class CopyDriver {
       note = "Resume: " + shown + " from " + std::to_string(kept) + " Bytes.";
       Trace("resume " + dest_path + " " + std::to_string(kept));
       dest = std::move(found);
+      write_path = kept_path;
       return kept;
     }
     return 0;
+  }
+
+  // True when the run listed a PC file under this path, wrote it, or made it as a partial
+  // file of another destination: such a name is never taken for a partial file.
+  bool TakenByRun(const std::string& path) const {
+    if (written_.count(DestKey(path)) != 0 || partials_.count(PcNameKey(path)) != 0) return true;
+    if (source_receiver_) return false;
+    const std::string name = ExtractFileName(path, platform::PcPathSeparators());
+    return listed_.count(name) != 0 &&
+           (PcNameKey(source_dir_ + name) == PcNameKey(path) || env_.pcFiles->SameFile(source_dir_ + name, path));
+  }
+
+  // The partial names to try for a destination: the one derived from its name (which /R
+  // finds again) unless the run has a file of that name, then names with a random part.
+  std::vector<std::string> PartialNames(const std::string& dest_path) {
+    std::vector<std::string> names;
+    const std::string derived = PartialName(dest_path, platform::PcPathSeparators());
+    if (!TakenByRun(derived)) names.push_back(derived);
+    for (int k = 0; k < 8; ++k) {
+      names.push_back(RandomPartialName(dest_path, platform::PcPathSeparators(), static_cast<uint32_t>(random_())));
+    }
+    return names;
+  }
+
+  // Moves a shorter destination that /R continues to a partial name nothing has yet; throws
+  // when it cannot.
+  std::string MoveToPartial(const std::string& dest_path) {
+    std::string reason;
+    for (const std::string& name : PartialNames(dest_path)) {
+      if (receiver_->RenamePcFileNoReplace(dest_path, name, reason)) {
+        partials_.insert(PcNameKey(name));
+        return name;
+      }
+      if (!receiver_->PcNameTaken(name)) break;
+    }
+    throw std::runtime_error(reason);
+  }
+
+  // Opens the partial file a PC destination grows in: with /R the one of an earlier run (or a
+  // shorter destination) that the copy continues, else a new one. Never opens through a link
+  // and never takes a file this program did not make, so no file of the user's or of this run
+  // is replaced. False with the reason when no partial file can be had.
+  bool OpenPartial(CopyStream& source, int64_t file_size, const std::string& dest_path,
+                   std::unique_ptr<CopyStream>& dest, std::string& write_path, int64_t& offset, std::string& note,
+                   std::string& reason) {
+    const std::vector<std::string> names = PartialNames(dest_path);
+    const std::string derived = PartialName(dest_path, platform::PcPathSeparators());
+    const bool derived_usable = names.front() == derived;
+    if (s_.Resume) {
+      std::vector<ResumeCandidate> candidates;
+      if (derived_usable) candidates.push_back({derived, kOpenPartialTake});
+      candidates.push_back({dest_path, kOpenReadWrite});
+      offset = OpenForResume(source, file_size, candidates, dest_path, dest, write_path, note);
+      if (dest) {
+        partials_.insert(PcNameKey(write_path));
+        return true;
+      }
+    }
+    for (const std::string& name : names) {
+      try {
+        dest = receiver_->OpenStream(name, kOpenPartialNew);
+      } catch (const std::exception& e) {
+        reason = e.what();
+      }
+      if (!dest && name == derived && receiver_->PcNameTaken(name)) {
+        // An earlier run's partial file of this destination that no run holds now.
+        try {
+          dest = receiver_->OpenStream(name, kOpenPartialTakeEmpty);
+        } catch (const std::exception&) {
+          dest.reset();
+        }
+      }
+      if (dest) {
+        write_path = name;
+        partials_.insert(PcNameKey(name));
+        return true;
+      }
+      // A folder that refuses a new file refuses every name.
+      if (!receiver_->PcNameTaken(name)) return false;
+    }
+    return false;
   }
 
   // Gives a PC destination its final name once its size shows the whole copy there (at
@@ -603,6 +718,10 @@ class CopyDriver {
                     " where " + std::to_string(expected) + " Bytes were written");
     }
     std::string reason;
+    // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
+    if (!receiver_->KeepProtection(dest_path, write_path, reason)) {
+      return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + reason);
+    }
     if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
     progress_.Erase();
     console_.Print("");
@@ -637,6 +756,9 @@ class CopyDriver {
   std::string source_dir_, dest_dir_, dest_mask_;
   std::unique_ptr<uint8_t[]> buffer_;
   std::set<std::string> written_;
+  std::set<std::string> listed_;    // every name the source listing gave
+  std::set<std::string> partials_;  // every partial file the run made or took (PcNameKey)
+  std::mt19937 random_{std::random_device{}()};
   size_t copied_ = 0;
   int64_t moved_ = 0;       // bytes the last copy moved
   std::string method_;      // how the last copy moved them

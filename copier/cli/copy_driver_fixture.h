@@ -13,6 +13,7 @@
 
 #include "copier/cli/copy_driver.h"
 #include "copier/cli/fake_receiver_port.h"
+#include "copier/cli/resume.h"
 #include "platform/fakes/console.h"
 #include "platform/fakes/pc_dir.h"
 #include "platform/pc_dir.h"
@@ -24,6 +25,9 @@ inline platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, i
   t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
   return t;
 }
+
+// The partial file a PC destination grows in.
+inline std::string Part(const std::string& dest_path) { return PartialName(dest_path, platform::PcPathSeparators()); }
 
 inline uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
   return platform::PackFileTime(At(y, m, d, hh, mm, ss));

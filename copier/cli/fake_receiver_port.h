@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ struct FakeDisk {
   bool kernelCopy = false;
   std::vector<int64_t> kernelCopies;
   std::vector<std::string> renames;  // "from -> to"
+  // PC names that hold something this program did not make (a link, a folder, another
+  // user's file): partial modes refuse them, and they count as taken.
+  std::set<std::string> foreign;
+  std::set<std::string> readOnly;          // PC files this user may not write
+  std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
 };
 
 class FakeStream : public CopyStream {
@@ -194,8 +200,38 @@ class FakeReceiverPort : public ReceiverPort {
     std::string p = path.size() > 1 && path[1] == ':' ? path.substr(2) : path;
     return p;
   }
+  bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) override {
+    if (PcNameTaken(to)) {
+      disk_.renames.push_back(from + " -> " + to + " (refused)");
+      reason = "File exists";
+      return false;
+    }
+    return RenamePcFile(from, to, reason);
+  }
+  bool PcNameTaken(const std::string& path) override {
+    return disk_.files.count(path) != 0 || disk_.foreign.count(path) != 0;
+  }
+  bool PcMayWrite(const std::string& path, std::string& reason) override {
+    if (disk_.readOnly.count(path) == 0) return true;
+    reason = "Permission denied";
+    return false;
+  }
+  bool KeepProtection(const std::string& from, const std::string& to, std::string&) override {
+    disk_.protections.push_back(from + " -> " + to);
+    return true;
+  }
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
-    if (mode == kOpenCreate) {
+    if (mode == kOpenPartialNew) {
+      disk_.opened.push_back("N " + path);
+      if (path.find("denied") != std::string::npos) throw std::runtime_error("Permission denied");
+      if (PcNameTaken(path)) throw std::runtime_error("File exists");
+      disk_.files[path].clear();
+    } else if (mode == kOpenPartialTake || mode == kOpenPartialTakeEmpty || mode == kOpenPartialHold) {
+      disk_.opened.push_back((mode == kOpenPartialTake ? "T " : mode == kOpenPartialHold ? "H " : "E ") + path);
+      if (disk_.foreign.count(path) != 0) throw std::runtime_error("Operation not permitted");
+      if (disk_.files.count(path) == 0) throw std::runtime_error("No such file or directory");
+      if (mode == kOpenPartialTakeEmpty) disk_.files[path].clear();
+    } else if (mode == kOpenCreate) {
       disk_.opened.push_back("C " + path);
       if (path.find("denied") != std::string::npos || path.back() == '/' || path.back() == '\\') {
         throw std::runtime_error("Cannot create file " + path);

@@ -7,7 +7,7 @@ import subprocess
 import unittest
 from datetime import datetime
 
-from boxferry_support import BIN, TRACE_LINE, BoxferryCase, payload
+from boxferry_support import BIN, TRACE_LINE, BoxferryCase, partial_name, payload
 
 SIZE = 3_000_000
 HALF = "unplug-after=1500000"
@@ -40,13 +40,13 @@ class Resume(ResumeCase):
             ("PC to receiver", os.path.join(self.pc_in, "r.rec"), "#:\\Backup\\",
              os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), []),
             ("receiver to PC", "#:\\DataFiles\\r.rec", self.pc_out + "/",
-             os.path.join(self.pc_out, "r.rec.part"), os.path.join(self.pc_out, "r.rec"), []),
+             os.path.join(self.pc_out, partial_name("r.rec")), os.path.join(self.pc_out, "r.rec"), []),
             ("receiver to receiver", "#:\\DataFiles\\r.rec", "#:\\Backup\\",
              os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), []),
             ("assist, PC to receiver", os.path.join(self.pc_in, "r.rec"), "#:\\Backup\\",
              os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), ["/A"]),
             ("assist, receiver to PC", "#:\\DataFiles\\r.rec", self.pc_out + "/",
-             os.path.join(self.pc_out, "r.rec.part"), os.path.join(self.pc_out, "r.rec"), ["/A"]),
+             os.path.join(self.pc_out, partial_name("r.rec")), os.path.join(self.pc_out, "r.rec"), ["/A"]),
         ]
 
     def test_unplugged_halfway_then_resumed_in_every_direction(self):
@@ -72,7 +72,7 @@ class Resume(ResumeCase):
                 self.assertEqual(lines[-1], "1 files copied.")
                 with open(final, "rb") as f:
                     self.assertEqual(f.read(), original)
-                self.assertFalse(os.path.exists(os.path.join(self.pc_out, "r.rec.part")))
+                self.assertFalse(os.path.exists(os.path.join(self.pc_out, partial_name("r.rec"))))
                 # Only the rest crossed the cable, besides the last block read back to compare
                 # (one receive block of slack for the 512-byte alignment of reads).
                 # Between two receiver folders every byte crosses twice (read, then written).
@@ -84,7 +84,7 @@ class Resume(ResumeCase):
     def test_pc_to_pc_resumes_a_partial_file(self):
         original = payload(SIZE, 22)
         self.put(self.pc_in, "p.rec", original)
-        self.put(self.pc_out, "p.rec.part", original[:1_234_567])
+        self.put(self.pc_out, partial_name("p.rec"), original[:1_234_567])
         trace = os.path.join(self.tmp, "copies.txt")
         env = dict(self.env(), BOXFERRY_TRACE=trace)
         out = subprocess.run([BIN, os.path.join(self.pc_in, "p.rec"), self.pc_out + "/", "/R"],
@@ -102,7 +102,7 @@ class Resume(ResumeCase):
         self.put(self.data, "d.rec", original)
         damaged = bytearray(original[:1_000_000])
         damaged[-10] ^= 0xFF
-        for dest_folder, dest_arg, part_name in ((self.pc_out, self.pc_out + "/", "d.rec.part"),
+        for dest_folder, dest_arg, part_name in ((self.pc_out, self.pc_out + "/", partial_name("d.rec")),
                                                  (self.mk("disk/Backup"), "#:\\Backup\\", "d.rec")):
             with self.subTest(dest_arg):
                 self.put(dest_folder, part_name, bytes(damaged))
@@ -115,7 +115,7 @@ class Resume(ResumeCase):
     def test_without_resume_the_copy_starts_over(self):
         original = payload(500_000, 24)
         self.put(self.data, "s.rec", original)
-        self.put(self.pc_out, "s.rec.part", original[:200_000])
+        self.put(self.pc_out, partial_name("s.rec"), original[:200_000])
         rc, lines, moved = self.boxferry_traced("#:\\DataFiles\\s.rec", self.pc_out + "/")
         self.assertEqual(rc, 0, lines)
         self.assertFalse(any(line.startswith("Resume:") for line in lines))
@@ -130,10 +130,10 @@ class PartialFile(ResumeCase):
         self.put(self.pc_out, "n.rec", b"the previous complete copy")
         rc, lines = self.run_boxferry("#:\\DataFiles\\n.rec", self.pc_out + "/", faults=HALF)
         self.assertEqual(rc, 1, lines)
-        self.assertEqual(sorted(os.listdir(self.pc_out)), ["n.rec", "n.rec.part"])
+        self.assertEqual(sorted(os.listdir(self.pc_out)), sorted(["n.rec", partial_name("n.rec")]))
         self.assertEqual(self.read(self.pc_out, "n.rec"), b"the previous complete copy")
-        self.assertEqual(original[:os.path.getsize(os.path.join(self.pc_out, "n.rec.part"))],
-                         self.read(self.pc_out, "n.rec.part"))
+        self.assertEqual(original[:os.path.getsize(os.path.join(self.pc_out, partial_name("n.rec")))],
+                         self.read(self.pc_out, partial_name("n.rec")))
         rc, lines = self.run_boxferry("#:\\DataFiles\\n.rec", self.pc_out + "/")
         self.assertEqual(rc, 0, lines)
         self.assertEqual(sorted(os.listdir(self.pc_out)), ["n.rec"])
