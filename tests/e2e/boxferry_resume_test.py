@@ -148,6 +148,56 @@ class PartialFile(ResumeCase):
         self.assertLess(os.path.getsize(os.path.join(self.data, "u.rec")), SIZE)
 
 
+    def test_partial_files_hurt_nothing(self):
+        """A user's NAME.part is copied like any file, a link at the partial name is never
+        written through, and a name at the file system's limit can be copied."""
+        outside = self.put(self.tmp, "outside.bin", b"not to be touched")
+        long_name = "L" * 251 + ".rec"
+        files = {"f2.rec": payload(70_000, 31), "f2.rec.part": b"the user's own file", long_name: b"long"}
+        for name, content in files.items():
+            self.put(self.pc_in, name, content)
+        os.symlink(outside, os.path.join(self.pc_out, partial_name("f2.rec")))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*"), self.pc_out + "/", disk=False)
+        self.assertEqual(rc, 0, lines + [self.stderr])
+        self.assertEqual(lines[-1], "3 files copied.")
+        for name, content in files.items():
+            self.assertEqual(self.read(self.pc_out, name), content, name[:20])
+        self.assertEqual(self.read(self.tmp, "outside.bin"), b"not to be touched")
+        self.assertTrue(os.path.islink(os.path.join(self.pc_out, partial_name("f2.rec"))))
+
+    def test_a_read_only_destination_is_refused_and_a_replaced_one_keeps_its_mode(self):
+        self.put(self.pc_in, "a.rec", b"new a")
+        self.put(self.pc_in, "b.rec", b"new b")
+        for name, mode in (("a.rec", 0o444), ("b.rec", 0o640)):
+            os.chmod(self.put(self.pc_out, name, b"old"), mode)
+        # As an ordinary user: root may write any file, as cp does.
+        as_user = None
+        if os.geteuid() == 0:
+            for folder in (self.tmp, self.pc_in, self.pc_out):
+                os.chmod(folder, 0o777)
+            for name in os.listdir(self.pc_out):
+                os.chown(os.path.join(self.pc_out, name), 65534, 65534)
+
+            def as_user():
+                os.setgid(65534)
+                os.setuid(65534)
+        runs = {}
+        for name, status, content in (("a.rec", 1, b"old"), ("b.rec", 0, b"new b")):
+            with self.subTest(name):
+                runs[name] = subprocess.run([BIN, os.path.join(self.pc_in, name), self.pc_out + "/"],
+                                            capture_output=True, env=self.env(disk=False), timeout=60,
+                                            preexec_fn=as_user)
+                self.assertEqual(runs[name].returncode, status, runs[name].stdout)
+                self.assertEqual(self.read(self.pc_out, name), content)
+        self.assertEqual(runs["a.rec"].stdout.decode().splitlines(),
+                         ["Can not create file %s/a.rec." % self.pc_out, "", "0 files copied."])
+        self.assertEqual(runs["a.rec"].stderr.decode(), "boxferry: %s/a.rec: Permission denied\n" % self.pc_out)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.rec"])
+        self.assertEqual(os.stat(os.path.join(self.pc_out, "a.rec")).st_mode & 0o7777, 0o444)
+        self.assertEqual(os.stat(os.path.join(self.pc_out, "b.rec")).st_mode & 0o7777, 0o640)
+        if os.geteuid() == 0:
+            self.assertEqual(os.stat(os.path.join(self.pc_out, "b.rec")).st_uid, 65534)
+
 class Listing(ResumeCase):
     NAMES = {"Journaal.rec": 4096, "Wie is de Mol?.rec": 1_000_001, "  spaced  name.rec": 1,
              "#hash.rec": 0, "ctrl\x1b[31m.rec": 7, "notes.txt": 12}
