@@ -291,6 +291,17 @@ bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::strin
   return true;
 }
 
+bool TPvrReceiver::CancelCopyTask() {
+  if (!FTaskRunning || usb_.UsbTaskCancel == nullptr) return false;
+  return usb_.UsbTaskCancel() != 0;
+}
+
+int32_t TPvrReceiver::CopyTaskPercent() const {
+  if (!FTaskRunning || usb_.UsbTaskGetPercent == nullptr) return -1;
+  const int32_t percent = usb_.UsbTaskGetPercent();
+  return percent < 0 || percent > 100 ? -1 : percent;
+}
+
 std::string TPvrReceiver::ExtractFileName(const std::string& Path) { return copier::ExtractFileName(Path); }
 std::string TPvrReceiver::ExtractFilePath(const std::string& Path) { return copier::ExtractFilePath(Path); }
 std::string TPvrReceiver::ExtractFileExt(const std::string& Path) { return copier::ExtractFileExt(Path); }

@@ -1,5 +1,6 @@
 #include "copier/cli/copy_driver.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <random>
@@ -18,6 +19,8 @@ constexpr int32_t kAllEntries = platform::kFaAnyFile;
 constexpr uint32_t kDirectoryBit = platform::kFaDirectory;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kProgressEveryMs = 200;
+// How long a cancelled assist transfer may take to end.
+constexpr uint32_t kCancelWaitMs = 10000;
 // Bytes one kernel copy call moves at most: large enough to cost nothing, small enough for
 // the progress line to move.
 constexpr int64_t kKernelCopyChunk = int64_t{64} << 20;
@@ -85,6 +88,7 @@ class CopyDriver {
     if (!BuildFileList()) return exit_status_;
     if (!GetBuffer()) return kExitFailed;
     const bool all_copied = CopyLoop();
+    if (stopped_) return kExitStopped;
     return all_copied ? kExitOk : kExitFailed;
   }
 
@@ -125,6 +129,13 @@ class CopyDriver {
         if (s_.SmartTurbo) s_.TurboRequested = true;
         receiver_->StartDeviceNotification();
         while (!receiver_->Connected()) {
+          if (StopRequested()) {
+            FreeObjects();
+            console_.Print("Copy stopped.");
+            Cause("stopped while waiting for the receiver");
+            exit_status_ = kExitStopped;
+            return false;
+          }
           receiver_->ProcessMessages();
           if (!receiver_->Connected()) receiver_->WaitForMessage(kWaitSliceMs);
         }
@@ -286,6 +297,13 @@ class CopyDriver {
     bool aborted = false;
     bool skipped = false;
     for (size_t index = 0; index < file_list_.size() && !aborted; ++index) {
+      if (StopRequested()) {
+        stopped_ = true;
+        EndOpenLine();
+        console_.Print("Copy stopped.");
+        Cause("stopped before " + Shown(source_dir_ + file_list_[index]));
+        break;
+      }
       const std::string& name = file_list_[index];
       const std::string source_path = source_dir_ + name;
       std::string dest_name = MakeDestName(name, dest_mask_);
@@ -393,7 +411,7 @@ class CopyDriver {
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
       const uint32_t start_tick = ticks_.Ticks();
-      bool ok = s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size)
+      bool ok = s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size, start_tick)
                               : StreamCopy(*source, *dest, file_size, offset, start_tick);
       hold.reset();
       ok = ok && Finish(dest, write_path, dest_path, offset + moved_);
@@ -401,7 +419,7 @@ class CopyDriver {
       if (ok) Trace(method_ + " " + source_path + " " + std::to_string(moved_));
       if (!ok) {
         console_.Print("");
-        console_.Print("Copy failed!");
+        console_.Print(stopped_ ? "Copy stopped." : "Copy failed!");
         Cause(failure_);
         line_open_ = false;
         aborted = true;
@@ -499,6 +517,10 @@ class CopyDriver {
           total += k;
           moved_ += k;
           progress.Update(total, file_size, moved_, start_tick);
+          if (StopRequested()) {
+            progress.Erase();
+            return Stopped(total);
+          }
         }
         progress.Erase();
         // As for the buffer loop: a source that grew while it was copied is copied whole.
@@ -523,13 +545,17 @@ class CopyDriver {
       total += n;
       moved_ += n;
       progress.Update(total, file_size, moved_, start_tick);
+      if (n >= block && StopRequested()) {
+        progress.Erase();
+        return Stopped(total);
+      }
       // The pause lets the remote control through between blocks; after the last block the
       // file is done and nothing waits.
       if (s_.SmartTurbo && n >= block) {
         receiver_->SetTurboMode(false);
         const uint32_t idle_start = ticks_.Ticks();
         const uint32_t idle = static_cast<uint32_t>(s_.IdleTime < 0 ? 0 : s_.IdleTime);
-        while (ticks_.Ticks() - idle_start < idle) {
+        while (ticks_.Ticks() - idle_start < idle && !StopRequested()) {
           receiver_->ProcessMessages();
           const uint32_t passed = ticks_.Ticks() - idle_start;
           if (passed < idle) receiver_->WaitForMessage(std::min(idle - passed, kWaitSliceMs));
@@ -543,12 +569,24 @@ class CopyDriver {
     return total >= file_size || EndedEarly(total, file_size);
   }
 
+  bool StopRequested() const { return env_.stop != nullptr && env_.stop->Raised(); }
+
+  // Ends the copy under way for a stop request; its partial file stays for /R.
+  bool Stopped(int64_t total) {
+    stopped_ = true;
+    return Failed("stopped after " + std::to_string(total) + " Bytes" +
+                  (dest_receiver_ ? std::string() : "; the partial file " + Shown(current_dest_) + " is kept for /R"));
+  }
+
   bool EndedEarly(int64_t total, int64_t file_size) {
     return Failed(Shown(current_source_) + " ended after " + std::to_string(total) + " of " +
                   std::to_string(file_size) + " Bytes");
   }
 
-  bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size) {
+  // The library's own transfer; the progress line follows the library's percentage. A stop
+  // request cancels the transfer, which ends after its block in progress.
+  bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size,
+                  uint32_t start_tick) {
     method_ = "assist copy";
     moved_ = 0;
     handler_->TaskDone = false;
@@ -556,10 +594,28 @@ class CopyDriver {
     if (!receiver_->StartCopyTask(source_path, dest_path, offset)) {
       return Failed("the receiver could not start the transfer of " + Shown(source_path) + " to " + Shown(dest_path));
     }
+    bool cancelled = false;
+    uint32_t cancel_tick = 0;
+    int64_t done = offset;
     while (!handler_->TaskDone) {
       receiver_->ProcessMessages();
-      if (!handler_->TaskDone) receiver_->WaitForMessage(kWaitSliceMs);
+      if (handler_->TaskDone) break;
+      if (StopRequested() && !cancelled) {
+        receiver_->CancelCopyTask();
+        cancelled = true;
+        cancel_tick = ticks_.Ticks();
+      }
+      // A library that does not end a cancelled transfer is not waited for.
+      if (cancelled && ticks_.Ticks() - cancel_tick >= kCancelWaitMs) break;
+      const int32_t percent = receiver_->CopyTaskPercent();
+      if (percent >= 0) {
+        done = std::max(done, file_size / 100 * percent + file_size % 100 * percent / 100);
+        progress_.Update(done, file_size, done - offset, start_tick);
+      }
+      receiver_->WaitForMessage(kWaitSliceMs);
     }
+    progress_.Erase();
+    if (cancelled) return Stopped(done);
     moved_ = file_size - offset;
     if (handler_->TaskFailed) return Failed("the receiver reported the transfer of " + Shown(source_path) + " failed");
     return true;
@@ -752,6 +808,7 @@ class CopyDriver {
   bool status_shown_ = false;
   bool turbo_touched_ = false;
   bool line_open_ = false;
+  bool stopped_ = false;  // a stop request ended the run
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
   std::unique_ptr<uint8_t[]> buffer_;

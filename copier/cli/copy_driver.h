@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/pc_dir.h"
+#include "platform/stop_signal.h"
 
 namespace copier {
 
@@ -24,6 +25,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoLibrary = 3;
+// Stopped by Ctrl+C, a termination request or the console's closing (128 + SIGINT, as shells report it).
+inline constexpr int kExitStopped = 130;
 
 // "1 hour 2 min 3 sec 456 msec (3723456 msec)": the non-zero units, then the total.
 std::string FormatElapsed(uint32_t milliseconds);
@@ -58,6 +61,8 @@ struct CopyEnvironment {
   platform::PcFileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;
+  // Ctrl+C, termination requests, the console's closing; may be null (nothing stops the run).
+  const platform::StopSignal* stop = nullptr;
   // Creates the receiver component with the handler's methods assigned to its events.
   // May throw ("Initalization error.").
   std::function<std::unique_ptr<ReceiverPort>(TEventHandler&)> makeReceiver;

@@ -16,6 +16,7 @@
 #include "copier/cli/resume.h"
 #include "platform/fakes/console.h"
 #include "platform/fakes/pc_dir.h"
+#include "platform/fakes/stop_signal.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -62,6 +63,7 @@ class CopyDriverFixture : public ::testing::Test {
     env.pcFiles = &pc;
     env.ticks = &ticks;
     env.clock = &clock;
+    env.stop = stop;
     env.trace = [this](const std::string& line) { trace.push_back(line); };
     env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
       if (factoryThrows) throw std::bad_alloc();
@@ -78,6 +80,7 @@ class CopyDriverFixture : public ::testing::Test {
   platform::FakeConsole console;
   platform::FakeConsole errors;
   platform::FakePcFileSystem pc;
+  const platform::StopSignal* stop = nullptr;  // the run's stop requests; none when null
   platform::FakeTicks ticks{1000};
   platform::FakeClock clock{platform::LocalDateTime{}};
   FakeDisk disk;

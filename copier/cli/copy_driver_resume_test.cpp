@@ -79,7 +79,9 @@ TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
                                             (c.dest[0] == '/' ? Part(c.final) : std::string(c.final)) +
                                             " from 40"));
       // The library writes a PC partial file while the run holds it, as a stream copy does.
-      if (c.dest[0] == '/') EXPECT_THAT(disk.opened, Contains("H " + Part(c.final)));
+      if (c.dest[0] == '/') {
+        EXPECT_THAT(disk.opened, Contains("H " + Part(c.final)));
+      }
     }
   }
 }

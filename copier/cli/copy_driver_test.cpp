@@ -447,6 +447,63 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
               ElementsAre("boxferry: the receiver could not start the transfer of #:\\D\\a.rec to #:\\E\\a.rec"));
 }
 
+// A stop request (Ctrl+C, SIGTERM, the console closing) ends the copy after the block in
+// progress: turbo off, the partial file kept, "Copy stopped." and the stop status.
+TEST_F(CopyDriverTest, AStopRequestEndsTheCopyAfterTheBlockInProgress) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(100, 'a'));
+  platform::FakeStopSignal after_two_blocks([this] { return disk.readCounts.size() >= 2; });
+  stop = &after_two_blocks;
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/T", "/B:16"}), kExitStopped);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]",
+                                   "Copy file: a.rec (100 Bytes)", "Copy stopped.", "", "0 files copied."));
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
+  EXPECT_EQ(disk.files[Part("/out/a.rec")], std::string(32, 'a'));
+  EXPECT_EQ(disk.files.count("/out/a.rec"), 0u);
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped after 32 Bytes; the partial file " + Part("/out/a.rec") +
+                                          " is kept for /R"));
+
+  // An assist transfer is cancelled and ends after its block in progress.
+  const auto listings = config.listings;
+  config = FakeReceiverPort::Config{};
+  config.listings = listings;
+  config.percents = {40, 60};
+  platform::FakeStopSignal at_second_poll(1);
+  stop = &at_second_poll;
+  console.Clear();
+  errors.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A", "/T"}), kExitStopped) << console.Output() << errors.Output();
+  EXPECT_EQ(config.cancels, 1);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [ON], Assist Mode = [ON], Buffer Size = [NONE]",
+                                   "Copy file: a.rec (100 Bytes)", "Copy stopped.", "", "0 files copied."));
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
+
+  // While the run waits for the receiver.
+  config = FakeReceiverPort::Config{};
+  config.listings = listings;
+  config.pumpsUntilConnected = 1000;
+  platform::FakeStopSignal soon(3);
+  stop = &soon;
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/"}), kExitStopped);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device...", "Copy stopped."));
+  EXPECT_LT(config.pumps, 10);
+}
+
+// Assist mode shows the progress line from the library's percentage on a terminal.
+TEST_F(CopyDriverTest, AssistModeShowsTheLibrarysProgress) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(1000, 'a'));
+  config.percents = {10, 25, 50, 75, 90};
+  platform::FakeConsole terminal(true);
+  std::swap(console, terminal);
+  ASSERT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A"}), kExitOk);
+  const std::string out = console.Output();
+  EXPECT_NE(out.find(" 500 Bytes 50%"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 900 Bytes 90%"), std::string::npos) << out;
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(1000, 'a'));
+}
+
 TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {
   for (const char* bad : {"..", ".", "x/y.rec", "x\\y.rec"}) {
     config.listings["#:\\D\\*"].push_back({bad, 0, static_cast<int32_t>(Stamp(2026, 12, 1))});

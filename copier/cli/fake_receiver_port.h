@@ -140,6 +140,10 @@ class FakeReceiverPort : public ReceiverPort {
     std::vector<bool> turboCalls;
     std::vector<std::string> tasks;
     bool destroyed = false;
+    int cancels = 0;
+    bool cancelEndsTask = true;
+    // An assist transfer ends at the first pump after its percents are all read (none: at once).
+    std::vector<int32_t> percents;
   };
 
   FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, platform::FakeTicks& ticks)
@@ -172,6 +176,16 @@ class FakeReceiverPort : public ReceiverPort {
     taskSource_ = source;
     taskDest_ = dest;
     return true;
+  }
+  void CancelCopyTask() override {
+    ++config_.cancels;
+    if (pendingTask_ && config_.cancelEndsTask) config_.taskSucceeds = false;
+  }
+  int32_t CopyTaskPercent() override {
+    if (!pendingTask_ || config_.percents.empty()) return -1;
+    const int32_t p = config_.percents.front();
+    config_.percents.erase(config_.percents.begin());
+    return p;
   }
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     config_.listedWithAttr = attr;
@@ -252,7 +266,7 @@ class FakeReceiverPort : public ReceiverPort {
       connected_ = true;
       handler_.ShowDeviceFound();
     }
-    if (pendingTask_) {
+    if (pendingTask_ && config_.percents.empty()) {
       pendingTask_ = false;
       if (config_.taskSucceeds) {
         std::string& out = disk_.files[taskDest_];

@@ -63,6 +63,9 @@ class PvrReceiverPort : public ReceiverPort {
     return receiver_->StartCopyTask(ToReceiverPath(source), ToReceiverPath(dest), offset);
   }
 
+  void CancelCopyTask() override { receiver_->CancelCopyTask(); }
+  int32_t CopyTaskPercent() override { return receiver_->CopyTaskPercent(); }
+
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
     const int32_t r = SearchReceiver(path, attr, entries);

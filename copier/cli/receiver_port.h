@@ -79,6 +79,10 @@ class ReceiverPort {
   // Starts an assist transfer from the byte offset on (0: the whole file); false when it
   // could not be started.
   virtual bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) = 0;
+  // Asks the running assist transfer to end after its block in progress (it then ends failed).
+  virtual void CancelCopyTask() = 0;
+  // The running assist transfer's progress in percent, -1 when the library cannot tell.
+  virtual int32_t CopyTaskPercent() = 0;
   // Every entry of a receiver search (first/next/close) with the attribute mask. Throws
   // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;

@@ -5,12 +5,13 @@ import os
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import time
 import unittest
 from datetime import datetime, timedelta
 
-from boxferry_support import BIN, DETECTED, DONE, STATUS_PLAIN, BoxferryCase, payload
+from boxferry_support import BIN, DETECTED, DONE, STATUS_PLAIN, BoxferryCase, partial_name, payload
 
 
 class Directions(BoxferryCase):
@@ -357,6 +358,41 @@ class Faults(BoxferryCase):
         # The receiver's own text of the failure follows its number.
         self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed after \d+ Bytes "
                                       r"\(0 of 65536 Bytes written, error -\d+: [^\n)]+\)\n\Z")
+
+
+    def test_a_stop_signal_ends_the_copy_after_the_block_in_progress(self):
+        """SIGINT (Ctrl+C) and SIGTERM to the real process in the middle of a turbo copy."""
+        size = 2_000_000
+        self.put(self.data, "s.rec", payload(size, 14))
+        partial = os.path.join(self.pc_out, partial_name("s.rec"))
+        for sig, switches in ((signal.SIGINT, []), (signal.SIGTERM, []), (signal.SIGINT, ["/A"])):
+            with self.subTest(sig=sig, switches=switches):
+                trace = os.path.join(self.tmp, "trace-%d-%d.txt" % (sig, len(switches)))
+                proc = subprocess.Popen([BIN, "#:\\DataFiles\\s.rec", self.pc_out + "/", "/T", "/B:65536", *switches],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        env=self.env(faults="data-ms=20", trace=trace), cwd=self.tmp)
+                seen = b""
+                while b"Copy file: " not in seen:
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    self.assertTrue(chunk, seen)
+                    seen += chunk
+                # Once the first blocks are at the destination.
+                deadline = time.monotonic() + 10
+                while not (os.path.exists(partial) and os.path.getsize(partial) > 0) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                proc.send_signal(sig)
+                out, err = proc.communicate(timeout=30)
+                lines = (seen + out).decode("latin-1").split("\n")[:-1]
+                self.assertEqual(proc.returncode, 130, lines)
+                self.assertEqual(lines[-4:], ["Copy file: s.rec (%d Bytes)" % size, "Copy stopped.", "",
+                                              "0 files copied."])
+                self.assertIn(b"stopped after", err)
+                self.assertFalse(os.path.exists(os.path.join(self.pc_out, "s.rec")))
+                self.assertTrue(0 < os.path.getsize(partial) < size)
+                with open(trace) as f:
+                    commands = [line.split()[1] for line in f.read().splitlines() if line.startswith("recv")]
+                # The last command the receiver got is the turbo switch (off), after the data.
+                self.assertEqual(commands[-1], "0x0102", commands[-5:])
 
 
 class Mends(BoxferryCase):
