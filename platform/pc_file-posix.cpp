@@ -124,6 +124,11 @@ int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
     const ssize_t n = write(handle, p + total, static_cast<size_t>(count - total));
     if (n < 0) {
       if (errno == EINTR) continue;
+      // Bytes already written stay counted: the file holds them (a full disk mid-block).
+      if (total > 0) {
+        lastError = errno;
+        return total;
+      }
       return Fail();
     }
     total += static_cast<int32_t>(n);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,16 +222,43 @@ TEST_F(PcFile, MayWriteTellsAReadOnlyFileWithTheSystemsReason) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A file system that stops taking bytes in the middle of a write (here the file size limit,
+// as a full disk does): the bytes written are counted, with the system's reason.
+TEST_F(PcFile, AWriteCutShortCountsTheBytesTheFileHolds) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(9);
+    const int32_t h = PcFileCreate(path);
+    const std::string bytes(300, 'x');
+    if (PcFileWrite(h, bytes.data(), 300) != 100) _exit(2);
+    if (PcLastErrorText() != "File too large") _exit(3);
+    if (PcFileWrite(h, bytes.data(), 10) != -1) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(path), 100u);
+}
+
 TEST_F(PcFile, CopyProtectionGivesTheModeAndTheOwner) {
   const std::string fresh = (dir / "fresh").string();
   std::ofstream(fresh) << "new";
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
   ASSERT_TRUE(PcCopyProtection(path, fresh)) << PcLastErrorText();
   struct stat st {};
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
   EXPECT_TRUE(PcCopyProtection((dir / "none").string(), fresh)) << "no file to take it from";
 }
 

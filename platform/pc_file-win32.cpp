@@ -66,7 +66,14 @@ int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
   const auto* p = static_cast<const char*>(buffer);
   while (total < count) {
     DWORD n = 0;
-    if (!WriteFile(ToHandle(handle), p + total, static_cast<DWORD>(count - total), &n, nullptr)) return Fail();
+    if (!WriteFile(ToHandle(handle), p + total, static_cast<DWORD>(count - total), &n, nullptr)) {
+      // Bytes already written stay counted: the file holds them.
+      if (total > 0) {
+        lastError = GetLastError();
+        return total;
+      }
+      return Fail();
+    }
     if (n == 0) return FailWith(ERROR_WRITE_FAULT);
     total += static_cast<int32_t>(n);
   }

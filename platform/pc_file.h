@@ -22,6 +22,8 @@ int32_t PcFileOpen(const std::string& path, uint32_t mode);
 // Creates the file or empties an existing one; read and write access, exclusive.
 int32_t PcFileCreate(const std::string& path);
 int32_t PcFileRead(int32_t handle, void* buffer, int32_t count);
+// Bytes written; fewer than count when the file system stopped taking them after some (then
+// PcLastErrorText says why); -1 when none could be written.
 int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count);
 // Origin 0 from the start, 1 from the current position, 2 from the end. New position or -1.
 int64_t PcFileSeek(int32_t handle, int64_t offset, int origin);

@@ -83,7 +83,8 @@ class TPcBackend : public TStreamBackend {
   int32_t Write(int32_t Handle, const void* Buffer, int32_t Count, std::string& cause) override {
     const int32_t r = Failed(platform::PcFileWrite(Handle, Buffer, Count), cause);
     if (r >= 0 && r < Count) {
-      cause = "only " + std::to_string(r) + " of " + std::to_string(Count) + " bytes were written";
+      cause = "only " + std::to_string(r) + " of " + std::to_string(Count) + " bytes were written: " +
+              platform::PcLastErrorText();
     }
     return r;
   }

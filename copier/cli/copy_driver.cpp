@@ -10,6 +10,7 @@
 #include "copier/names/names.h"
 #include "copier/cli/progress.h"
 #include "copier/cli/resume.h"
+#include "pvrusb/packet.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -117,10 +118,7 @@ class CopyDriver {
         if (!receiver_->DllLoaded()) {
           FreeObjects();
           console_.Print("Can not find PVRUSB.DLL.");
-          if (env_.errors != nullptr && !env_.libraryFile.empty()) {
-            env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
-                               " was not found beside the program or on the library path.");
-          }
+          if (env_.errors != nullptr && !env_.libraryFile.empty()) env_.errors->Print(LibraryCause(env_));
           exit_status_ = kExitNoLibrary;
           return false;
         }
@@ -278,6 +276,22 @@ class CopyDriver {
     return name.find_first_of(seps) != std::string::npos;
   }
 
+  // False with the reason when the receiver cannot hold a file of this name: characters
+  // outside its Windows-1252 names, or more than a listing reports (such a file could be made
+  // but never found again).
+  static bool ReceiverCanTake(const std::string& name, std::string& why) {
+    std::string spelled;
+    if (!PcTextToReceiver(name, spelled)) {
+      why = "the receiver's names are Windows-1252 (Western European) characters";
+      return false;
+    }
+    if (spelled.size() > static_cast<size_t>(pvrusb::kEntryNameMax)) {
+      why = "the name is longer than the " + std::to_string(pvrusb::kEntryNameMax) + " characters a receiver keeps";
+      return false;
+    }
+    return true;
+  }
+
   bool SameFile(const std::string& source, const std::string& dest) const {
     if (source_receiver_) {
       if (source == dest) return true;
@@ -314,6 +328,13 @@ class CopyDriver {
       if ((source_receiver_ && UnsafeName(name, true)) || UnsafeName(dest_name, dest_receiver_)) {
         EndOpenLine();
         console_.Print("Skipping unsafe name: \"" + Shown(name) + "\"");
+        skipped = true;
+        continue;
+      }
+      // A name the receiver cannot take is skipped with its reason; the other files go on.
+      if (std::string why; dest_receiver_ && !ReceiverCanTake(dest_name, why)) {
+        EndOpenLine();
+        console_.Print("Skipping \"" + Shown(name) + "\": " + why + ".");
         skipped = true;
         continue;
       }
@@ -538,8 +559,10 @@ class CopyDriver {
       const int32_t written = dest.Write(buffer_.get(), n);
       if (written != n) {
         progress.Erase();
-        return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total) + " Bytes (" +
-                      std::to_string(written < 0 ? 0 : written) + " of " + std::to_string(n) + " Bytes written, " +
+        // The count is what the file holds: the blocks before and the part of this one.
+        const int32_t stored = written < 0 ? 0 : written;
+        return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total + stored) +
+                      " Bytes (" + std::to_string(stored) + " of " + std::to_string(n) + " Bytes written, " +
                       ErrorOf(dest) + ")");
       }
       total += n;
@@ -841,6 +864,14 @@ std::string FormatElapsed(uint32_t milliseconds) {
   if (rest > 0) text += std::to_string(rest) + " msec ";
   text += "(" + std::to_string(milliseconds) + " msec)";
   return text;
+}
+
+std::string LibraryCause(const CopyEnvironment& env) {
+  if (!env.libraryError.empty()) {
+    return "boxferry: the receiver library " + env.libraryFile + " could not be loaded: " + env.libraryError;
+  }
+  return "boxferry: the receiver library " + env.libraryFile +
+         " was not found beside the program or on the library path.";
 }
 
 int RunCopy(RunSettings settings, const CopyEnvironment& env) { return CopyDriver(settings, env).Run(); }

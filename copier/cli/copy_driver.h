@@ -58,6 +58,8 @@ struct CopyEnvironment {
   platform::Console* errors = nullptr;
   // The receiver library's file name on this system, for the message when it is missing.
   std::string libraryFile;
+  // Why the loader could not load it (the loader's own text); empty when it was not found at all.
+  std::string libraryError;
   platform::PcFileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;
@@ -71,6 +73,10 @@ struct CopyEnvironment {
   // tests and anyone who wants to know; may be empty.
   std::function<void(const std::string&)> trace;
 };
+
+// Why the receiver library could not be used, for the error stream: the loader's own reason
+// for a library that exists but cannot be loaded, else where it was looked for.
+std::string LibraryCause(const CopyEnvironment& env);
 
 // Runs one copy with settings that ParseCommandLine accepted or refused; returns the exit status.
 int RunCopy(RunSettings settings, const CopyEnvironment& env);

@@ -281,7 +281,7 @@ TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
   EXPECT_THAT(console.Lines(), ElementsAre("0 files, 0 Bytes, 0 folders"));
   console.Clear();
   EXPECT_EQ(Run({"/nowhere/*", "/L"}), kExitFailed);
-  EXPECT_THAT(console.Lines(), ElementsAre("Can not read folder \"/nowhere/\" (error 3)."));
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not read folder \"/nowhere/\": not found."));
 
   console.Clear();
   config.listings["#:\\D\\*.rec"] = {{"x.rec", 0, static_cast<int32_t>(Stamp(2026, 11, 30, 23, 59, 58)), 4096},

@@ -356,7 +356,7 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
   ASSERT_EQ(errors.Lines().size(), 1u);
-  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing " + Part("/out/a.rec") + " failed after 48 Bytes (2 of 16 Bytes written", 0),
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing " + Part("/out/a.rec") + " failed after 50 Bytes (2 of 16 Bytes written", 0),
             0u)
       << errors.Lines()[0];
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped

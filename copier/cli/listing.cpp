@@ -46,10 +46,7 @@ class ReceiverLister {
     }
     if (!port_->DllLoaded()) {
       console.Print("Can not find PVRUSB.DLL.");
-      if (env_.errors != nullptr && !env_.libraryFile.empty()) {
-        env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
-                           " was not found beside the program or on the library path.");
-      }
+      if (env_.errors != nullptr && !env_.libraryFile.empty()) env_.errors->Print(LibraryCause(env_));
       return kExitNoLibrary;
     }
     try {
@@ -150,6 +147,10 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     }
   } catch (const std::exception& e) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": " + e.what());
+    return kExitFailed;
+  }
+  if (code == pvr::kFindPathNotFound) {
+    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": not found.");
     return kExitFailed;
   }
   if (code != pvr::kFindOk && code != kNothingMatched) {

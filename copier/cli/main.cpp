@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     env.console = console.get();
     env.errors = &errors;
     env.libraryFile = platform::SharedLibraryFileName(pvrusbex::kPvrUsbBaseName);
+    env.libraryError = usb.LoadError();
     env.pcFiles = pc_files.get();
     env.ticks = ticks.get();
     env.clock = clock.get();

@@ -68,7 +68,9 @@ class PvrReceiverPort : public ReceiverPort {
 
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
-    const int32_t r = SearchReceiver(path, attr, entries);
+    bool folder_missing = false;
+    const int32_t r = Search(path, attr, entries, folder_missing);
+    if (folder_missing) throw ListingError("not found");
     // Nothing matched, or no folder part: anything else means the folder itself could not be read.
     if (r != pvr::kFindOk && r != pvr::kFindNoMoreFiles && r != pvr::kFindPathNotFound) {
       throw ListingError(pvr::HandleErrorText(-r));
@@ -77,6 +79,13 @@ class PvrReceiverPort : public ReceiverPort {
   }
 
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
+    bool folder_missing = false;
+    return Search(path, attr, entries, folder_missing);
+  }
+
+  // The search; a folder the receiver refuses to list because it is not there gives
+  // kFindPathNotFound with folder_missing set.
+  int32_t Search(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries, bool& folder_missing) {
     std::string receiver_path;
     if (!PcTextToReceiver(path, receiver_path)) {
       throw ListingError(kNoReceiverSpelling);
@@ -93,7 +102,23 @@ class PvrReceiverPort : public ReceiverPort {
       throw;
     }
     receiver_->FindClose(rec);
+    if (first == pvr::MakeDeviceError(pvr::kReasonUnexpectedReply)) {
+      // The receiver answers a listing of a missing folder with a refusal: ask its parent.
+      const std::string folder = FolderOf(receiver_path);
+      if (!folder.empty() && !receiver_->DirectoryExists(folder) && receiver_->Connected()) {
+        folder_missing = true;
+        return pvr::kFindPathNotFound;
+      }
+    }
     return first;
+  }
+
+  // The folder part of a receiver path without its final "\"; empty for the root.
+  static std::string FolderOf(const std::string& path) {
+    std::string folder = copier::ExtractFilePath(path);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.empty() || folder == "#:" || folder == "#") return std::string();
+    return folder;
   }
 
   // A key for comparing paths: a path no receiver name can hold keeps its own spelling.

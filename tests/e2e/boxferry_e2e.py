@@ -120,8 +120,8 @@ class Directions(BoxferryCase):
         self.put(pc_in, "日本.rec".encode(), b"x")
         rc, lines = self.run_boxferry(os.path.join(pc_in, "日本.rec".encode()), "#:\\DataFiles\\")
         self.assertEqual(rc, 1, lines)
-        self.assertEqual(lines[2:], [shown("Can not create file #:\\DataFiles\\日本.rec."), "", "0 files copied."])
-        self.assertIn("Windows-1252", self.stderr)
+        self.assertEqual(lines[2:], [shown('Skipping "日本.rec": the receiver\'s names are Windows-1252 (Western '
+                                           'European) characters.'), "", "0 files copied."])
         self.assertEqual(len(os.listdir(data)), 2)
 
     def test_slash_in_a_receiver_name_is_part_of_the_name(self):
@@ -241,6 +241,16 @@ class Failures(BoxferryCase):
         rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
         self.assertEqual(rc, 0, lines)
         self.assertEqual(self.read(self.pc_out, "a.rec"), b"x")
+        self.assertEqual(self.stderr, "")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        self.assertEqual(self.stderr, "boxferry: the receiver library libpvrusb.so was not found beside the program "
+                                      "or on the library path.\n")
+        # A library that is there but cannot be loaded: the loader's own reason.
+        self.put(alone, "libpvrusb.so", b"not a library")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        self.assertEqual((rc, lines), (3, ["Can not find PVRUSB.DLL."]))
+        self.assertRegex(self.stderr, r"\Aboxferry: the receiver library libpvrusb.so could not be loaded: "
+                                      r"[^\n]*libpvrusb\.so: (invalid ELF header|file too short)\n\Z")
 
 
 class Modes(BoxferryCase):
@@ -453,16 +463,16 @@ class Mends(BoxferryCase):
             self.assertEqual(self.read(out, "Aflevering 11.rec"), payload(101, 41))
 
     def test_names_longer_than_the_receiver_keeps_are_refused(self):
+        """Such a name is skipped with its reason, and the batch goes on."""
         longest, too_long = "n" * 90 + ".rec", "n" * 91 + ".rec"
         self.put(self.pc_in, longest, payload(2000, 28))
         self.put(self.pc_in, too_long, payload(2000, 29))
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, too_long), "#:\\DataFiles\\")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "n*.rec"), "#:\\DataFiles\\")
         self.assertEqual(rc, 1, lines)
-        self.assertEqual(lines[-3:], ["Can not create file #:\\DataFiles\\%s." % too_long, "", "0 files copied."])
-        self.assertIn("longer than the 94 characters", self.stderr)
-        self.assertEqual(os.listdir(self.data), [])
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, longest), "#:\\DataFiles\\")
-        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-5:], ["Copy file: %s (2000 Bytes)" % longest, lines[-4],
+                                      'Skipping "%s": the name is longer than the 94 characters a receiver keeps.'
+                                      % too_long, "", "1 files copied."])
+        self.assertEqual(os.listdir(self.data), [longest])
         self.assertEqual(self.read(self.data, longest), payload(2000, 28))
 
     def test_an_existing_destination_survives_a_buffer_that_cannot_be_had(self):
