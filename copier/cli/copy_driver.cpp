@@ -61,12 +61,6 @@ class ProgressLine {
   uint32_t last_tick_ = 0;
 };
 
-// A packed stamp that is no calendar date counts as older than any day.
-bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
-  const platform::LocalDateTime t = platform::UnpackFileTime(packed);
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
-  return platform::DayNumber(t) >= first_day;
-}
 
 class CopyDriver {
  public:
@@ -386,6 +380,7 @@ class CopyDriver {
     failure_.clear();
     std::string resume_note;
     int64_t offset = 0;
+    already_complete_ = false;
     if (dest_receiver_) {
       if (s_.Resume) offset = OpenForResume(*source, file_size, {{dest_path, kOpenReadWrite}}, dest_path, dest, write_path, resume_note);
     } else {
@@ -398,6 +393,12 @@ class CopyDriver {
         return false;
       }
       current_dest_ = write_path;
+    }
+    if (already_complete_) {
+      ShowStatusOrEndLine();
+      console_.Print(resume_note);
+      Trace("complete " + dest_path + " " + std::to_string(file_size));
+      return true;
     }
     std::unique_ptr<CopyStream> hold;  // keeps other runs off the partial file an assist transfer writes
     if (s_.AssistMode) {
@@ -671,6 +672,12 @@ class CopyDriver {
       if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
       const std::string shown =
           Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparators : platform::PcPathSeparators()));
+      // A destination under its final name that already holds the whole file is left alone.
+      if (candidate.path == dest_path && AlreadyComplete(source, *found, file_size, block)) {
+        note = "Resume: " + shown + " already complete.";
+        already_complete_ = true;
+        return 0;
+      }
       const int64_t kept = ResumePoint(source, *found, file_size, block);
       if (kept == 0) {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
@@ -748,7 +755,7 @@ class CopyDriver {
       if (derived_usable) candidates.push_back({derived, kOpenPartialTake});
       candidates.push_back({dest_path, kOpenReadWrite});
       offset = OpenForResume(source, file_size, candidates, dest_path, dest, write_path, note);
-      if (dest) {
+      if (dest || already_complete_) {
         partials_.insert(PcNameKey(write_path));
         return true;
       }
@@ -832,6 +839,7 @@ class CopyDriver {
   bool turbo_touched_ = false;
   bool line_open_ = false;
   bool stopped_ = false;  // a stop request ended the run
+  bool already_complete_ = false;  // with /R: the current file's destination is whole already
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
   std::unique_ptr<uint8_t[]> buffer_;
@@ -864,6 +872,13 @@ std::string FormatElapsed(uint32_t milliseconds) {
   if (rest > 0) text += std::to_string(rest) + " msec ";
   text += "(" + std::to_string(milliseconds) + " msec)";
   return text;
+}
+
+// A packed stamp that is no calendar date counts as older than any day.
+bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
+  const platform::LocalDateTime t = platform::UnpackFileTime(packed);
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+  return platform::DayNumber(t) >= first_day;
 }
 
 std::string LibraryCause(const CopyEnvironment& env) {

@@ -74,6 +74,10 @@ struct CopyEnvironment {
   std::function<void(const std::string&)> trace;
 };
 
+// The date filter (/D): true when the packed stamp lies on first_day (a day number) or later;
+// a stamp that is no calendar date counts as older than any day.
+bool StampedOnOrAfter(uint32_t packed, int64_t first_day);
+
 // Why the receiver library could not be used, for the error stream: the loader's own reason
 // for a library that exists but cannot be loaded, else where it was looked for.
 std::string LibraryCause(const CopyEnvironment& env);

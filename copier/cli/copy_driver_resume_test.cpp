@@ -110,6 +110,29 @@ TEST_F(ResumeDriverTest, ADestinationThatDiffersOrIsNotShorterIsCopiedAnew) {
   }
 }
 
+TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
+  const std::string data = Bytes(100, 10);
+  for (const char* dest : {"/out/", "#:\\E\\"}) {
+    SCOPED_TRACE(dest);
+    disk = FakeDisk{};
+    pc = platform::FakePcFileSystem{};
+    console.Clear();
+    trace.clear();
+    PcSource("a.rec", data);
+    PcSource("b.rec", data);
+    const std::string final_a = std::string(dest) + "a.rec";
+    disk.files[final_a] = data;
+    ASSERT_EQ(Run({"/in/*.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
+    const std::vector<std::string> lines = console.Lines();
+    EXPECT_THAT(lines, Contains("Resume: a.rec already complete."));
+    EXPECT_EQ(lines.back(), "2 files copied.");
+    EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 16, 16, 16, 16, 4)) << "only b.rec was written";
+    EXPECT_EQ(disk.files[final_a], data);
+    EXPECT_EQ(disk.files[std::string(dest) + "b.rec"], data);
+    EXPECT_THAT(trace, Contains("complete " + final_a + " 100"));
+  }
+}
+
 TEST_F(ResumeDriverTest, WithoutResumeAnExistingPartialFileIsReplaced) {
   const std::string data = Bytes(50, 3);
   PcSource("a.rec", data);
@@ -295,6 +318,19 @@ TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
   config.searchCode = 983043;
   EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
   EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\" (error 983043).");
+}
+
+TEST_F(ResumeDriverTest, ListingAppliesTheDateFilterAsTheCopyDoes) {
+  pc.Add("/pc", "old.rec", 0, 1, Stamp(2026, 12, 13, 23, 59, 58));
+  pc.Add("/pc", "yesterday.rec", 0, 2, Stamp(2026, 12, 14, 0, 0, 0));
+  pc.Add("/pc", "today.rec", 0, 3, Stamp(2026, 12, 15, 8, 0, 0));
+  ASSERT_EQ(Run({"/pc/*.rec", "/L", "/D:-1"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("15-12-2026  08:00:00                3  today.rec",
+                                           "14-12-2026  00:00:00                2  yesterday.rec",
+                                           "2 files, 5 Bytes, 0 folders"));
+  console.Clear();
+  ASSERT_EQ(Run({"/pc/*.rec", "/L", "/D"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("15-12-2026  08:00:00                3  today.rec", "1 file, 3 Bytes, 0 folders"));
 }
 
 TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {

@@ -159,8 +159,11 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     return kExitFailed;
   }
   int64_t files = 0, folders = 0, bytes = 0;
+  // /D keeps the same files as in a copy, so the listing previews it.
+  const int64_t first_day = platform::DayNumber(env.clock->Now()) + settings.DayOffset;
   for (const Item& item : items) {
     if (item.Name == "." || item.Name == "..") continue;
+    if (settings.DateFilter && !item.Directory && !StampedOnOrAfter(item.Time, first_day)) continue;
     console.Print(FormatListingLine(item.Time, item.Directory, item.Size, item.Name));
     if (item.Directory) {
       ++folders;

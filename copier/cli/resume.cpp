@@ -69,6 +69,15 @@ std::string RandomPartialName(const std::string& dest_path, std::string_view sep
   return PartialStem(dest_path, separators) + "-" + Hex(random, 8) + ".part";
 }
 
+bool AlreadyComplete(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
+  if (source_size <= 0 || block <= 0 || dest.GetSize64() != source_size) return false;
+  const int64_t tail = std::min<int64_t>(block, source_size);
+  const bool same = SameBytesAt(source, dest, source_size - tail, tail);
+  source.Seek64(0, 0);
+  dest.Seek64(0, 0);
+  return same;
+}
+
 int64_t ResumePoint(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
   const int64_t kept = dest.GetSize64();
   if (kept > 0 && kept < source_size && block > 0) {

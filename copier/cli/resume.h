@@ -25,4 +25,8 @@ std::string RandomPartialName(const std::string& dest_path, std::string_view sep
 // the returned position.
 int64_t ResumePoint(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block);
 
+// True when the destination is as long as the source (source_size, above 0) and its last
+// block (up to block bytes) equals the source's: a copy that is already complete.
+bool AlreadyComplete(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block);
+
 }  // namespace copier
