@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/pc_file.h"
@@ -223,6 +224,31 @@ bool PcFileMayWrite(const std::string& path) {
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
   Fail();
   return false;
+}
+
+bool PcFileSetTime(const std::string& path, uint32_t packed) {
+  const uint32_t date = packed >> 16;
+  const uint32_t time = packed & 0xFFFF;
+  tm local{};
+  local.tm_year = static_cast<int>((date >> 9) + 1980 - 1900);
+  local.tm_mon = static_cast<int>(((date >> 5) & 15) - 1);
+  local.tm_mday = static_cast<int>(date & 31);
+  local.tm_hour = static_cast<int>(time >> 11);
+  local.tm_min = static_cast<int>((time >> 5) & 63);
+  local.tm_sec = static_cast<int>((time & 31) * 2);
+  local.tm_isdst = -1;
+  const time_t seconds = mktime(&local);
+  if (packed == 0 || seconds == static_cast<time_t>(-1)) {
+    errno = EINVAL;
+    Fail();
+    return false;
+  }
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    Fail();
+    return false;
+  }
+  return true;
 }
 
 bool PcCopyProtection(const std::string& from, const std::string& to) {

@@ -165,6 +165,21 @@ bool PcFileMayWrite(const std::string& path) {
   return true;
 }
 
+bool PcFileSetTime(const std::string& path, uint32_t packed) {
+  FILETIME local{}, utc{};
+  if (packed == 0 || !DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFF), &local) ||
+      !LocalFileTimeToFileTime(&local, &utc)) {
+    return FailWith(ERROR_INVALID_PARAMETER) >= 0;
+  }
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail() >= 0;
+  const bool ok = SetFileTime(h, nullptr, &utc, &utc) != 0;
+  if (!ok) Fail();
+  CloseHandle(h);
+  return ok;
+}
+
 // A replaced file's protection on Windows is its read-only bit, and a read-only file is
 // never replaced (PcFileMayWrite); the folder's permissions pass on to the new file.
 bool PcCopyProtection(const std::string&, const std::string&) { return true; }

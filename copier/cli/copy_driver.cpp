@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <random>
+#include <map>
 #include <set>
 
 #include "copier/cli/listing.h"
@@ -153,6 +154,7 @@ class CopyDriver {
       const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
       auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
         listed_.insert(name);
+        stamps_[name] = time;
         if (attr & kDirectoryBit) return;
         matched_files_ = true;
         if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
@@ -804,6 +806,10 @@ class CopyDriver {
                     " where " + std::to_string(expected) + " Bytes were written");
     }
     std::string reason;
+    // The copy carries the source's date and time, as the library's transfers do.
+    const auto stamp = stamps_.find(ExtractFileName(current_source_, source_receiver_ ? kReceiverSeparators
+                                                                                        : platform::PcPathSeparators()));
+    if (stamp != stamps_.end() && stamp->second != 0) receiver_->SetPcFileTime(write_path, stamp->second, reason);
     // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
     if (!receiver_->KeepProtection(dest_path, write_path, reason)) {
       return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + reason);
@@ -845,6 +851,7 @@ class CopyDriver {
   std::unique_ptr<uint8_t[]> buffer_;
   std::set<std::string> written_;
   std::set<std::string> listed_;    // every name the source listing gave
+  std::map<std::string, uint32_t> stamps_;  // the listed names' packed dates and times
   std::set<std::string> partials_;  // every partial file the run made or took (PcNameKey)
   std::mt19937 random_{std::random_device{}()};
   size_t copied_ = 0;

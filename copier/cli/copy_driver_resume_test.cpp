@@ -253,6 +253,8 @@ TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsPr
   disk.files["/out/b.rec"] = "old";
   ASSERT_EQ(Run({"/in/b.rec", "/out/"}), kExitOk);
   EXPECT_THAT(disk.protections, ElementsAre("/out/b.rec -> " + Part("/out/b.rec")));
+  // The copy carries the source's date and time.
+  EXPECT_EQ(disk.stamps[Part("/out/b.rec")], Stamp(2026, 12, 1));
   EXPECT_EQ(disk.files["/out/b.rec"], data);
 }
 

@@ -42,6 +42,7 @@ struct FakeDisk {
   std::set<std::string> foreign;
   std::set<std::string> readOnly;          // PC files this user may not write
   std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
+  std::map<std::string, uint32_t> stamps;  // SetPcFileTime calls, by path
 };
 
 class FakeStream : public CopyStream {
@@ -229,6 +230,10 @@ class FakeReceiverPort : public ReceiverPort {
     if (disk_.readOnly.count(path) == 0) return true;
     reason = "Permission denied";
     return false;
+  }
+  bool SetPcFileTime(const std::string& path, uint32_t packed, std::string&) override {
+    disk_.stamps[path] = packed;
+    return true;
   }
   bool KeepProtection(const std::string& from, const std::string& to, std::string&) override {
     disk_.protections.push_back(from + " -> " + to);

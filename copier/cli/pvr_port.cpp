@@ -152,6 +152,11 @@ class PvrReceiverPort : public ReceiverPort {
     reason = platform::PcLastErrorText();
     return false;
   }
+  bool SetPcFileTime(const std::string& path, uint32_t packed, std::string& reason) override {
+    if (platform::PcFileSetTime(path, packed)) return true;
+    reason = platform::PcLastErrorText();
+    return false;
+  }
   bool KeepProtection(const std::string& from, const std::string& to, std::string& reason) override {
     if (platform::PcCopyProtection(from, to)) return true;
     reason = platform::PcLastErrorText();

@@ -104,6 +104,8 @@ class ReceiverPort {
   virtual bool PcNameTaken(const std::string& path) = 0;
   // False with the system's reason when the PC file exists and may not be written.
   virtual bool PcMayWrite(const std::string& path, std::string& reason) = 0;
+  // Stamps a PC file with a packed local date and time; false with the system's reason.
+  virtual bool SetPcFileTime(const std::string& path, uint32_t packed, std::string& reason) = 0;
   // Gives the PC file `to` the permissions (and owner, where allowed) of the existing `from`.
   virtual bool KeepProtection(const std::string& from, const std::string& to, std::string& reason) = 0;
   // The application's message pump: handles every pending message and returns.

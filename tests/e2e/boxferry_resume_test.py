@@ -165,6 +165,17 @@ class PartialFile(ResumeCase):
         self.assertEqual(self.read(self.tmp, "outside.bin"), b"not to be touched")
         self.assertTrue(os.path.islink(os.path.join(self.pc_out, partial_name("f2.rec"))))
 
+    def test_stream_copies_carry_the_sources_date_and_time(self):
+        when = datetime(2026, 11, 30, 20, 15, 30)
+        self.put(self.data, "t.rec", payload(100_000, 32), mtime=when)
+        self.put(self.pc_in, "u.rec", payload(1000, 33), mtime=when)
+        for source in ("#:\\DataFiles\\t.rec", os.path.join(self.pc_in, "u.rec")):
+            with self.subTest(source):
+                rc, lines = self.run_boxferry(source, self.pc_out + "/")
+                self.assertEqual(rc, 0, lines)
+                name = "t.rec" if source.startswith("#") else "u.rec"
+                self.assertEqual(os.path.getmtime(os.path.join(self.pc_out, name)), when.timestamp())
+
     def test_a_read_only_destination_is_refused_and_a_replaced_one_keeps_its_mode(self):
         self.put(self.pc_in, "a.rec", b"new a")
         self.put(self.pc_in, "b.rec", b"new b")
