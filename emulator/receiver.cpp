@@ -71,6 +71,7 @@ Settings ReadSettings() {
     if (key == "drop") s.dropEvery = value;
     if (key == "unplug-after") s.unplugAfter = value;
     if (key == "unplug-at" && value > 0) s.unplugAt = value;
+    if (key == "data-ms") s.dataDelayMs = value;
   }
   if (Env("PVRSIM_BYTEORDER") == "little") s.order = ByteOrder::Little;
   return s;
@@ -286,6 +287,7 @@ void Receiver::Unplug() {
 }
 
 void Receiver::CountData(uint64_t bytes) {
+  if (settings_.dataDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settings_.dataDelayMs));
   dataBytes_ += bytes;
   if (settings_.unplugAfter && dataBytes_ >= *settings_.unplugAfter && !unplugged_) Unplug();
 }
@@ -569,6 +571,7 @@ int32_t Receiver::StartTask(bool toReceiver, const std::string& receiverPath, co
   ReapFinishedTasks();
   RetainWindow(window);
   taskPercent_ = 0;
+  cancelTask_ = false;
   Task task;
   task.done = std::make_shared<std::atomic<bool>>(false);
   try {

@@ -24,6 +24,7 @@ struct Settings {
   uint64_t dropEvery = 0;      // every Nth reply is lost
   std::optional<uint64_t> unplugAfter;  // file-data bytes until the receiver is removed
   std::optional<uint64_t> unplugAt;     // the receiver is removed when this command arrives
+  uint64_t dataDelayMs = 0;             // each block of file data takes this long (a slow cable)
   ByteOrder order = ByteOrder::Big;     // PVRSIM_BYTEORDER
   size_t listPartEntries = 574;          // entries per listing part (PVRSIM_LIST_PART)
   std::string trace;                     // PVRSIM_TRACE

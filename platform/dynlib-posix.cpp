@@ -1,4 +1,6 @@
 #include <dlfcn.h>
+#include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <vector>
@@ -21,9 +23,18 @@ class PosixLibrary : public DynamicLibrary {
   void* handle_;
 };
 
-std::unique_ptr<DynamicLibrary> Open(const std::string& path) {
+thread_local std::string lastError;
+
+// Opens the library; on failure keeps the loader's reason, unless an earlier attempt found a
+// file that exists (its reason says more than "no such file" of a later place).
+std::unique_ptr<DynamicLibrary> Open(const std::string& path, bool keep_existing_reason) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    if (!keep_existing_reason || lastError.empty()) lastError = error != nullptr ? error : "cannot be loaded";
+    return nullptr;
+  }
+  lastError.clear();
   return std::make_unique<PosixLibrary>(handle);
 }
 
@@ -32,13 +43,21 @@ std::unique_ptr<DynamicLibrary> Open(const std::string& path) {
 std::string SharedLibraryFileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
 
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName) {
+  lastError.clear();
   if (fileName.empty()) return nullptr;
-  if (fileName.find('/') != std::string::npos) return Open(fileName);
+  if (fileName.find('/') != std::string::npos) return Open(fileName, false);
   // Beside the program first, so the library shipped with the program wins.
   std::string dir = ProgramDirectory();
   if (dir.empty() || dir.back() != '/') dir += '/';
-  if (auto lib = Open(dir + fileName)) return lib;
-  return Open(fileName);
+  const bool beside = access((dir + fileName).c_str(), F_OK) == 0;
+  if (auto lib = Open(dir + fileName, false)) return lib;
+  if (!beside) lastError.clear();
+  auto lib = Open(fileName, true);
+  // Found nowhere: no loader's reason, the caller says where it looked.
+  if (!lib && !beside && lastError.find(strerror(ENOENT)) != std::string::npos) lastError.clear();
+  return lib;
 }
+
+std::string LastDynamicLibraryError() { return lastError; }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/dynlib.h"
+#include "platform/system_message-win32.h"
 
 namespace platform {
 namespace {
@@ -22,6 +23,8 @@ class WindowsLibrary : public DynamicLibrary {
   HMODULE module_;
 };
 
+thread_local std::string lastError;
+
 }  // namespace
 
 std::string SharedLibraryFileName(const std::string& baseName) {
@@ -38,9 +41,17 @@ std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName) 
   if (fileName.empty()) return nullptr;
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE module = LoadLibraryA(fileName.c_str());
+  const DWORD error = GetLastError();
   SetErrorMode(oldMode);
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) {
+    lastError = win32::SystemMessageText(error);
+    if (lastError.empty()) lastError = "system error " + std::to_string(error);
+    return nullptr;
+  }
+  lastError.clear();
   return std::make_unique<WindowsLibrary>(module);
 }
+
+std::string LastDynamicLibraryError() { return lastError; }
 
 }  // namespace platform

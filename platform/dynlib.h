@@ -23,5 +23,8 @@ std::string ProgramDirectory();
 // system's usual search path; a name with a folder part is loaded from there only.
 // Returns nullptr when the library cannot be loaded.
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName);
+// Why the last LoadDynamicLibrary on this thread failed, in the loader's own words (for a file
+// that exists but cannot be loaded, that file's reason); empty after a success.
+std::string LastDynamicLibraryError();
 
 }  // namespace platform

@@ -38,12 +38,17 @@ uint32_t PackedLocalTime(const FILETIME& utc) {
 
 class WindowsFileSystem : public PcFileSystem {
  public:
-  // The system's own search does the wildcard matching; the whole result is read at once and
-  // sorted, so the order does not depend on the file system.
+  // The folder is read whole and matched with the copier's one wildcard rule (in any letter
+  // case, as Windows names are), not the system's, whose rule differs (short names, "?" and
+  // ".*"); the result is sorted, so the order does not depend on the file system.
   int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) override {
     FindClose(rec);
+    const size_t cut = path.find_last_of("\\/:");
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string pattern = Windows1252Upper(cut == std::string::npos ? path : path.substr(cut + 1));
+    if (pattern.empty()) return kFindNoMoreFiles;
     WIN32_FIND_DATAA data{};
-    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return kFindNoMoreFiles;
@@ -53,7 +58,7 @@ class WindowsFileSystem : public PcFileSystem {
     std::vector<PcSearchRec> entries;
     do {
       const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == ".." || !PcMaskMatches(Windows1252Upper(name), pattern)) continue;
       PcSearchRec entry;
       entry.Name = name;
       entry.Attr = AttributesOf(data.dwFileAttributes);

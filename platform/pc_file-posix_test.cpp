@@ -7,6 +7,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/fakes/scratch_dir.h"
 
 namespace platform {
@@ -140,6 +146,120 @@ TEST_F(PcFile, KernelCopyIntoAFileOpenedForReadingIsAFailureNotACopy) {
   EXPECT_LT(PcKernelCopy(from, to, 4), 0);
   PcFileClose(from);
   PcFileClose(to);
+}
+
+// Partial files: never through a link, never a file this user did not make, held against a
+// second open, and created only where nothing has the name.
+TEST_F(PcFile, PartialFilesAreOnlyNewOrOwnRegularFiles) {
+  const std::string part = (dir / ".p.part").string();
+  const int32_t h = PcPartialOpen(part, kFmPartialNew);
+  ASSERT_GE(h, 0) << PcLastErrorText();
+  EXPECT_EQ(PcFileWrite(h, "abc", 3), 3);
+  EXPECT_EQ(PcPartialOpen(part, kFmPartialNew), -1) << "the name exists";
+  EXPECT_EQ(PcPartialOpen(part, kFmPartialTake), -1) << "held by the first open";
+  PcFileClose(h);
+  const int32_t again = PcPartialOpen(part, kFmPartialTake);
+  ASSERT_GE(again, 0) << PcLastErrorText();
+  EXPECT_EQ(PcFileSeek(again, 0, 2), 3) << "taken as it is";
+  PcFileClose(again);
+  const int32_t emptied = PcPartialOpen(part, kFmPartialTakeEmpty);
+  ASSERT_GE(emptied, 0);
+  EXPECT_EQ(PcFileSeek(emptied, 0, 2), 0);
+  PcFileClose(emptied);
+
+  // A link to a file outside: neither created through nor taken, and the target is untouched.
+  const std::string link = (dir / ".l.part").string();
+  fs::create_symlink(path, link);
+  for (uint32_t mode : {kFmPartialNew, kFmPartialTake, kFmPartialTakeEmpty, kFmPartialHold}) {
+    EXPECT_EQ(PcPartialOpen(link, mode), -1) << mode;
+  }
+  EXPECT_EQ(fs::file_size(path), 10u);
+  EXPECT_TRUE(PcNameTaken(link));
+  fs::remove(path);
+  EXPECT_TRUE(PcNameTaken(link)) << "a dangling link still has the name";
+  EXPECT_EQ(PcPartialOpen(link, kFmPartialNew), -1);
+  EXPECT_FALSE(fs::exists(path)) << "nothing was created at the link's target";
+
+  // A file with a second name, or another user's, is not one this program made.
+  const std::string linked = (dir / ".h.part").string();
+  std::ofstream(linked) << "x";
+  fs::create_hard_link(linked, dir / "other-name");
+  EXPECT_EQ(PcPartialOpen(linked, kFmPartialTake), -1);
+  if (geteuid() == 0) {
+    const std::string foreign = (dir / ".f.part").string();
+    std::ofstream(foreign) << "x";
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(PcPartialOpen(foreign, kFmPartialTake), -1);
+  }
+}
+
+TEST_F(PcFile, RenameNoReplaceLeavesAnExistingTarget) {
+  const std::string other = (dir / "b.bin").string();
+  std::ofstream(other) << "b";
+  EXPECT_FALSE(PcFileRenameNoReplace(path, other));
+  EXPECT_EQ(fs::file_size(other), 1u);
+  EXPECT_TRUE(PcFileRenameNoReplace(path, (dir / "c.bin").string()));
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// Whether a user may write a file, asked as an ordinary user (a child process that gives up
+// root when the tests run as root): a file of mode 444 may not be written, with the system's reason.
+TEST_F(PcFile, MayWriteTellsAReadOnlyFileWithTheSystemsReason) {
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string missing = (dir / "none").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(9);
+    if (!PcFileMayWrite(missing)) _exit(2);
+    if (PcFileMayWrite(path)) _exit(3);
+    _exit(PcLastErrorText() == "Permission denied" ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file system that stops taking bytes in the middle of a write (here the file size limit,
+// as a full disk does): the bytes written are counted, with the system's reason.
+TEST_F(PcFile, AWriteCutShortCountsTheBytesTheFileHolds) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(9);
+    const int32_t h = PcFileCreate(path);
+    const std::string bytes(300, 'x');
+    if (PcFileWrite(h, bytes.data(), 300) != 100) _exit(2);
+    if (PcLastErrorText() != "File too large") _exit(3);
+    if (PcFileWrite(h, bytes.data(), 10) != -1) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(path), 100u);
+}
+
+TEST_F(PcFile, CopyProtectionGivesTheModeAndTheOwner) {
+  const std::string fresh = (dir / "fresh").string();
+  std::ofstream(fresh) << "new";
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(PcCopyProtection(path, fresh)) << PcLastErrorText();
+  struct stat st {};
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_TRUE(PcCopyProtection((dir / "none").string(), fresh)) << "no file to take it from";
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ int32_t PcFileOpen(const std::string& path, uint32_t mode);
 // Creates the file or empties an existing one; read and write access, exclusive.
 int32_t PcFileCreate(const std::string& path);
 int32_t PcFileRead(int32_t handle, void* buffer, int32_t count);
+// Bytes written; fewer than count when the file system stopped taking them after some (then
+// PcLastErrorText says why); -1 when none could be written.
 int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count);
 // Origin 0 from the start, 1 from the current position, 2 from the end. New position or -1.
 int64_t PcFileSeek(int32_t handle, int64_t offset, int origin);
@@ -33,6 +35,31 @@ std::string PcLastErrorText();
 
 // Renames a file, replacing a file that has the new name.
 bool PcFileRename(const std::string& from, const std::string& to);
+
+// The partial file a copy grows in before it gets its final name. These open it read and
+// write, never through a link, and hold it against other runs (as exclusive sharing does):
+// kFmPartialNew creates it and fails when anything has the name already; the kFmPartialTake
+// modes take an existing one only when it is a regular file with a single name, owned by this
+// user, that no other run holds (kFmPartialTakeEmpty also empties it); kFmPartialHold takes
+// one the same way while letting another writer (the receiver library) write it.
+inline constexpr uint32_t kFmPartialNew = 0xFFF0;
+inline constexpr uint32_t kFmPartialTake = 0xFFF1;
+inline constexpr uint32_t kFmPartialTakeEmpty = 0xFFF2;
+inline constexpr uint32_t kFmPartialHold = 0xFFF3;
+inline constexpr bool IsPartialMode(uint32_t mode) { return mode >= kFmPartialNew && mode <= kFmPartialHold; }
+int32_t PcPartialOpen(const std::string& path, uint32_t mode);
+// True when anything has this name: a file, a folder, a link (a dangling one too).
+bool PcNameTaken(const std::string& path);
+// Renames a file only when nothing has the new name; false otherwise (or on failure).
+bool PcFileRenameNoReplace(const std::string& from, const std::string& to);
+// False, with the system's reason for PcLastErrorText, when the file exists and this user
+// may not write it; true when it may be written or does not exist.
+bool PcFileMayWrite(const std::string& path);
+// Stamps the file with a packed local date and time (see PackFileTime); false on failure.
+bool PcFileSetTime(const std::string& path, uint32_t packed);
+// Gives `to` the permissions of the existing file `from`, and its owner where the process
+// may set owners; true when `from` does not exist. False with the system's reason.
+bool PcCopyProtection(const std::string& from, const std::string& to);
 
 // PcKernelCopy's answer when the system cannot copy between these two files itself.
 inline constexpr int64_t kPcKernelCopyUnsupported = -2;

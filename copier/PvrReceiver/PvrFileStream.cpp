@@ -70,7 +70,9 @@ class TReceiverBackend : public TStreamBackend {
 class TPcBackend : public TStreamBackend {
  public:
   int32_t Open(bool create, uint16_t Mode, const std::string& FileName, std::string& cause) override {
-    const int32_t h = create ? platform::PcFileCreate(FileName) : platform::PcFileOpen(FileName, Mode);
+    const int32_t h = platform::IsPartialMode(Mode) ? platform::PcPartialOpen(FileName, Mode)
+                      : create                        ? platform::PcFileCreate(FileName)
+                                                      : platform::PcFileOpen(FileName, Mode);
     if (h < 0) cause = platform::PcLastErrorText();
     return h;
   }
@@ -81,7 +83,8 @@ class TPcBackend : public TStreamBackend {
   int32_t Write(int32_t Handle, const void* Buffer, int32_t Count, std::string& cause) override {
     const int32_t r = Failed(platform::PcFileWrite(Handle, Buffer, Count), cause);
     if (r >= 0 && r < Count) {
-      cause = "only " + std::to_string(r) + " of " + std::to_string(Count) + " bytes were written";
+      cause = "only " + std::to_string(r) + " of " + std::to_string(Count) + " bytes were written: " +
+              platform::PcLastErrorText();
     }
     return r;
   }
@@ -127,7 +130,7 @@ TPvrFileStream::TPvrFileStream(TPvrReceiver* Receiver, uint16_t Mode, const std:
   } else {
     FBackend = std::make_unique<TPcBackend>();
   }
-  const bool create = Mode == fmCreate;
+  const bool create = Mode == fmCreate || Mode == platform::kFmPartialNew;
   std::string cause;
   FHandle = FBackend->Open(create, Mode, FileName, cause);
   if (FHandle < 0) {

@@ -249,8 +249,10 @@ bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::strin
   const bool sourceOnReceiver = !SourcePath.empty() && SourcePath[0] == FDriveChar;
   const bool destOnReceiver = !DestPath.empty() && DestPath[0] == FDriveChar;
   if (sourceOnReceiver == destOnReceiver) return false;
-  protocol_->Lock().lock();
+  // One lock order in the component: the open-file table before the command lock, as every
+  // file operation takes them (it holds the table while it sends its commands).
   files_->Lock().lock();
+  protocol_->Lock().lock();
   FTaskLockA.lock();
   FTaskLockB.lock();
   FTaskRunning = true;
@@ -284,11 +286,22 @@ bool TPvrReceiver::StartCopyTask(const std::string& SourcePath, const std::strin
     FTaskRunning = false;
     FTaskLockB.unlock();
     FTaskLockA.unlock();
-    files_->Lock().unlock();
     protocol_->Lock().unlock();
+    files_->Lock().unlock();
     return false;
   }
   return true;
+}
+
+bool TPvrReceiver::CancelCopyTask() {
+  if (!FTaskRunning || usb_.UsbTaskCancel == nullptr) return false;
+  return usb_.UsbTaskCancel() != 0;
+}
+
+int32_t TPvrReceiver::CopyTaskPercent() const {
+  if (!FTaskRunning || usb_.UsbTaskGetPercent == nullptr) return -1;
+  const int32_t percent = usb_.UsbTaskGetPercent();
+  return percent < 0 || percent > 100 ? -1 : percent;
 }
 
 std::string TPvrReceiver::ExtractFileName(const std::string& Path) { return copier::ExtractFileName(Path); }

@@ -179,6 +179,12 @@ class TPvrReceiver {
   // when the receiver is removed before the end message). An Offset above 0 continues an
   // existing destination from that byte on (the library's transfers with a start position).
   bool StartCopyTask(const std::string& SourcePath, const std::string& DestPath, int64_t Offset = 0);
+  // Asks the library to end the running assist transfer after its block in progress; the
+  // transfer then ends as failed. False when no transfer runs or the library cannot cancel.
+  bool CancelCopyTask();
+  // The running assist transfer's progress in percent (0 to 100), from the library; -1 when
+  // no transfer runs or the library cannot tell.
+  int32_t CopyTaskPercent() const;
 
   // Paths and directory search. Receiver paths separate with "\" only: a "/" is a character of
   // a name (the command line turns the "/" of paths the user types into "\").

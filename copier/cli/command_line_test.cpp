@@ -1,6 +1,9 @@
 #include "copier/cli/command_line.h"
+#include "copier/cli/copy_driver.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <set>
 
@@ -190,7 +193,8 @@ TEST(ShowHelp, PrintsTheExactLines) {
   platform::FakeConsole console;
   ShowHelp(console);
   const auto lines = console.Lines();
-  ASSERT_EQ(lines.size(), 101u);
+  // The first 101 lines stay as they are; the added ones follow them.
+  ASSERT_GT(lines.size(), 101u);
   EXPECT_EQ(lines[0], "BOXFERRY Source Destination [/A] [B | B:Size] [/D | /D:Days] [/N]");
   EXPECT_EQ(lines[1], std::string(26, ' ') + "[/S | /S:Idle] [/T] [/?]");
   for (int empty : {3, 11, 17, 20, 26, 34, 37, 49, 52, 54, 55, 64, 71, 73, 76, 78, 83, 87, 91, 94, 98}) {
@@ -202,8 +206,50 @@ TEST(ShowHelp, PrintsTheExactLines) {
   EXPECT_EQ(lines[73], "BoxFerry supports the use of wildcards \"*\" and \"?\" either in the source or");
   EXPECT_EQ(lines[76], "eg.: boxferry #:\\DataFiles\\*.* C:\\test\\*.*");
   EXPECT_EQ(lines[100], "#:\\DataFiles to your PC directory C:\\test.");
+  EXPECT_EQ(lines[101], "");
   EXPECT_EQ(console.Output().back(), '\n');
   for (const auto& line : lines) EXPECT_EQ(line.find('\r'), std::string::npos);
+}
+
+// The added help names every switch, every exit status the program has, and long forms that
+// the parser takes; its Linux examples quote receiver paths for a shell.
+TEST(ShowHelp, NamesEverySwitchTheExitCodesAndWorkingLongForms) {
+  const std::vector<std::string> lines = HelpLines();
+  const std::vector<std::string> added(lines.begin() + 101, lines.end());
+  auto starts = [&](const std::string& prefix) {
+    return std::count_if(added.begin(), added.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  for (const char* sw : {"/R ", "/L ", "/Q "}) EXPECT_EQ(starts(sw), 1) << sw;
+  for (int status : {kExitOk, kExitFailed, kExitUsage, kExitNoLibrary, kExitStopped}) {
+    EXPECT_EQ(starts(std::to_string(status) + " "), 1) << status;
+  }
+  int long_forms = 0;
+  for (const std::string& line : added) {
+    for (size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
+      if (at + 2 >= line.size() || line[at + 2] == '-') continue;
+      std::string form = line.substr(at, line.find_first_of(" ,.", at) - at);
+      // "--date[:Days]" means "--date" and "--date:Days"; a value stands for a number.
+      for (const char* optional : {"[:Days]", "[:Idle]"}) {
+        if (const size_t cut = form.find(optional); cut != std::string::npos) form.erase(cut);
+      }
+      for (const char* value : {":Size"}) {
+        if (const size_t cut = form.find(value); cut != std::string::npos) form.replace(cut, 5, ":4096");
+      }
+      ++long_forms;
+      if (form == "--help") continue;
+      EXPECT_TRUE(Parse({"a", "b", form}).ParamsValid) << form;
+    }
+  }
+  EXPECT_EQ(long_forms, 11);  // the ten switches and the example with --turbo
+  int examples = 0;
+  for (const std::string& line : added) {
+    if (line.rfind("$ boxferry ", 0) != 0) continue;
+    ++examples;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) {
+      EXPECT_EQ(line[hash - 1], '\'') << line;
+    }
+  }
+  EXPECT_GE(examples, 3);
 }
 
 TEST(ParseCommandLine, ResumeListAndQuietSwitches) {

@@ -1,13 +1,17 @@
 #include "copier/cli/copy_driver.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <random>
+#include <map>
 #include <set>
 
 #include "copier/cli/listing.h"
 #include "copier/names/names.h"
 #include "copier/cli/progress.h"
 #include "copier/cli/resume.h"
+#include "pvrusb/packet.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -17,6 +21,8 @@ constexpr int32_t kAllEntries = platform::kFaAnyFile;
 constexpr uint32_t kDirectoryBit = platform::kFaDirectory;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kProgressEveryMs = 200;
+// How long a cancelled assist transfer may take to end.
+constexpr uint32_t kCancelWaitMs = 10000;
 // Bytes one kernel copy call moves at most: large enough to cost nothing, small enough for
 // the progress line to move.
 constexpr int64_t kKernelCopyChunk = int64_t{64} << 20;
@@ -56,12 +62,6 @@ class ProgressLine {
   uint32_t last_tick_ = 0;
 };
 
-// A packed stamp that is no calendar date counts as older than any day.
-bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
-  const platform::LocalDateTime t = platform::UnpackFileTime(packed);
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
-  return platform::DayNumber(t) >= first_day;
-}
 
 class CopyDriver {
  public:
@@ -84,6 +84,7 @@ class CopyDriver {
     if (!BuildFileList()) return exit_status_;
     if (!GetBuffer()) return kExitFailed;
     const bool all_copied = CopyLoop();
+    if (stopped_) return kExitStopped;
     return all_copied ? kExitOk : kExitFailed;
   }
 
@@ -112,10 +113,7 @@ class CopyDriver {
         if (!receiver_->DllLoaded()) {
           FreeObjects();
           console_.Print("Can not find PVRUSB.DLL.");
-          if (env_.errors != nullptr && !env_.libraryFile.empty()) {
-            env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
-                               " was not found beside the program or on the library path.");
-          }
+          if (env_.errors != nullptr && !env_.libraryFile.empty()) env_.errors->Print(LibraryCause(env_));
           exit_status_ = kExitNoLibrary;
           return false;
         }
@@ -124,6 +122,13 @@ class CopyDriver {
         if (s_.SmartTurbo) s_.TurboRequested = true;
         receiver_->StartDeviceNotification();
         while (!receiver_->Connected()) {
+          if (StopRequested()) {
+            FreeObjects();
+            console_.Print("Copy stopped.");
+            Cause("stopped while waiting for the receiver");
+            exit_status_ = kExitStopped;
+            return false;
+          }
           receiver_->ProcessMessages();
           if (!receiver_->Connected()) receiver_->WaitForMessage(kWaitSliceMs);
         }
@@ -148,6 +153,8 @@ class CopyDriver {
       // that day or later. Counting in day numbers keeps any offset in range.
       const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
       auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
+        listed_.insert(name);
+        stamps_[name] = time;
         if (attr & kDirectoryBit) return;
         matched_files_ = true;
         if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
@@ -265,6 +272,22 @@ class CopyDriver {
     return name.find_first_of(seps) != std::string::npos;
   }
 
+  // False with the reason when the receiver cannot hold a file of this name: characters
+  // outside its Windows-1252 names, or more than a listing reports (such a file could be made
+  // but never found again).
+  static bool ReceiverCanTake(const std::string& name, std::string& why) {
+    std::string spelled;
+    if (!PcTextToReceiver(name, spelled)) {
+      why = "the receiver's names are Windows-1252 (Western European) characters";
+      return false;
+    }
+    if (spelled.size() > static_cast<size_t>(pvrusb::kEntryNameMax)) {
+      why = "the name is longer than the " + std::to_string(pvrusb::kEntryNameMax) + " characters a receiver keeps";
+      return false;
+    }
+    return true;
+  }
+
   bool SameFile(const std::string& source, const std::string& dest) const {
     if (source_receiver_) {
       if (source == dest) return true;
@@ -284,6 +307,13 @@ class CopyDriver {
     bool aborted = false;
     bool skipped = false;
     for (size_t index = 0; index < file_list_.size() && !aborted; ++index) {
+      if (StopRequested()) {
+        stopped_ = true;
+        EndOpenLine();
+        console_.Print("Copy stopped.");
+        Cause("stopped before " + Shown(source_dir_ + file_list_[index]));
+        break;
+      }
       const std::string& name = file_list_[index];
       const std::string source_path = source_dir_ + name;
       std::string dest_name = MakeDestName(name, dest_mask_);
@@ -294,6 +324,13 @@ class CopyDriver {
       if ((source_receiver_ && UnsafeName(name, true)) || UnsafeName(dest_name, dest_receiver_)) {
         EndOpenLine();
         console_.Print("Skipping unsafe name: \"" + Shown(name) + "\"");
+        skipped = true;
+        continue;
+      }
+      // A name the receiver cannot take is skipped with its reason; the other files go on.
+      if (std::string why; dest_receiver_ && !ReceiverCanTake(dest_name, why)) {
+        EndOpenLine();
+        console_.Print("Skipping \"" + Shown(name) + "\": " + why + ".");
         skipped = true;
         continue;
       }
@@ -337,17 +374,48 @@ class CopyDriver {
       Cause(source_path, e.what());
       return false;
     }
-    // A PC destination grows under a neighbour name until it is complete and checked, so a
-    // failed copy never looks like a whole file.
-    const std::string write_path = dest_receiver_ ? dest_path : PartialName(dest_path);
+    // A PC destination grows under a partial name of its own until it is complete and
+    // checked, so a failed copy never looks like a whole file.
+    std::string write_path = dest_path;
     current_source_ = source_path;
-    current_dest_ = write_path;
+    current_dest_ = dest_path;
     failure_.clear();
     std::string resume_note;
-    const int64_t offset = s_.Resume ? OpenForResume(*source, file_size, write_path, dest_path, dest, resume_note) : 0;
+    int64_t offset = 0;
+    already_complete_ = false;
+    if (dest_receiver_) {
+      if (s_.Resume) offset = OpenForResume(*source, file_size, {{dest_path, kOpenReadWrite}}, dest_path, dest, write_path, resume_note);
+    } else {
+      std::string reason;
+      if (!receiver_->PcMayWrite(dest_path, reason) ||
+          !OpenPartial(*source, file_size, dest_path, dest, write_path, offset, resume_note, reason)) {
+        EndOpenLine();
+        console_.Print("Can not create file " + Shown(dest_path) + ".");
+        Cause(dest_path, reason);
+        return false;
+      }
+      current_dest_ = write_path;
+    }
+    if (already_complete_) {
+      ShowStatusOrEndLine();
+      console_.Print(resume_note);
+      Trace("complete " + dest_path + " " + std::to_string(file_size));
+      return true;
+    }
+    std::unique_ptr<CopyStream> hold;  // keeps other runs off the partial file an assist transfer writes
     if (s_.AssistMode) {
       source.reset();
       dest.reset();
+      if (!dest_receiver_) {
+        try {
+          hold = receiver_->OpenStream(write_path, kOpenPartialHold);
+        } catch (const std::exception& e) {
+          EndOpenLine();
+          console_.Print("Can not create file " + Shown(dest_path) + ".");
+          Cause(write_path, e.what());
+          return false;
+        }
+      }
     }
     if (!s_.AssistMode && !dest) {
       try {
@@ -367,14 +435,15 @@ class CopyDriver {
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
       const uint32_t start_tick = ticks_.Ticks();
-      const bool ok = (s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size)
-                                     : StreamCopy(*source, *dest, file_size, offset, start_tick)) &&
-                      Finish(dest, write_path, dest_path, offset + moved_);
+      bool ok = s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size, start_tick)
+                              : StreamCopy(*source, *dest, file_size, offset, start_tick);
+      hold.reset();
+      ok = ok && Finish(dest, write_path, dest_path, offset + moved_);
       const uint32_t end_tick = ticks_.Ticks();
       if (ok) Trace(method_ + " " + source_path + " " + std::to_string(moved_));
       if (!ok) {
         console_.Print("");
-        console_.Print("Copy failed!");
+        console_.Print(stopped_ ? "Copy stopped." : "Copy failed!");
         Cause(failure_);
         line_open_ = false;
         aborted = true;
@@ -472,6 +541,10 @@ class CopyDriver {
           total += k;
           moved_ += k;
           progress.Update(total, file_size, moved_, start_tick);
+          if (StopRequested()) {
+            progress.Erase();
+            return Stopped(total);
+          }
         }
         progress.Erase();
         // As for the buffer loop: a source that grew while it was copied is copied whole.
@@ -489,20 +562,26 @@ class CopyDriver {
       const int32_t written = dest.Write(buffer_.get(), n);
       if (written != n) {
         progress.Erase();
-        return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total) + " Bytes (" +
-                      std::to_string(written < 0 ? 0 : written) + " of " + std::to_string(n) + " Bytes written, " +
+        // The count is what the file holds: the blocks before and the part of this one.
+        const int32_t stored = written < 0 ? 0 : written;
+        return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total + stored) +
+                      " Bytes (" + std::to_string(stored) + " of " + std::to_string(n) + " Bytes written, " +
                       ErrorOf(dest) + ")");
       }
       total += n;
       moved_ += n;
       progress.Update(total, file_size, moved_, start_tick);
+      if (n >= block && StopRequested()) {
+        progress.Erase();
+        return Stopped(total);
+      }
       // The pause lets the remote control through between blocks; after the last block the
       // file is done and nothing waits.
       if (s_.SmartTurbo && n >= block) {
         receiver_->SetTurboMode(false);
         const uint32_t idle_start = ticks_.Ticks();
         const uint32_t idle = static_cast<uint32_t>(s_.IdleTime < 0 ? 0 : s_.IdleTime);
-        while (ticks_.Ticks() - idle_start < idle) {
+        while (ticks_.Ticks() - idle_start < idle && !StopRequested()) {
           receiver_->ProcessMessages();
           const uint32_t passed = ticks_.Ticks() - idle_start;
           if (passed < idle) receiver_->WaitForMessage(std::min(idle - passed, kWaitSliceMs));
@@ -516,12 +595,24 @@ class CopyDriver {
     return total >= file_size || EndedEarly(total, file_size);
   }
 
+  bool StopRequested() const { return env_.stop != nullptr && env_.stop->Raised(); }
+
+  // Ends the copy under way for a stop request; its partial file stays for /R.
+  bool Stopped(int64_t total) {
+    stopped_ = true;
+    return Failed("stopped after " + std::to_string(total) + " Bytes" +
+                  (dest_receiver_ ? std::string() : "; the partial file " + Shown(current_dest_) + " is kept for /R"));
+  }
+
   bool EndedEarly(int64_t total, int64_t file_size) {
     return Failed(Shown(current_source_) + " ended after " + std::to_string(total) + " of " +
                   std::to_string(file_size) + " Bytes");
   }
 
-  bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size) {
+  // The library's own transfer; the progress line follows the library's percentage. A stop
+  // request cancels the transfer, which ends after its block in progress.
+  bool AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size,
+                  uint32_t start_tick) {
     method_ = "assist copy";
     moved_ = 0;
     handler_->TaskDone = false;
@@ -529,28 +620,52 @@ class CopyDriver {
     if (!receiver_->StartCopyTask(source_path, dest_path, offset)) {
       return Failed("the receiver could not start the transfer of " + Shown(source_path) + " to " + Shown(dest_path));
     }
+    bool cancelled = false;
+    uint32_t cancel_tick = 0;
+    int64_t done = offset;
     while (!handler_->TaskDone) {
       receiver_->ProcessMessages();
-      if (!handler_->TaskDone) receiver_->WaitForMessage(kWaitSliceMs);
+      if (handler_->TaskDone) break;
+      if (StopRequested() && !cancelled) {
+        receiver_->CancelCopyTask();
+        cancelled = true;
+        cancel_tick = ticks_.Ticks();
+      }
+      // A library that does not end a cancelled transfer is not waited for.
+      if (cancelled && ticks_.Ticks() - cancel_tick >= kCancelWaitMs) break;
+      const int32_t percent = receiver_->CopyTaskPercent();
+      if (percent >= 0) {
+        done = std::max(done, file_size / 100 * percent + file_size % 100 * percent / 100);
+        progress_.Update(done, file_size, done - offset, start_tick);
+      }
+      receiver_->WaitForMessage(kWaitSliceMs);
     }
+    progress_.Erase();
+    if (cancelled) return Stopped(done);
     moved_ = file_size - offset;
     if (handler_->TaskFailed) return Failed("the receiver reported the transfer of " + Shown(source_path) + " failed");
     return true;
   }
 
+  // A file a resumed copy may continue, and how it is opened.
+  struct ResumeCandidate {
+    std::string path;
+    uint16_t mode;
+  };
+
   // With /R: opens the destination a copy continues and returns the bytes it keeps. 0 leaves
   // dest empty: the copy starts anew (no destination, one that is not shorter than the
   // source, or one whose end differs from the source's bytes there). A PC destination found
-  // under its final name moves to the neighbour name while it grows.
-  int64_t OpenForResume(CopyStream& source, int64_t file_size, const std::string& write_path,
-                        const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& note) {
+  // under its final name moves to a partial name while it grows; write_path is the name the
+  // kept bytes are under.
+  int64_t OpenForResume(CopyStream& source, int64_t file_size, const std::vector<ResumeCandidate>& candidates,
+                        const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& write_path,
+                        std::string& note) {
     const int32_t block = s_.AssistMode ? kAssistCompareBlock : s_.BufferSize;
-    std::vector<std::string> candidates{write_path};
-    if (dest_path != write_path) candidates.push_back(dest_path);
-    for (const std::string& candidate : candidates) {
+    for (const ResumeCandidate& candidate : candidates) {
       std::unique_ptr<CopyStream> found;
       try {
-        found = receiver_->OpenStream(candidate, kOpenReadWrite);
+        found = receiver_->OpenStream(candidate.path, candidate.mode);
       } catch (const std::exception&) {
         continue;
       }
@@ -559,17 +674,23 @@ class CopyDriver {
       if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
       const std::string shown =
           Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparators : platform::PcPathSeparators()));
+      // A destination under its final name that already holds the whole file is left alone.
+      if (candidate.path == dest_path && AlreadyComplete(source, *found, file_size, block)) {
+        note = "Resume: " + shown + " already complete.";
+        already_complete_ = true;
+        return 0;
+      }
       const int64_t kept = ResumePoint(source, *found, file_size, block);
       if (kept == 0) {
         if (size < file_size) note = "Resume: " + shown + " differs from the source; copied anew.";
         return 0;
       }
-      if (candidate != write_path) {
+      std::string kept_path = candidate.path;
+      if (!dest_receiver_ && candidate.path == dest_path) {
         found.reset();
-        std::string reason;
         try {
-          if (!receiver_->RenamePcFile(candidate, write_path, reason)) throw std::runtime_error(reason);
-          found = receiver_->OpenStream(write_path, kOpenReadWrite);
+          kept_path = MoveToPartial(dest_path);
+          found = receiver_->OpenStream(kept_path, kOpenPartialTake);
           if (!found || found->Seek64(kept, 0) != kept) throw std::runtime_error("seek");
         } catch (const std::exception&) {
           source.Seek64(0, 0);
@@ -579,9 +700,91 @@ class CopyDriver {
       note = "Resume: " + shown + " from " + std::to_string(kept) + " Bytes.";
       Trace("resume " + dest_path + " " + std::to_string(kept));
       dest = std::move(found);
+      write_path = kept_path;
       return kept;
     }
     return 0;
+  }
+
+  // True when the run listed a PC file under this path, wrote it, or made it as a partial
+  // file of another destination: such a name is never taken for a partial file.
+  bool TakenByRun(const std::string& path) const {
+    if (written_.count(DestKey(path)) != 0 || partials_.count(PcNameKey(path)) != 0) return true;
+    if (source_receiver_) return false;
+    const std::string name = ExtractFileName(path, platform::PcPathSeparators());
+    return listed_.count(name) != 0 &&
+           (PcNameKey(source_dir_ + name) == PcNameKey(path) || env_.pcFiles->SameFile(source_dir_ + name, path));
+  }
+
+  // The partial names to try for a destination: the one derived from its name (which /R
+  // finds again) unless the run has a file of that name, then names with a random part.
+  std::vector<std::string> PartialNames(const std::string& dest_path) {
+    std::vector<std::string> names;
+    const std::string derived = PartialName(dest_path, platform::PcPathSeparators());
+    if (!TakenByRun(derived)) names.push_back(derived);
+    for (int k = 0; k < 8; ++k) {
+      names.push_back(RandomPartialName(dest_path, platform::PcPathSeparators(), static_cast<uint32_t>(random_())));
+    }
+    return names;
+  }
+
+  // Moves a shorter destination that /R continues to a partial name nothing has yet; throws
+  // when it cannot.
+  std::string MoveToPartial(const std::string& dest_path) {
+    std::string reason;
+    for (const std::string& name : PartialNames(dest_path)) {
+      if (receiver_->RenamePcFileNoReplace(dest_path, name, reason)) {
+        partials_.insert(PcNameKey(name));
+        return name;
+      }
+      if (!receiver_->PcNameTaken(name)) break;
+    }
+    throw std::runtime_error(reason);
+  }
+
+  // Opens the partial file a PC destination grows in: with /R the one of an earlier run (or a
+  // shorter destination) that the copy continues, else a new one. Never opens through a link
+  // and never takes a file this program did not make, so no file of the user's or of this run
+  // is replaced. False with the reason when no partial file can be had.
+  bool OpenPartial(CopyStream& source, int64_t file_size, const std::string& dest_path,
+                   std::unique_ptr<CopyStream>& dest, std::string& write_path, int64_t& offset, std::string& note,
+                   std::string& reason) {
+    const std::vector<std::string> names = PartialNames(dest_path);
+    const std::string derived = PartialName(dest_path, platform::PcPathSeparators());
+    const bool derived_usable = names.front() == derived;
+    if (s_.Resume) {
+      std::vector<ResumeCandidate> candidates;
+      if (derived_usable) candidates.push_back({derived, kOpenPartialTake});
+      candidates.push_back({dest_path, kOpenReadWrite});
+      offset = OpenForResume(source, file_size, candidates, dest_path, dest, write_path, note);
+      if (dest || already_complete_) {
+        partials_.insert(PcNameKey(write_path));
+        return true;
+      }
+    }
+    for (const std::string& name : names) {
+      try {
+        dest = receiver_->OpenStream(name, kOpenPartialNew);
+      } catch (const std::exception& e) {
+        reason = e.what();
+      }
+      if (!dest && name == derived && receiver_->PcNameTaken(name)) {
+        // An earlier run's partial file of this destination that no run holds now.
+        try {
+          dest = receiver_->OpenStream(name, kOpenPartialTakeEmpty);
+        } catch (const std::exception&) {
+          dest.reset();
+        }
+      }
+      if (dest) {
+        write_path = name;
+        partials_.insert(PcNameKey(name));
+        return true;
+      }
+      // A folder that refuses a new file refuses every name.
+      if (!receiver_->PcNameTaken(name)) return false;
+    }
+    return false;
   }
 
   // Gives a PC destination its final name once its size shows the whole copy there (at
@@ -603,6 +806,14 @@ class CopyDriver {
                     " where " + std::to_string(expected) + " Bytes were written");
     }
     std::string reason;
+    // The copy carries the source's date and time, as the library's transfers do.
+    const auto stamp = stamps_.find(ExtractFileName(current_source_, source_receiver_ ? kReceiverSeparators
+                                                                                        : platform::PcPathSeparators()));
+    if (stamp != stamps_.end() && stamp->second != 0) receiver_->SetPcFileTime(write_path, stamp->second, reason);
+    // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
+    if (!receiver_->KeepProtection(dest_path, write_path, reason)) {
+      return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + reason);
+    }
     if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
     progress_.Erase();
     console_.Print("");
@@ -633,10 +844,16 @@ class CopyDriver {
   bool status_shown_ = false;
   bool turbo_touched_ = false;
   bool line_open_ = false;
+  bool stopped_ = false;  // a stop request ended the run
+  bool already_complete_ = false;  // with /R: the current file's destination is whole already
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
   std::unique_ptr<uint8_t[]> buffer_;
   std::set<std::string> written_;
+  std::set<std::string> listed_;    // every name the source listing gave
+  std::map<std::string, uint32_t> stamps_;  // the listed names' packed dates and times
+  std::set<std::string> partials_;  // every partial file the run made or took (PcNameKey)
+  std::mt19937 random_{std::random_device{}()};
   size_t copied_ = 0;
   int64_t moved_ = 0;       // bytes the last copy moved
   std::string method_;      // how the last copy moved them
@@ -662,6 +879,21 @@ std::string FormatElapsed(uint32_t milliseconds) {
   if (rest > 0) text += std::to_string(rest) + " msec ";
   text += "(" + std::to_string(milliseconds) + " msec)";
   return text;
+}
+
+// A packed stamp that is no calendar date counts as older than any day.
+bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
+  const platform::LocalDateTime t = platform::UnpackFileTime(packed);
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+  return platform::DayNumber(t) >= first_day;
+}
+
+std::string LibraryCause(const CopyEnvironment& env) {
+  if (!env.libraryError.empty()) {
+    return "boxferry: the receiver library " + env.libraryFile + " could not be loaded: " + env.libraryError;
+  }
+  return "boxferry: the receiver library " + env.libraryFile +
+         " was not found beside the program or on the library path.";
 }
 
 int RunCopy(RunSettings settings, const CopyEnvironment& env) { return CopyDriver(settings, env).Run(); }

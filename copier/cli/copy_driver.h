@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/pc_dir.h"
+#include "platform/stop_signal.h"
 
 namespace copier {
 
@@ -24,6 +25,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoLibrary = 3;
+// Stopped by Ctrl+C, a termination request or the console's closing (128 + SIGINT, as shells report it).
+inline constexpr int kExitStopped = 130;
 
 // "1 hour 2 min 3 sec 456 msec (3723456 msec)": the non-zero units, then the total.
 std::string FormatElapsed(uint32_t milliseconds);
@@ -55,9 +58,13 @@ struct CopyEnvironment {
   platform::Console* errors = nullptr;
   // The receiver library's file name on this system, for the message when it is missing.
   std::string libraryFile;
+  // Why the loader could not load it (the loader's own text); empty when it was not found at all.
+  std::string libraryError;
   platform::PcFileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;
+  // Ctrl+C, termination requests, the console's closing; may be null (nothing stops the run).
+  const platform::StopSignal* stop = nullptr;
   // Creates the receiver component with the handler's methods assigned to its events.
   // May throw ("Initalization error.").
   std::function<std::unique_ptr<ReceiverPort>(TEventHandler&)> makeReceiver;
@@ -66,6 +73,14 @@ struct CopyEnvironment {
   // tests and anyone who wants to know; may be empty.
   std::function<void(const std::string&)> trace;
 };
+
+// The date filter (/D): true when the packed stamp lies on first_day (a day number) or later;
+// a stamp that is no calendar date counts as older than any day.
+bool StampedOnOrAfter(uint32_t packed, int64_t first_day);
+
+// Why the receiver library could not be used, for the error stream: the loader's own reason
+// for a library that exists but cannot be loaded, else where it was looked for.
+std::string LibraryCause(const CopyEnvironment& env);
 
 // Runs one copy with settings that ParseCommandLine accepted or refused; returns the exit status.
 int RunCopy(RunSettings settings, const CopyEnvironment& env);

@@ -13,8 +13,10 @@
 
 #include "copier/cli/copy_driver.h"
 #include "copier/cli/fake_receiver_port.h"
+#include "copier/cli/resume.h"
 #include "platform/fakes/console.h"
 #include "platform/fakes/pc_dir.h"
+#include "platform/fakes/stop_signal.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -24,6 +26,9 @@ inline platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, i
   t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
   return t;
 }
+
+// The partial file a PC destination grows in.
+inline std::string Part(const std::string& dest_path) { return PartialName(dest_path, platform::PcPathSeparators()); }
 
 inline uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
   return platform::PackFileTime(At(y, m, d, hh, mm, ss));
@@ -58,6 +63,7 @@ class CopyDriverFixture : public ::testing::Test {
     env.pcFiles = &pc;
     env.ticks = &ticks;
     env.clock = &clock;
+    env.stop = stop;
     env.trace = [this](const std::string& line) { trace.push_back(line); };
     env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
       if (factoryThrows) throw std::bad_alloc();
@@ -74,6 +80,7 @@ class CopyDriverFixture : public ::testing::Test {
   platform::FakeConsole console;
   platform::FakeConsole errors;
   platform::FakePcFileSystem pc;
+  const platform::StopSignal* stop = nullptr;  // the run's stop requests; none when null
   platform::FakeTicks ticks{1000};
   platform::FakeClock clock{platform::LocalDateTime{}};
   FakeDisk disk;

@@ -38,20 +38,20 @@ TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
   const struct {
     const char* source;
     const char* dest;     // as given on the command line
-    const char* written;  // where the partial file lies
+    std::string written;  // where the partial file lies
     const char* final;    // where the whole file ends up
     std::vector<std::string> extra;
   } cases[] = {
-      {"/in/a.rec", "/out/", "/out/a.rec.part", "/out/a.rec", {}},
+      {"/in/a.rec", "/out/", Part("/out/a.rec"), "/out/a.rec", {}},
       {"/in/a.rec", "/out/", "/out/a.rec", "/out/a.rec", {}},  // a short file under its final name
       {"/in/a.rec", "#:\\E\\", "#:\\E\\a.rec", "#:\\E\\a.rec", {}},
-      {"#:\\D\\a.rec", "/out/", "/out/a.rec.part", "/out/a.rec", {}},
+      {"#:\\D\\a.rec", "/out/", Part("/out/a.rec"), "/out/a.rec", {}},
       {"#:\\D\\a.rec", "#:\\E\\", "#:\\E\\a.rec", "#:\\E\\a.rec", {}},
-      {"#:\\D\\a.rec", "/out/", "/out/a.rec.part", "/out/a.rec", {"/A"}},
+      {"#:\\D\\a.rec", "/out/", Part("/out/a.rec"), "/out/a.rec", {"/A"}},
       {"/in/a.rec", "#:\\E\\", "#:\\E\\a.rec", "#:\\E\\a.rec", {"/A"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.source) + " -> " + c.written);
+    SCOPED_TRACE(c.source + (" -> " + c.written));
     disk = FakeDisk{};
     config = FakeReceiverPort::Config{};
     pc = platform::FakePcFileSystem{};
@@ -67,7 +67,7 @@ TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
     if (std::string(c.final) != c.written) {
       EXPECT_EQ(disk.files.count(c.written), 0u);
     }
-    EXPECT_EQ(disk.files.count(std::string(c.final) + ".part"), 0u);
+    EXPECT_EQ(disk.files.count(Part(c.final)), 0u);
     EXPECT_THAT(console.Lines(), Contains("Resume: a.rec from 40 Bytes."));
     EXPECT_THAT(trace, Contains("resume " + std::string(c.dest) + "a.rec 40"));
     if (c.extra.empty()) {
@@ -76,10 +76,12 @@ TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
       EXPECT_THAT(trace, Contains("buffer copy " + std::string(c.source) + " 60"));
     } else {
       EXPECT_THAT(config.tasks, ElementsAre(std::string(c.source) + " -> " +
-                                            (std::string(c.final) != c.written || c.dest[0] == '/'
-                                                 ? std::string(c.final) + ".part"
-                                                 : std::string(c.final)) +
+                                            (c.dest[0] == '/' ? Part(c.final) : std::string(c.final)) +
                                             " from 40"));
+      // The library writes a PC partial file while the run holds it, as a stream copy does.
+      if (c.dest[0] == '/') {
+        EXPECT_THAT(disk.opened, Contains("H " + Part(c.final)));
+      }
     }
   }
 }
@@ -97,10 +99,10 @@ TEST_F(ResumeDriverTest, ADestinationThatDiffersOrIsNotShorterIsCopiedAnew) {
     pc = platform::FakePcFileSystem{};
     console.Clear();
     PcSource("a.rec", data);
-    disk.files["/out/a.rec.part"] = c.existing;
+    disk.files[Part("/out/a.rec")] = c.existing;
     ASSERT_EQ(Run({"/in/a.rec", "/out/", "/R", "/B:16"}), kExitOk);
     EXPECT_EQ(disk.files["/out/a.rec"], data);
-    EXPECT_EQ(disk.files.count("/out/a.rec.part"), 0u);
+    EXPECT_EQ(disk.files.count(Part("/out/a.rec")), 0u);
     const std::vector<std::string> lines = console.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Resume: a.rec differs from the source; copied anew."),
               c.note ? 1 : 0);
@@ -108,14 +110,38 @@ TEST_F(ResumeDriverTest, ADestinationThatDiffersOrIsNotShorterIsCopiedAnew) {
   }
 }
 
+TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
+  const std::string data = Bytes(100, 10);
+  for (const char* dest : {"/out/", "#:\\E\\"}) {
+    SCOPED_TRACE(dest);
+    disk = FakeDisk{};
+    pc = platform::FakePcFileSystem{};
+    console.Clear();
+    trace.clear();
+    PcSource("a.rec", data);
+    PcSource("b.rec", data);
+    const std::string final_a = std::string(dest) + "a.rec";
+    disk.files[final_a] = data;
+    ASSERT_EQ(Run({"/in/*.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
+    const std::vector<std::string> lines = console.Lines();
+    EXPECT_THAT(lines, Contains("Resume: a.rec already complete."));
+    EXPECT_EQ(lines.back(), "2 files copied.");
+    EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 16, 16, 16, 16, 4)) << "only b.rec was written";
+    EXPECT_EQ(disk.files[final_a], data);
+    EXPECT_EQ(disk.files[std::string(dest) + "b.rec"], data);
+    EXPECT_THAT(trace, Contains("complete " + final_a + " 100"));
+  }
+}
+
 TEST_F(ResumeDriverTest, WithoutResumeAnExistingPartialFileIsReplaced) {
   const std::string data = Bytes(50, 3);
   PcSource("a.rec", data);
-  disk.files["/out/a.rec.part"] = data.substr(0, 20);
+  disk.files[Part("/out/a.rec")] = data.substr(0, 20);
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
   EXPECT_EQ(disk.files["/out/a.rec"], data);
-  EXPECT_THAT(disk.opened, ElementsAre("R /in/a.rec", "C /out/a.rec.part"));
-  EXPECT_THAT(disk.renames, ElementsAre("/out/a.rec.part -> /out/a.rec"));
+  // The earlier run's partial file is taken and emptied after the new name is refused.
+  EXPECT_THAT(disk.opened, ElementsAre("R /in/a.rec", "N " + Part("/out/a.rec"), "E " + Part("/out/a.rec")));
+  EXPECT_THAT(disk.renames, ElementsAre(Part("/out/a.rec") + " -> /out/a.rec"));
 }
 
 TEST_F(ResumeDriverTest, AFailedCopyKeepsThePartialFileAndLeavesTheOldDestinationAlone) {
@@ -126,7 +152,7 @@ TEST_F(ResumeDriverTest, AFailedCopyKeepsThePartialFileAndLeavesTheOldDestinatio
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(console.Lines(), Contains("Copy failed!"));
   EXPECT_EQ(disk.files["/out/a.rec"], "old");
-  EXPECT_EQ(disk.files["/out/a.rec.part"], data.substr(0, 48));
+  EXPECT_EQ(disk.files[Part("/out/a.rec")], data.substr(0, 48));
   EXPECT_THAT(disk.renames, IsEmpty());
 
   // The next try with /R picks the partial file up.
@@ -141,8 +167,8 @@ TEST_F(ResumeDriverTest, AFailedRenameIsACopyFailureThatKeepsThePartialFile) {
   const std::string data = Bytes(30, 5);
   PcSource("norename.rec", data);
   EXPECT_EQ(Run({"/in/norename.rec", "/out/"}), kExitFailed);
-  EXPECT_THAT(console.Lines(), Contains("Can not rename /out/norename.rec.part: No such file or directory"));
-  EXPECT_EQ(disk.files["/out/norename.rec.part"], data);
+  EXPECT_THAT(console.Lines(), Contains("Can not rename " + Part("/out/norename.rec") + ": No such file or directory"));
+  EXPECT_EQ(disk.files[Part("/out/norename.rec")], data);
 }
 
 TEST_F(ResumeDriverTest, PcToPcUsesTheKernelCopyWhereTheStreamsOfferIt) {
@@ -159,7 +185,7 @@ TEST_F(ResumeDriverTest, PcToPcUsesTheKernelCopyWhereTheStreamsOfferIt) {
   // Resumed: the kernel copies only the rest.
   disk.kernelCopies.clear();
   disk.files.erase("/out/a.rec");
-  disk.files["/out/a.rec.part"] = data.substr(0, 64);
+  disk.files[Part("/out/a.rec")] = data.substr(0, 64);
   trace.clear();
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16", "/R"}), kExitOk);
   EXPECT_EQ(disk.files["/out/a.rec"], data);
@@ -172,6 +198,64 @@ TEST_F(ResumeDriverTest, PcToPcUsesTheKernelCopyWhereTheStreamsOfferIt) {
   ASSERT_EQ(Run({"#:\\D\\a.rec", "/out/b.rec", "/B:16"}), kExitOk);
   EXPECT_THAT(disk.kernelCopies, IsEmpty());
   EXPECT_THAT(trace, ElementsAre("buffer copy #:\\D\\a.rec 100"));
+}
+
+TEST_F(ResumeDriverTest, PartialFilesNeverReplaceAFileOfTheUserOrOfTheRun) {
+  const std::string data = Bytes(40, 8);
+  // A user's own "NAME.part" is an ordinary file: copied like any other, never written over.
+  PcSource("f2.rec", data);
+  PcSource("f2.rec.part", "mine");
+  ASSERT_EQ(Run({"/in/*", "/out/"}), kExitOk) << console.Output();
+  EXPECT_EQ(disk.files["/out/f2.rec"], data);
+  EXPECT_EQ(disk.files["/out/f2.rec.part"], "mine");
+  EXPECT_EQ(disk.files["/in/f2.rec.part"], "mine");
+
+  // The derived name holds something this program did not make (a link, a folder): a name
+  // with a random part is made instead, and the foreign one stays.
+  disk = FakeDisk{};
+  pc = platform::FakePcFileSystem{};
+  PcSource("a.rec", data);
+  disk.foreign.insert(Part("/out/a.rec"));
+  ASSERT_EQ(Run({"/in/a.rec", "/out/", "/R"}), kExitOk) << console.Output();
+  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  ASSERT_EQ(disk.renames.size(), 1u);
+  const std::string used = disk.renames[0].substr(0, disk.renames[0].find(" -> "));
+  EXPECT_NE(used, Part("/out/a.rec"));
+  EXPECT_EQ(used.rfind(Part("/out/a.rec").substr(0, Part("/out/a.rec").size() - 5) + "-", 0), 0u) << used;
+  EXPECT_EQ(disk.files.count(Part("/out/a.rec")), 0u);
+
+  // A source the run listed never serves as another file's partial file, even when it has
+  // the derived name (in a copy within one folder).
+  disk = FakeDisk{};
+  pc = platform::FakePcFileSystem{};
+  const std::string hidden = Part("/in/b.bak").substr(4);  // the derived name of in/b.bak, without "/in/"
+  pc.Add("/in", hidden, platform::kFaHidden, 4, Stamp(2026, 12, 1));
+  disk.files["/in/" + hidden] = "keep";
+  PcSource("b", data);
+  ASSERT_EQ(Run({"/in/*", "/in/*.bak"}), kExitOk) << console.Output();
+  EXPECT_EQ(disk.files["/in/b.bak"], data);
+  EXPECT_EQ(disk.files["/in/" + hidden], "keep");
+  EXPECT_EQ(disk.files["/in/" + hidden + ".bak"], "keep");
+}
+
+TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsProtection) {
+  const std::string data = Bytes(30, 9);
+  PcSource("a.rec", data);
+  PcSource("b.rec", data);
+  disk.files["/out/a.rec"] = "old";
+  disk.readOnly.insert("/out/a.rec");
+  EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not create file /out/a.rec.", "", "0 files copied."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /out/a.rec: Permission denied"));
+  EXPECT_EQ(disk.files["/out/a.rec"], "old");
+  EXPECT_THAT(disk.opened, ElementsAre("R /in/a.rec"));
+
+  disk.files["/out/b.rec"] = "old";
+  ASSERT_EQ(Run({"/in/b.rec", "/out/"}), kExitOk);
+  EXPECT_THAT(disk.protections, ElementsAre("/out/b.rec -> " + Part("/out/b.rec")));
+  // The copy carries the source's date and time.
+  EXPECT_EQ(disk.stamps[Part("/out/b.rec")], Stamp(2026, 12, 1));
+  EXPECT_EQ(disk.files["/out/b.rec"], data);
 }
 
 TEST_F(ResumeDriverTest, QuietRunsShowNoProgressOnATerminal) {
@@ -222,7 +306,7 @@ TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
   EXPECT_THAT(console.Lines(), ElementsAre("0 files, 0 Bytes, 0 folders"));
   console.Clear();
   EXPECT_EQ(Run({"/nowhere/*", "/L"}), kExitFailed);
-  EXPECT_THAT(console.Lines(), ElementsAre("Can not read folder \"/nowhere/\" (error 3)."));
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not read folder \"/nowhere/\": not found."));
 
   console.Clear();
   config.listings["#:\\D\\*.rec"] = {{"x.rec", 0, static_cast<int32_t>(Stamp(2026, 11, 30, 23, 59, 58)), 4096},
@@ -236,6 +320,19 @@ TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
   config.searchCode = 983043;
   EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
   EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\" (error 983043).");
+}
+
+TEST_F(ResumeDriverTest, ListingAppliesTheDateFilterAsTheCopyDoes) {
+  pc.Add("/pc", "old.rec", 0, 1, Stamp(2026, 12, 13, 23, 59, 58));
+  pc.Add("/pc", "yesterday.rec", 0, 2, Stamp(2026, 12, 14, 0, 0, 0));
+  pc.Add("/pc", "today.rec", 0, 3, Stamp(2026, 12, 15, 8, 0, 0));
+  ASSERT_EQ(Run({"/pc/*.rec", "/L", "/D:-1"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("15-12-2026  08:00:00                3  today.rec",
+                                           "14-12-2026  00:00:00                2  yesterday.rec",
+                                           "2 files, 5 Bytes, 0 folders"));
+  console.Clear();
+  ASSERT_EQ(Run({"/pc/*.rec", "/L", "/D"}), kExitOk);
+  EXPECT_THAT(console.Lines(), ElementsAre("15-12-2026  08:00:00                3  today.rec", "1 file, 3 Bytes, 0 folders"));
 }
 
 TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {

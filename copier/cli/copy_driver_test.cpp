@@ -112,7 +112,7 @@ TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
   EXPECT_GE(config.pumps, 3);
   EXPECT_EQ(config.listedWithAttr, 63);
   EXPECT_EQ(disk.files["/out/Journaal 2000.rec"], std::string(10, 'j'));  // ":" stripped
-  EXPECT_THAT(disk.opened, ElementsAre("R #:\\DataFiles\\Journaal 20:00.rec", "C /out/Journaal 2000.rec.part"));
+  EXPECT_THAT(disk.opened, ElementsAre("R #:\\DataFiles\\Journaal 20:00.rec", "N " + Part("/out/Journaal 2000.rec")));
   EXPECT_THAT(config.turboCalls, ElementsAre(false, false));  // status, then off at the end
 }
 
@@ -128,7 +128,7 @@ TEST_F(CopyDriverTest, NoStripKeepsTheName) {
 TEST_F(CopyDriverTest, SlashInAReceiverNameIsPartOfTheName) {
   ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "24/7.rec", "24 hours");
   EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/"}), kExitOk);
-  EXPECT_THAT(disk.opened, ElementsAre("R #:\\D\\24/7.rec", "C /out/247.rec.part"));
+  EXPECT_THAT(disk.opened, ElementsAre("R #:\\D\\24/7.rec", "N " + Part("/out/247.rec")));
   EXPECT_EQ(disk.files["/out/247.rec"], "24 hours");
   EXPECT_FALSE(disk.files.count("/out/24/7.rec"));
 }
@@ -349,14 +349,14 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
       << errors.Lines()[0];
 
   disk.readFailAfter.clear();
-  disk.writeLimit["/out/a.rec.part"] = 50;  // PC destinations are written under a neighbour name
+  disk.writeLimit[Part("/out/a.rec")] = 50;  // PC destinations are written under a neighbour name
   console.Clear();
   errors.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
   ASSERT_EQ(errors.Lines().size(), 1u);
-  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing /out/a.rec.part failed after 48 Bytes (2 of 16 Bytes written", 0),
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing " + Part("/out/a.rec") + " failed after 50 Bytes (2 of 16 Bytes written", 0),
             0u)
       << errors.Lines()[0];
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped
@@ -426,7 +426,7 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
                                    "Copy file: a.rec (6 Bytes)", "Copy done: (0 msec)", "1 files copied."));
-  EXPECT_THAT(config.tasks, ElementsAre("#:\\D\\a.rec -> /out/a.rec.part"));
+  EXPECT_THAT(config.tasks, ElementsAre("#:\\D\\a.rec -> " + Part("/out/a.rec")));
   EXPECT_EQ(disk.files["/out/a.rec"], "assist");
 
   config.taskSucceeds = false;
@@ -445,6 +445,63 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
   EXPECT_EQ(Lines()[4], "Copy failed!");
   EXPECT_THAT(errors.Lines(),
               ElementsAre("boxferry: the receiver could not start the transfer of #:\\D\\a.rec to #:\\E\\a.rec"));
+}
+
+// A stop request (Ctrl+C, SIGTERM, the console closing) ends the copy after the block in
+// progress: turbo off, the partial file kept, "Copy stopped." and the stop status.
+TEST_F(CopyDriverTest, AStopRequestEndsTheCopyAfterTheBlockInProgress) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(100, 'a'));
+  platform::FakeStopSignal after_two_blocks([this] { return disk.readCounts.size() >= 2; });
+  stop = &after_two_blocks;
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/T", "/B:16"}), kExitStopped);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]",
+                                   "Copy file: a.rec (100 Bytes)", "Copy stopped.", "", "0 files copied."));
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
+  EXPECT_EQ(disk.files[Part("/out/a.rec")], std::string(32, 'a'));
+  EXPECT_EQ(disk.files.count("/out/a.rec"), 0u);
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped after 32 Bytes; the partial file " + Part("/out/a.rec") +
+                                          " is kept for /R"));
+
+  // An assist transfer is cancelled and ends after its block in progress.
+  const auto listings = config.listings;
+  config = FakeReceiverPort::Config{};
+  config.listings = listings;
+  config.percents = {40, 60};
+  platform::FakeStopSignal at_second_poll(1);
+  stop = &at_second_poll;
+  console.Clear();
+  errors.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A", "/T"}), kExitStopped) << console.Output() << errors.Output();
+  EXPECT_EQ(config.cancels, 1);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                   "Status: Turbo Mode = [ON], Assist Mode = [ON], Buffer Size = [NONE]",
+                                   "Copy file: a.rec (100 Bytes)", "Copy stopped.", "", "0 files copied."));
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
+
+  // While the run waits for the receiver.
+  config = FakeReceiverPort::Config{};
+  config.listings = listings;
+  config.pumpsUntilConnected = 1000;
+  platform::FakeStopSignal soon(3);
+  stop = &soon;
+  console.Clear();
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/"}), kExitStopped);
+  EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device...", "Copy stopped."));
+  EXPECT_LT(config.pumps, 10);
+}
+
+// Assist mode shows the progress line from the library's percentage on a terminal.
+TEST_F(CopyDriverTest, AssistModeShowsTheLibrarysProgress) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(1000, 'a'));
+  config.percents = {10, 25, 50, 75, 90};
+  platform::FakeConsole terminal(true);
+  std::swap(console, terminal);
+  ASSERT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A"}), kExitOk);
+  const std::string out = console.Output();
+  EXPECT_NE(out.find(" 500 Bytes 50%"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 900 Bytes 90%"), std::string::npos) << out;
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(1000, 'a'));
 }
 
 TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ struct FakeDisk {
   bool kernelCopy = false;
   std::vector<int64_t> kernelCopies;
   std::vector<std::string> renames;  // "from -> to"
+  // PC names that hold something this program did not make (a link, a folder, another
+  // user's file): partial modes refuse them, and they count as taken.
+  std::set<std::string> foreign;
+  std::set<std::string> readOnly;          // PC files this user may not write
+  std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
+  std::map<std::string, uint32_t> stamps;  // SetPcFileTime calls, by path
 };
 
 class FakeStream : public CopyStream {
@@ -134,6 +141,10 @@ class FakeReceiverPort : public ReceiverPort {
     std::vector<bool> turboCalls;
     std::vector<std::string> tasks;
     bool destroyed = false;
+    int cancels = 0;
+    bool cancelEndsTask = true;
+    // An assist transfer ends at the first pump after its percents are all read (none: at once).
+    std::vector<int32_t> percents;
   };
 
   FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, platform::FakeTicks& ticks)
@@ -167,6 +178,16 @@ class FakeReceiverPort : public ReceiverPort {
     taskDest_ = dest;
     return true;
   }
+  void CancelCopyTask() override {
+    ++config_.cancels;
+    if (pendingTask_ && config_.cancelEndsTask) config_.taskSucceeds = false;
+  }
+  int32_t CopyTaskPercent() override {
+    if (!pendingTask_ || config_.percents.empty()) return -1;
+    const int32_t p = config_.percents.front();
+    config_.percents.erase(config_.percents.begin());
+    return p;
+  }
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     config_.listedWithAttr = attr;
     if (config_.listThrows) throw std::runtime_error("date");
@@ -194,8 +215,42 @@ class FakeReceiverPort : public ReceiverPort {
     std::string p = path.size() > 1 && path[1] == ':' ? path.substr(2) : path;
     return p;
   }
+  bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) override {
+    if (PcNameTaken(to)) {
+      disk_.renames.push_back(from + " -> " + to + " (refused)");
+      reason = "File exists";
+      return false;
+    }
+    return RenamePcFile(from, to, reason);
+  }
+  bool PcNameTaken(const std::string& path) override {
+    return disk_.files.count(path) != 0 || disk_.foreign.count(path) != 0;
+  }
+  bool PcMayWrite(const std::string& path, std::string& reason) override {
+    if (disk_.readOnly.count(path) == 0) return true;
+    reason = "Permission denied";
+    return false;
+  }
+  bool SetPcFileTime(const std::string& path, uint32_t packed, std::string&) override {
+    disk_.stamps[path] = packed;
+    return true;
+  }
+  bool KeepProtection(const std::string& from, const std::string& to, std::string&) override {
+    disk_.protections.push_back(from + " -> " + to);
+    return true;
+  }
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
-    if (mode == kOpenCreate) {
+    if (mode == kOpenPartialNew) {
+      disk_.opened.push_back("N " + path);
+      if (path.find("denied") != std::string::npos) throw std::runtime_error("Permission denied");
+      if (PcNameTaken(path)) throw std::runtime_error("File exists");
+      disk_.files[path].clear();
+    } else if (mode == kOpenPartialTake || mode == kOpenPartialTakeEmpty || mode == kOpenPartialHold) {
+      disk_.opened.push_back((mode == kOpenPartialTake ? "T " : mode == kOpenPartialHold ? "H " : "E ") + path);
+      if (disk_.foreign.count(path) != 0) throw std::runtime_error("Operation not permitted");
+      if (disk_.files.count(path) == 0) throw std::runtime_error("No such file or directory");
+      if (mode == kOpenPartialTakeEmpty) disk_.files[path].clear();
+    } else if (mode == kOpenCreate) {
       disk_.opened.push_back("C " + path);
       if (path.find("denied") != std::string::npos || path.back() == '/' || path.back() == '\\') {
         throw std::runtime_error("Cannot create file " + path);
@@ -216,7 +271,7 @@ class FakeReceiverPort : public ReceiverPort {
       connected_ = true;
       handler_.ShowDeviceFound();
     }
-    if (pendingTask_) {
+    if (pendingTask_ && config_.percents.empty()) {
       pendingTask_ = false;
       if (config_.taskSucceeds) {
         std::string& out = disk_.files[taskDest_];

@@ -46,10 +46,7 @@ class ReceiverLister {
     }
     if (!port_->DllLoaded()) {
       console.Print("Can not find PVRUSB.DLL.");
-      if (env_.errors != nullptr && !env_.libraryFile.empty()) {
-        env_.errors->Print("boxferry: the receiver library " + env_.libraryFile +
-                           " was not found beside the program or on the library path.");
-      }
+      if (env_.errors != nullptr && !env_.libraryFile.empty()) env_.errors->Print(LibraryCause(env_));
       return kExitNoLibrary;
     }
     try {
@@ -152,14 +149,21 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": " + e.what());
     return kExitFailed;
   }
+  if (code == pvr::kFindPathNotFound) {
+    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": not found.");
+    return kExitFailed;
+  }
   if (code != pvr::kFindOk && code != kNothingMatched) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\" (error " +
                   std::to_string(code) + ").");
     return kExitFailed;
   }
   int64_t files = 0, folders = 0, bytes = 0;
+  // /D keeps the same files as in a copy, so the listing previews it.
+  const int64_t first_day = platform::DayNumber(env.clock->Now()) + settings.DayOffset;
   for (const Item& item : items) {
     if (item.Name == "." || item.Name == "..") continue;
+    if (settings.DateFilter && !item.Directory && !StampedOnOrAfter(item.Time, first_day)) continue;
     console.Print(FormatListingLine(item.Time, item.Directory, item.Size, item.Name));
     if (item.Directory) {
       ++folders;

@@ -15,6 +15,7 @@
 #include "platform/dynlib.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
+#include "platform/stop_signal.h"
 
 namespace {
 
@@ -52,9 +53,13 @@ int main(int argc, char** argv) {
     env.console = console.get();
     env.errors = &errors;
     env.libraryFile = platform::SharedLibraryFileName(pvrusbex::kPvrUsbBaseName);
+    env.libraryError = usb.LoadError();
     env.pcFiles = pc_files.get();
     env.ticks = ticks.get();
     env.clock = clock.get();
+    // Ctrl+C, SIGTERM and closing the console end the copy after the block in progress.
+    const auto stop = platform::InstallStopSignal();
+    env.stop = stop.get();
     env.makeReceiver = [&](copier::TEventHandler& handler) {
       return copier::MakePvrReceiverPort(usb, *loop, *clock, *console, handler);
     };

@@ -63,9 +63,14 @@ class PvrReceiverPort : public ReceiverPort {
     return receiver_->StartCopyTask(ToReceiverPath(source), ToReceiverPath(dest), offset);
   }
 
+  void CancelCopyTask() override { receiver_->CancelCopyTask(); }
+  int32_t CopyTaskPercent() override { return receiver_->CopyTaskPercent(); }
+
   std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) override {
     std::vector<ListedEntry> entries;
-    const int32_t r = SearchReceiver(path, attr, entries);
+    bool folder_missing = false;
+    const int32_t r = Search(path, attr, entries, folder_missing);
+    if (folder_missing) throw ListingError("not found");
     // Nothing matched, or no folder part: anything else means the folder itself could not be read.
     if (r != pvr::kFindOk && r != pvr::kFindNoMoreFiles && r != pvr::kFindPathNotFound) {
       throw ListingError(pvr::HandleErrorText(-r));
@@ -74,6 +79,13 @@ class PvrReceiverPort : public ReceiverPort {
   }
 
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
+    bool folder_missing = false;
+    return Search(path, attr, entries, folder_missing);
+  }
+
+  // The search; a folder the receiver refuses to list because it is not there gives
+  // kFindPathNotFound with folder_missing set.
+  int32_t Search(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries, bool& folder_missing) {
     std::string receiver_path;
     if (!PcTextToReceiver(path, receiver_path)) {
       throw ListingError(kNoReceiverSpelling);
@@ -90,7 +102,23 @@ class PvrReceiverPort : public ReceiverPort {
       throw;
     }
     receiver_->FindClose(rec);
+    if (first == pvr::MakeDeviceError(pvr::kReasonUnexpectedReply)) {
+      // The receiver answers a listing of a missing folder with a refusal: ask its parent.
+      const std::string folder = FolderOf(receiver_path);
+      if (!folder.empty() && !receiver_->DirectoryExists(folder) && receiver_->Connected()) {
+        folder_missing = true;
+        return pvr::kFindPathNotFound;
+      }
+    }
     return first;
+  }
+
+  // The folder part of a receiver path without its final "\"; empty for the root.
+  static std::string FolderOf(const std::string& path) {
+    std::string folder = copier::ExtractFilePath(path);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.empty() || folder == "#:" || folder == "#") return std::string();
+    return folder;
   }
 
   // A key for comparing paths: a path no receiver name can hold keeps its own spelling.
@@ -109,6 +137,28 @@ class PvrReceiverPort : public ReceiverPort {
 
   bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {
     if (platform::PcFileRename(from, to)) return true;
+    reason = platform::PcLastErrorText();
+    return false;
+  }
+
+  bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) override {
+    if (platform::PcFileRenameNoReplace(from, to)) return true;
+    reason = platform::PcLastErrorText();
+    return false;
+  }
+  bool PcNameTaken(const std::string& path) override { return platform::PcNameTaken(path); }
+  bool PcMayWrite(const std::string& path, std::string& reason) override {
+    if (platform::PcFileMayWrite(path)) return true;
+    reason = platform::PcLastErrorText();
+    return false;
+  }
+  bool SetPcFileTime(const std::string& path, uint32_t packed, std::string& reason) override {
+    if (platform::PcFileSetTime(path, packed)) return true;
+    reason = platform::PcLastErrorText();
+    return false;
+  }
+  bool KeepProtection(const std::string& from, const std::string& to, std::string& reason) override {
+    if (platform::PcCopyProtection(from, to)) return true;
     reason = platform::PcLastErrorText();
     return false;
   }

@@ -60,6 +60,12 @@ inline constexpr uint16_t kOpenReadExclusive = platform::kFmOpenRead | platform:
 inline constexpr uint16_t kOpenCreate = platform::kFmCreate;
 // Read and write, exclusive: an existing destination that a resumed copy continues.
 inline constexpr uint16_t kOpenReadWrite = platform::kFmOpenReadWrite | platform::kFmShareExclusive;
+// The partial file of a PC destination (see platform::PcPartialOpen): created anew, an
+// earlier run's taken as it is or emptied, or held while the receiver library writes it.
+inline constexpr uint16_t kOpenPartialNew = platform::kFmPartialNew;
+inline constexpr uint16_t kOpenPartialTake = platform::kFmPartialTake;
+inline constexpr uint16_t kOpenPartialTakeEmpty = platform::kFmPartialTakeEmpty;
+inline constexpr uint16_t kOpenPartialHold = platform::kFmPartialHold;
 
 class ReceiverPort {
  public:
@@ -73,6 +79,10 @@ class ReceiverPort {
   // Starts an assist transfer from the byte offset on (0: the whole file); false when it
   // could not be started.
   virtual bool StartCopyTask(const std::string& source, const std::string& dest, int64_t offset) = 0;
+  // Asks the running assist transfer to end after its block in progress (it then ends failed).
+  virtual void CancelCopyTask() = 0;
+  // The running assist transfer's progress in percent, -1 when the library cannot tell.
+  virtual int32_t CopyTaskPercent() = 0;
   // Every entry of a receiver search (first/next/close) with the attribute mask. Throws
   // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
@@ -88,6 +98,16 @@ class ReceiverPort {
   virtual std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) = 0;
   // Renames a PC file, replacing a file of the new name; false with the system's reason.
   virtual bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) = 0;
+  // Renames a PC file only when nothing has the new name; false with the system's reason.
+  virtual bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) = 0;
+  // True when anything (a file, a folder, a link) has this PC name.
+  virtual bool PcNameTaken(const std::string& path) = 0;
+  // False with the system's reason when the PC file exists and may not be written.
+  virtual bool PcMayWrite(const std::string& path, std::string& reason) = 0;
+  // Stamps a PC file with a packed local date and time; false with the system's reason.
+  virtual bool SetPcFileTime(const std::string& path, uint32_t packed, std::string& reason) = 0;
+  // Gives the PC file `to` the permissions (and owner, where allowed) of the existing `from`.
+  virtual bool KeepProtection(const std::string& from, const std::string& to, std::string& reason) = 0;
   // The application's message pump: handles every pending message and returns.
   virtual void ProcessMessages() = 0;
   // Sleeps until a message may be there, at most the given time, so waits do not spin.

@@ -38,7 +38,45 @@ bool SameBytesAt(CopyStream& source, CopyStream& dest, int64_t offset, int64_t c
 
 }  // namespace
 
-std::string PartialName(const std::string& dest_path) { return dest_path + ".part"; }
+namespace {
+
+std::string Hex(uint64_t value, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text(static_cast<size_t>(digits), '0');
+  for (int k = digits - 1; k >= 0; --k, value >>= 4) text[static_cast<size_t>(k)] = kDigits[value & 15];
+  return text;
+}
+
+// The folder with its separator, and the marker with the hash of the destination's name.
+std::string PartialStem(const std::string& dest_path, std::string_view separators) {
+  const size_t cut = dest_path.find_last_of(separators);
+  const size_t name_at = cut == std::string::npos ? 0 : cut + 1;
+  // FNV-1a over the name's bytes: stable across runs and builds.
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t k = name_at; k < dest_path.size(); ++k) {
+    hash = (hash ^ static_cast<uint8_t>(dest_path[k])) * 1099511628211ull;
+  }
+  return dest_path.substr(0, name_at) + ".boxferry-" + Hex(hash, 16);
+}
+
+}  // namespace
+
+std::string PartialName(const std::string& dest_path, std::string_view separators) {
+  return PartialStem(dest_path, separators) + ".part";
+}
+
+std::string RandomPartialName(const std::string& dest_path, std::string_view separators, uint32_t random) {
+  return PartialStem(dest_path, separators) + "-" + Hex(random, 8) + ".part";
+}
+
+bool AlreadyComplete(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
+  if (source_size <= 0 || block <= 0 || dest.GetSize64() != source_size) return false;
+  const int64_t tail = std::min<int64_t>(block, source_size);
+  const bool same = SameBytesAt(source, dest, source_size - tail, tail);
+  source.Seek64(0, 0);
+  dest.Seek64(0, 0);
+  return same;
+}
 
 int64_t ResumePoint(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
   const int64_t kept = dest.GetSize64();

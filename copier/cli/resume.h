@@ -4,18 +4,29 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "copier/cli/receiver_port.h"
 
 namespace copier {
 
-// The name a PC destination is written under until its copy is complete and checked.
-std::string PartialName(const std::string& dest_path);
+// The name a PC destination is written under until its copy is complete and checked: a
+// short hidden name in the destination's folder, made from a hash of the destination's name
+// (so a later run with /R finds it again) and this program's marker, ".boxferry-<16 hex
+// digits>.part". It fits any file system's name limit, whatever the destination's length.
+std::string PartialName(const std::string& dest_path, std::string_view separators);
+// The same with a random part, for when the derived name is taken by something else:
+// ".boxferry-<16 hex digits>-<8 hex digits>.part".
+std::string RandomPartialName(const std::string& dest_path, std::string_view separators, uint32_t random);
 
 // The bytes of an existing destination that a resumed copy keeps: its size, when it is shorter
 // than the source (source_size) and its last block (up to block bytes) equals the source's
 // bytes at the same place; 0 otherwise, and the copy starts anew. Both streams are left at
 // the returned position.
 int64_t ResumePoint(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block);
+
+// True when the destination is as long as the source (source_size, above 0) and its last
+// block (up to block bytes) equals the source's: a copy that is already complete.
+bool AlreadyComplete(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block);
 
 }  // namespace copier

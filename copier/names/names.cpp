@@ -27,29 +27,8 @@ std::string ExtractFileExt(std::string_view path, std::string_view separators) {
   return std::string(path.substr(last));
 }
 
-namespace {
-
-// Base and extension around the last "."; `no_dot_extension` is the extension when there is none.
-void SplitAtLastDot(std::string_view text, std::string_view no_dot_extension, std::string_view& base,
-                    std::string_view& extension) {
-  const size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos) {
-    base = text;
-    extension = no_dot_extension;
-  } else {
-    base = text.substr(0, dot);
-    extension = text.substr(dot + 1);
-  }
-}
-
-}  // namespace
-
-bool MatchesMask(std::string_view name, std::string_view mask) {
-  std::string_view mask_base, mask_ext, name_base, name_ext;
-  SplitAtLastDot(mask, "*", mask_base, mask_ext);
-  SplitAtLastDot(name, "", name_base, name_ext);
-  return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
-}
+// The PC's rule, so one mask picks the same files on the receiver and on the PC.
+bool MatchesMask(std::string_view name, std::string_view mask) { return platform::PcMaskMatches(name, mask); }
 
 // The same match as a PC folder's search, so a mask means the same on both sides.
 bool MatchPart(std::string_view text, std::string_view mask) { return platform::WildcardMatch(text, mask); }

@@ -29,8 +29,9 @@ std::string ExtractFilePath(std::string_view path, std::string_view separators =
 // From the last "." to the end when no separator follows that dot; otherwise empty.
 std::string ExtractFileExt(std::string_view path, std::string_view separators = kReceiverSeparators);
 
-// Wildcard match of a whole name: base and extension are matched apart. A mask without "."
-// accepts any extension.
+// Wildcard match of a whole name, the same rule as a PC folder's search: "*" takes any run,
+// "?" one character (or none at the end), a mask ending in ".*" also takes a name without a
+// dot, and a mask without "*" or "?" takes that one name alone.
 bool MatchesMask(std::string_view name, std::string_view mask);
 // Wildcard match of one part: "?" takes one character (or the end), "*" takes any run; when a
 // later part fails, the match goes back to the last "*" and lets it take one more character,

@@ -83,7 +83,7 @@ TEST(MatchesMask, Table) {
       {"Test.rec", "T*.rec", true},
       {"Test.rec", "*.*", true},
       {"Test.rec", "abc*", false},
-      {"abcdef.txt", "abc*", true},  // no "." in the mask: any extension
+      {"abcdef.txt", "abc*", true},  // "*" takes the rest, the dot too
       {"a.b.rec", "*.rec", true},
       {"a.b.rec", "a.b.*", true},
       {"Test.rec", "Test.rec", true},

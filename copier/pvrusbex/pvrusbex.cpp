@@ -31,6 +31,7 @@ TPvrUsb::~TPvrUsb() { Unload(); }
 bool TPvrUsb::Load(const std::string& fileName) {
   Unload();
   library_ = platform::LoadDynamicLibrary(fileName);
+  loadError_ = library_ ? std::string() : platform::LastDynamicLibraryError();
   if (!library_) return false;
   const platform::DynamicLibrary& lib = *library_;
   const char* const* n = kPvrUsbEntryNames;

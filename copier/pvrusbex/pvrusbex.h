@@ -62,6 +62,8 @@ class TPvrUsb : public TPvrUsbEntries {
   bool Load(const std::string& fileName);
   // Loads the system's vendor library (libpvrusb.so or PVRUSB.DLL).
   bool LoadDefault();
+  // Why the last Load failed, in the system loader's words; empty after a success.
+  const std::string& LoadError() const { return loadError_; }
   // Releases the library and clears every entry point.
   void Unload();
 
@@ -73,6 +75,7 @@ class TPvrUsb : public TPvrUsbEntries {
  private:
   std::unique_ptr<platform::DynamicLibrary> library_;
   bool loaded_ = false;
+  std::string loadError_;
 };
 
 }  // namespace pvrusbex

@@ -5,12 +5,13 @@ import os
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import time
 import unittest
 from datetime import datetime, timedelta
 
-from boxferry_support import BIN, DETECTED, DONE, STATUS_PLAIN, BoxferryCase, payload
+from boxferry_support import BIN, DETECTED, DONE, STATUS_PLAIN, BoxferryCase, partial_name, payload
 
 
 class Directions(BoxferryCase):
@@ -119,8 +120,8 @@ class Directions(BoxferryCase):
         self.put(pc_in, "日本.rec".encode(), b"x")
         rc, lines = self.run_boxferry(os.path.join(pc_in, "日本.rec".encode()), "#:\\DataFiles\\")
         self.assertEqual(rc, 1, lines)
-        self.assertEqual(lines[2:], [shown("Can not create file #:\\DataFiles\\日本.rec."), "", "0 files copied."])
-        self.assertIn("Windows-1252", self.stderr)
+        self.assertEqual(lines[2:], [shown('Skipping "日本.rec": the receiver\'s names are Windows-1252 (Western '
+                                           'European) characters.'), "", "0 files copied."])
         self.assertEqual(len(os.listdir(data)), 2)
 
     def test_slash_in_a_receiver_name_is_part_of_the_name(self):
@@ -224,7 +225,7 @@ class Failures(BoxferryCase):
         for args in (["/?"], ["-?"], ["/X", "/?"]):
             rc, lines = self.run_boxferry(*args)
             self.assertEqual(rc, 0)
-            self.assertEqual(len(lines), 101)
+            self.assertEqual(len(lines), 143)
             self.assertEqual(lines[0], "BOXFERRY Source Destination [/A] [B | B:Size] [/D | /D:Days] [/N]")
 
     def test_library_missing(self):
@@ -240,6 +241,16 @@ class Failures(BoxferryCase):
         rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/", binary=binary)
         self.assertEqual(rc, 0, lines)
         self.assertEqual(self.read(self.pc_out, "a.rec"), b"x")
+        self.assertEqual(self.stderr, "")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        self.assertEqual(self.stderr, "boxferry: the receiver library libpvrusb.so was not found beside the program "
+                                      "or on the library path.\n")
+        # A library that is there but cannot be loaded: the loader's own reason.
+        self.put(alone, "libpvrusb.so", b"not a library")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        self.assertEqual((rc, lines), (3, ["Can not find PVRUSB.DLL."]))
+        self.assertRegex(self.stderr, r"\Aboxferry: the receiver library libpvrusb.so could not be loaded: "
+                                      r"[^\n]*libpvrusb\.so: (invalid ELF header|file too short)\n\Z")
 
 
 class Modes(BoxferryCase):
@@ -359,6 +370,41 @@ class Faults(BoxferryCase):
                                       r"\(0 of 65536 Bytes written, error -\d+: [^\n)]+\)\n\Z")
 
 
+    def test_a_stop_signal_ends_the_copy_after_the_block_in_progress(self):
+        """SIGINT (Ctrl+C) and SIGTERM to the real process in the middle of a turbo copy."""
+        size = 2_000_000
+        self.put(self.data, "s.rec", payload(size, 14))
+        partial = os.path.join(self.pc_out, partial_name("s.rec"))
+        for sig, switches in ((signal.SIGINT, []), (signal.SIGTERM, []), (signal.SIGINT, ["/A"])):
+            with self.subTest(sig=sig, switches=switches):
+                trace = os.path.join(self.tmp, "trace-%d-%d.txt" % (sig, len(switches)))
+                proc = subprocess.Popen([BIN, "#:\\DataFiles\\s.rec", self.pc_out + "/", "/T", "/B:65536", *switches],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        env=self.env(faults="data-ms=20", trace=trace), cwd=self.tmp)
+                seen = b""
+                while b"Copy file: " not in seen:
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    self.assertTrue(chunk, seen)
+                    seen += chunk
+                # Once the first blocks are at the destination.
+                deadline = time.monotonic() + 10
+                while not (os.path.exists(partial) and os.path.getsize(partial) > 0) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                proc.send_signal(sig)
+                out, err = proc.communicate(timeout=30)
+                lines = (seen + out).decode("latin-1").split("\n")[:-1]
+                self.assertEqual(proc.returncode, 130, lines)
+                self.assertEqual(lines[-4:], ["Copy file: s.rec (%d Bytes)" % size, "Copy stopped.", "",
+                                              "0 files copied."])
+                self.assertIn(b"stopped after", err)
+                self.assertFalse(os.path.exists(os.path.join(self.pc_out, "s.rec")))
+                self.assertTrue(0 < os.path.getsize(partial) < size)
+                with open(trace) as f:
+                    commands = [line.split()[1] for line in f.read().splitlines() if line.startswith("recv")]
+                # The last command the receiver got is the turbo switch (off), after the data.
+                self.assertEqual(commands[-1], "0x0102", commands[-5:])
+
+
 class Mends(BoxferryCase):
     def test_a_name_without_extension_is_not_its_look_alike(self):
         folder = self.mk("disk/D")
@@ -417,16 +463,16 @@ class Mends(BoxferryCase):
             self.assertEqual(self.read(out, "Aflevering 11.rec"), payload(101, 41))
 
     def test_names_longer_than_the_receiver_keeps_are_refused(self):
+        """Such a name is skipped with its reason, and the batch goes on."""
         longest, too_long = "n" * 90 + ".rec", "n" * 91 + ".rec"
         self.put(self.pc_in, longest, payload(2000, 28))
         self.put(self.pc_in, too_long, payload(2000, 29))
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, too_long), "#:\\DataFiles\\")
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "n*.rec"), "#:\\DataFiles\\")
         self.assertEqual(rc, 1, lines)
-        self.assertEqual(lines[-3:], ["Can not create file #:\\DataFiles\\%s." % too_long, "", "0 files copied."])
-        self.assertIn("longer than the 94 characters", self.stderr)
-        self.assertEqual(os.listdir(self.data), [])
-        rc, lines = self.run_boxferry(os.path.join(self.pc_in, longest), "#:\\DataFiles\\")
-        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-5:], ["Copy file: %s (2000 Bytes)" % longest, lines[-4],
+                                      'Skipping "%s": the name is longer than the 94 characters a receiver keeps.'
+                                      % too_long, "", "1 files copied."])
+        self.assertEqual(os.listdir(self.data), [longest])
         self.assertEqual(self.read(self.data, longest), payload(2000, 28))
 
     def test_an_existing_destination_survives_a_buffer_that_cannot_be_had(self):

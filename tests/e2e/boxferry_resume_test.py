@@ -7,7 +7,7 @@ import subprocess
 import unittest
 from datetime import datetime
 
-from boxferry_support import BIN, TRACE_LINE, BoxferryCase, payload
+from boxferry_support import BIN, TRACE_LINE, BoxferryCase, partial_name, payload
 
 SIZE = 3_000_000
 HALF = "unplug-after=1500000"
@@ -40,13 +40,13 @@ class Resume(ResumeCase):
             ("PC to receiver", os.path.join(self.pc_in, "r.rec"), "#:\\Backup\\",
              os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), []),
             ("receiver to PC", "#:\\DataFiles\\r.rec", self.pc_out + "/",
-             os.path.join(self.pc_out, "r.rec.part"), os.path.join(self.pc_out, "r.rec"), []),
+             os.path.join(self.pc_out, partial_name("r.rec")), os.path.join(self.pc_out, "r.rec"), []),
             ("receiver to receiver", "#:\\DataFiles\\r.rec", "#:\\Backup\\",
              os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), []),
             ("assist, PC to receiver", os.path.join(self.pc_in, "r.rec"), "#:\\Backup\\",
              os.path.join(backup, "r.rec"), os.path.join(backup, "r.rec"), ["/A"]),
             ("assist, receiver to PC", "#:\\DataFiles\\r.rec", self.pc_out + "/",
-             os.path.join(self.pc_out, "r.rec.part"), os.path.join(self.pc_out, "r.rec"), ["/A"]),
+             os.path.join(self.pc_out, partial_name("r.rec")), os.path.join(self.pc_out, "r.rec"), ["/A"]),
         ]
 
     def test_unplugged_halfway_then_resumed_in_every_direction(self):
@@ -72,7 +72,7 @@ class Resume(ResumeCase):
                 self.assertEqual(lines[-1], "1 files copied.")
                 with open(final, "rb") as f:
                     self.assertEqual(f.read(), original)
-                self.assertFalse(os.path.exists(os.path.join(self.pc_out, "r.rec.part")))
+                self.assertFalse(os.path.exists(os.path.join(self.pc_out, partial_name("r.rec"))))
                 # Only the rest crossed the cable, besides the last block read back to compare
                 # (one receive block of slack for the 512-byte alignment of reads).
                 # Between two receiver folders every byte crosses twice (read, then written).
@@ -84,7 +84,7 @@ class Resume(ResumeCase):
     def test_pc_to_pc_resumes_a_partial_file(self):
         original = payload(SIZE, 22)
         self.put(self.pc_in, "p.rec", original)
-        self.put(self.pc_out, "p.rec.part", original[:1_234_567])
+        self.put(self.pc_out, partial_name("p.rec"), original[:1_234_567])
         trace = os.path.join(self.tmp, "copies.txt")
         env = dict(self.env(), BOXFERRY_TRACE=trace)
         out = subprocess.run([BIN, os.path.join(self.pc_in, "p.rec"), self.pc_out + "/", "/R"],
@@ -102,7 +102,7 @@ class Resume(ResumeCase):
         self.put(self.data, "d.rec", original)
         damaged = bytearray(original[:1_000_000])
         damaged[-10] ^= 0xFF
-        for dest_folder, dest_arg, part_name in ((self.pc_out, self.pc_out + "/", "d.rec.part"),
+        for dest_folder, dest_arg, part_name in ((self.pc_out, self.pc_out + "/", partial_name("d.rec")),
                                                  (self.mk("disk/Backup"), "#:\\Backup\\", "d.rec")):
             with self.subTest(dest_arg):
                 self.put(dest_folder, part_name, bytes(damaged))
@@ -115,7 +115,7 @@ class Resume(ResumeCase):
     def test_without_resume_the_copy_starts_over(self):
         original = payload(500_000, 24)
         self.put(self.data, "s.rec", original)
-        self.put(self.pc_out, "s.rec.part", original[:200_000])
+        self.put(self.pc_out, partial_name("s.rec"), original[:200_000])
         rc, lines, moved = self.boxferry_traced("#:\\DataFiles\\s.rec", self.pc_out + "/")
         self.assertEqual(rc, 0, lines)
         self.assertFalse(any(line.startswith("Resume:") for line in lines))
@@ -130,10 +130,10 @@ class PartialFile(ResumeCase):
         self.put(self.pc_out, "n.rec", b"the previous complete copy")
         rc, lines = self.run_boxferry("#:\\DataFiles\\n.rec", self.pc_out + "/", faults=HALF)
         self.assertEqual(rc, 1, lines)
-        self.assertEqual(sorted(os.listdir(self.pc_out)), ["n.rec", "n.rec.part"])
+        self.assertEqual(sorted(os.listdir(self.pc_out)), sorted(["n.rec", partial_name("n.rec")]))
         self.assertEqual(self.read(self.pc_out, "n.rec"), b"the previous complete copy")
-        self.assertEqual(original[:os.path.getsize(os.path.join(self.pc_out, "n.rec.part"))],
-                         self.read(self.pc_out, "n.rec.part"))
+        self.assertEqual(original[:os.path.getsize(os.path.join(self.pc_out, partial_name("n.rec")))],
+                         self.read(self.pc_out, partial_name("n.rec")))
         rc, lines = self.run_boxferry("#:\\DataFiles\\n.rec", self.pc_out + "/")
         self.assertEqual(rc, 0, lines)
         self.assertEqual(sorted(os.listdir(self.pc_out)), ["n.rec"])
@@ -147,6 +147,67 @@ class PartialFile(ResumeCase):
         self.assertEqual(os.listdir(self.data), ["u.rec"])
         self.assertLess(os.path.getsize(os.path.join(self.data, "u.rec")), SIZE)
 
+
+    def test_partial_files_hurt_nothing(self):
+        """A user's NAME.part is copied like any file, a link at the partial name is never
+        written through, and a name at the file system's limit can be copied."""
+        outside = self.put(self.tmp, "outside.bin", b"not to be touched")
+        long_name = "L" * 251 + ".rec"
+        files = {"f2.rec": payload(70_000, 31), "f2.rec.part": b"the user's own file", long_name: b"long"}
+        for name, content in files.items():
+            self.put(self.pc_in, name, content)
+        os.symlink(outside, os.path.join(self.pc_out, partial_name("f2.rec")))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "*"), self.pc_out + "/", disk=False)
+        self.assertEqual(rc, 0, lines + [self.stderr])
+        self.assertEqual(lines[-1], "3 files copied.")
+        for name, content in files.items():
+            self.assertEqual(self.read(self.pc_out, name), content, name[:20])
+        self.assertEqual(self.read(self.tmp, "outside.bin"), b"not to be touched")
+        self.assertTrue(os.path.islink(os.path.join(self.pc_out, partial_name("f2.rec"))))
+
+    def test_stream_copies_carry_the_sources_date_and_time(self):
+        when = datetime(2026, 11, 30, 20, 15, 30)
+        self.put(self.data, "t.rec", payload(100_000, 32), mtime=when)
+        self.put(self.pc_in, "u.rec", payload(1000, 33), mtime=when)
+        for source in ("#:\\DataFiles\\t.rec", os.path.join(self.pc_in, "u.rec")):
+            with self.subTest(source):
+                rc, lines = self.run_boxferry(source, self.pc_out + "/")
+                self.assertEqual(rc, 0, lines)
+                name = "t.rec" if source.startswith("#") else "u.rec"
+                self.assertEqual(os.path.getmtime(os.path.join(self.pc_out, name)), when.timestamp())
+
+    def test_a_read_only_destination_is_refused_and_a_replaced_one_keeps_its_mode(self):
+        self.put(self.pc_in, "a.rec", b"new a")
+        self.put(self.pc_in, "b.rec", b"new b")
+        for name, mode in (("a.rec", 0o444), ("b.rec", 0o640)):
+            os.chmod(self.put(self.pc_out, name, b"old"), mode)
+        # As an ordinary user: root may write any file, as cp does.
+        as_user = None
+        if os.geteuid() == 0:
+            for folder in (self.tmp, self.pc_in, self.pc_out):
+                os.chmod(folder, 0o777)
+            for name in os.listdir(self.pc_out):
+                os.chown(os.path.join(self.pc_out, name), 65534, 65534)
+
+            def as_user():
+                os.setgid(65534)
+                os.setuid(65534)
+        runs = {}
+        for name, status, content in (("a.rec", 1, b"old"), ("b.rec", 0, b"new b")):
+            with self.subTest(name):
+                runs[name] = subprocess.run([BIN, os.path.join(self.pc_in, name), self.pc_out + "/"],
+                                            capture_output=True, env=self.env(disk=False), timeout=60,
+                                            preexec_fn=as_user)
+                self.assertEqual(runs[name].returncode, status, runs[name].stdout)
+                self.assertEqual(self.read(self.pc_out, name), content)
+        self.assertEqual(runs["a.rec"].stdout.decode().splitlines(),
+                         ["Can not create file %s/a.rec." % self.pc_out, "", "0 files copied."])
+        self.assertEqual(runs["a.rec"].stderr.decode(), "boxferry: %s/a.rec: Permission denied\n" % self.pc_out)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.rec"])
+        self.assertEqual(os.stat(os.path.join(self.pc_out, "a.rec")).st_mode & 0o7777, 0o444)
+        self.assertEqual(os.stat(os.path.join(self.pc_out, "b.rec")).st_mode & 0o7777, 0o640)
+        if os.geteuid() == 0:
+            self.assertEqual(os.stat(os.path.join(self.pc_out, "b.rec")).st_uid, 65534)
 
 class Listing(ResumeCase):
     NAMES = {"Journaal.rec": 4096, "Wie is de Mol?.rec": 1_000_001, "  spaced  name.rec": 1,

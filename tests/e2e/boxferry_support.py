@@ -23,6 +23,15 @@ TRACE_LINE = re.compile(r"^(recv|send) 0x([0-9a-f]{4}) (\d+)$")
 DONE = re.compile(r"^Copy done: (\d+ hour )?(\d+ min )?(\d+ sec )?(\d+ msec )?\(\d+ msec\)$")
 
 
+def partial_name(name):
+    """The hidden name a PC destination grows under: ".boxferry-" and the 64-bit FNV-1a hash of
+    the destination's name (its bytes as the file system holds them) in hexadecimal."""
+    h = 14695981039346656037
+    for b in name.encode():
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return ".boxferry-%016x.part" % h
+
+
 def payload(size, seed):
     """Deterministic bytes that differ from file to file."""
     block = bytes((i * 131 + seed * 17 + (i >> 8)) & 0xFF for i in range(4096))

@@ -17,6 +17,7 @@
 #include "copier/PvrReceiver/protocol.h"
 #include "platform/fakes/scratch_dir.h"
 #include "platform/message_window.h"
+#include "platform/pc_dir.h"
 #include "platform/testing/environment.h"
 
 namespace pvr::testing {
@@ -304,6 +305,56 @@ TEST_F(Emulated, ListsFilesFoldersAndTheParentWithSizesAndLocalTimes) {
     EXPECT_EQ(receiver->FileOpen("#:\\DataFiles\\locked.rec", fmOpenWrite), -5);
   }
   EXPECT_EQ(found["locked.rec"].Attr & faReadOnly, faReadOnly) << "the attribute follows the permission bits";
+}
+
+// One mask picks the same files on the receiver and on the PC, and a name without "*" or "?"
+// picks that file alone: the receiver's search (through the emulated library) and the PC's
+// search over folders holding the same names.
+TEST_F(Emulated, MasksPickTheSameFilesOnBothSides) {
+  const std::vector<std::string> names = {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "Mol", "De Mol.rec",
+                                          "Wie is de Mol", "flip.ts", "clip.rec"};
+  const struct {
+    const char* mask;
+    std::vector<std::string> want;  // in name order
+  } cases[] = {
+      {"Clip", {"Clip"}},
+      {"Clip.rec", {"Clip.rec"}},
+      {"Clip.*", {"Clip", "Clip.rec", "Clip.x.rec"}},
+      {"?lip", {"Clip"}},
+      {"?lip*", {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "clip.rec", "flip.ts"}},
+      {"*Mol", {"Mol", "Wie is de Mol"}},
+      {"*Mol*", {"De Mol.rec", "Mol", "Wie is de Mol"}},
+      {"*.rec", {"Clip.rec", "Clip.x.rec", "Clipper.rec", "De Mol.rec", "clip.rec"}},
+      {"*.*", {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "De Mol.rec", "Mol", "Wie is de Mol", "clip.rec",
+               "flip.ts"}},
+      {"C*p", {"Clip"}},
+      {"Clip?rec", {"Clip.rec"}},
+  };
+  fs::create_directories(disk / "M");
+  for (const std::string& name : names) {
+    Spill(disk / "M" / name, "x");
+    Spill(pc / name, "x");
+  }
+  Start();
+  auto pc_files = platform::MakePcFileSystem();
+  for (const auto& c : cases) {
+    std::vector<std::string> on_receiver, on_pc;
+    TPvrSearchRec rec;
+    for (int32_t r = receiver->FindFirst(std::string("#:\\M\\") + c.mask, faAnyFile & ~faDirectory, rec); r == 0;
+         r = receiver->FindNext(rec)) {
+      on_receiver.push_back(rec.Name);
+    }
+    receiver->FindClose(rec);
+    platform::PcSearchRec pc_rec;
+    for (int r = pc_files->FindFirst((pc / c.mask).string(), platform::kFaAnyFile & ~platform::kFaDirectory, pc_rec);
+         r == platform::kFindOk; r = pc_files->FindNext(pc_rec)) {
+      on_pc.push_back(pc_rec.Name);
+    }
+    pc_files->FindClose(pc_rec);
+    std::sort(on_receiver.begin(), on_receiver.end());
+    EXPECT_EQ(on_receiver, c.want) << "receiver, mask " << c.mask;
+    EXPECT_EQ(on_pc, c.want) << "PC, mask " << c.mask;
+  }
 }
 
 TEST_F(Emulated, BigFolderComesInSeveralListingParts) {
