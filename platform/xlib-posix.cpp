@@ -1,7 +1,5 @@
 #include "platform/xlib-posix.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <mutex>
 
@@ -22,11 +20,14 @@ bool Find(const DynamicLibrary& library, const char* name, Call* call, std::stri
 std::unique_ptr<Xlib> LoadXlib(const std::string& fileName, std::string* problem) {
   std::string why;
   auto loaded = std::make_unique<Xlib>();
-  dlerror();  // the loader's text of this load, not of an earlier one
   loaded->library = LoadDynamicLibrary(fileName);
   if (!loaded->library) {
-    const char* text = dlerror();
-    if (problem != nullptr) *problem = "cannot load " + fileName + (text != nullptr ? std::string(": ") + text : "");
+    // The loader's words for a file that exists but cannot be loaded; otherwise where we looked.
+    const std::string text = LastDynamicLibraryError();
+    if (problem != nullptr) {
+      *problem = "cannot load " + fileName + ": " +
+                 (text.empty() ? "not found beside the program or on the library search path" : text);
+    }
     return nullptr;
   }
   const DynamicLibrary& lib = *loaded->library;

@@ -36,7 +36,8 @@ TEST(Xlib, ALibraryThatCannotServeSaysWhy) {
     const char* reason;
   } cases[] = {
       {"libkb-no-such-x11.so.6", "cannot load libkb-no-such-x11.so.6: "},
-      {"libkb-no-such-x11.so.6", "No such file"},  // the loader's own words
+      {"libkb-no-such-x11.so.6", "not found beside the program or on the library search path"},
+      {"/etc/passwd", "invalid ELF header"},  // a file that is there: the loader's own words
       {"libc.so.6", "the X11 library lacks XOpenDisplay (libc.so.6)"},
   };
   for (const auto& c : cases) {
