@@ -103,14 +103,14 @@ NOTICE_PAGE = (b"<html>\n<head><title>Even geduld</title></head>\n<body>\n"
 
 
 def parse_pages(item):
-    """'ID:SPEC' of --pages: the listing pages of station ID, one comma-separated entry per page
+    """'ID:PAGES' of --pages: the listing pages of station ID, one comma-separated entry per page
     from page 1 on. An entry is ROWS or ROWS>NEXT: the page holds the next ROWS rows of each
     day ("*": all rows left) and announces page NEXT. "=" serves the page before it again.
     Rows no entry takes are not listed; a page past the entries holds no rows and announces
     nothing."""
-    station, spec = item.split(":", 1)
+    station, layout = item.split(":", 1)
     chain = []
-    for entry in spec.split(","):
+    for entry in layout.split(","):
         rows, _, following = entry.partition(">")
         if rows not in ("*", "="):
             rows = int(rows)
@@ -118,7 +118,7 @@ def parse_pages(item):
     return station, chain
 
 
-def spec_text(entry):
+def page_entry_text(entry):
     rows, following = entry
     return str(rows) + (">%d" % following if following is not None else "")
 
@@ -248,7 +248,7 @@ class Site:
         mode = dict(self.mode)
         mode["empty_days"] = sorted(mode["empty_days"])
         mode["broken_details"] = sorted(mode["broken_details"])
-        mode["pages"] = {station: ",".join(spec_text(item) for item in items)
+        mode["pages"] = {station: ",".join(page_entry_text(item) for item in items)
                          for station, items in mode["pages"].items()}
         return mode
 
@@ -801,7 +801,7 @@ def main(argv):
     parser.add_argument("--charset", choices=CHARSETS, default="windows-1252",
                         help="guide pages in Windows-1252 (default) or UTF-8, named by the "
                              "Content-Type header and a <meta>, or (utf-8-meta) by the <meta> only")
-    parser.add_argument("--pages", action="append", default=[], metavar="STATION:SPEC",
+    parser.add_argument("--pages", action="append", default=[], metavar="STATION:PAGES",
                         help="station's listing pages, e.g. 4>2,0>3,*: rows per page and the "
                              "page each announces (repeatable)")
     parser.add_argument("--exit-with-parent", action="store_true",

@@ -47,9 +47,9 @@ class RecordingFactory : public platform::HttpClientFactory {
 // 29 pages without rows, each announcing the next; page 30 holds three rows and announces
 // page 31, which holds the rest.
 std::string LongerThanTheCap() {
-  std::string spec;
-  for (int page = 1; page < 30; ++page) spec += "0>" + std::to_string(page + 1) + ",";
-  return spec + "3>31,*";
+  std::string pages;
+  for (int page = 1; page < 30; ++page) pages += "0>" + std::to_string(page + 1) + ",";
+  return pages + "3>31,*";
 }
 
 struct PagingCase {

@@ -7,7 +7,7 @@ namespace {
 
 TEST(ExpandHome, OnlyALeadingTildeAloneOrBeforeASlash) {
   struct Case { const char* path; const char* home; const char* want; } cases[] = {
-      {"~/tvgids/Kavrel.xml", "/home/ann", "/home/ann/tvgids/Kavrel.xml"},
+      {"~/guide/Kavrel.xml", "/home/ann", "/home/ann/guide/Kavrel.xml"},
       {"~", "/home/ann", "/home/ann"},
       {"~/", "/home/ann/", "/home/ann/"},
       {"~bob/x.xml", "/home/ann", "~bob/x.xml"},
@@ -22,11 +22,11 @@ TEST(ExpandHome, OnlyALeadingTildeAloneOrBeforeASlash) {
 TEST(ExpandHome, TheSettingsPathsAreExpanded) {
   Instellingen s;
   s.SingleDayFilePath = "~/days/";
-  s.TotalEpgFileName = "~/tvgids/Kavrel.xml";
+  s.TotalEpgFileName = "~/guide/Kavrel.xml";
   s.KijkwijzerPath = "[URL]";
   ExpandHomeInSettings(s, "/root");
   EXPECT_EQ(s.SingleDayFilePath, "/root/days/");
-  EXPECT_EQ(s.TotalEpgFileName, "/root/tvgids/Kavrel.xml");
+  EXPECT_EQ(s.TotalEpgFileName, "/root/guide/Kavrel.xml");
   EXPECT_EQ(s.KijkwijzerPath, "[URL]");
 }
 

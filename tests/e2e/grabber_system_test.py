@@ -216,14 +216,14 @@ class GrabberSystemTest(GrabberCase):
 
     def test_a_tilde_in_the_settings_is_the_home_folder(self):
         site = self.site()
-        os.makedirs(os.path.join(self.home, "tvgids"))
+        os.makedirs(os.path.join(self.home, "guide"))
         os.makedirs(os.path.join(self.home, "dagen"))
-        self.write_ini(self.setup_values(site, TotalEpgFileName="~/tvgids/Kavrel.xml", SingleDayFilePath="~/dagen/",
+        self.write_ini(self.setup_values(site, TotalEpgFileName="~/guide/Kavrel.xml", SingleDayFilePath="~/dagen/",
                                          Download_Previous_Number_of_days=0, Download_Comming_Number_of_days=1,
                                          MinimumProgsPerChannelPerDay=1), CHANNELS)
         run = self.run_env(["--ini", self.ini])
         self.assertEqual(run.status, 0, run.stderr)
-        with open(os.path.join(self.home, "tvgids", "Kavrel.xml"), "rb") as f:
+        with open(os.path.join(self.home, "guide", "Kavrel.xml"), "rb") as f:
             self.assertGreater(self.programme_lines(f.read()), 0)
         self.assertIn(self.day_name(site.today()), os.listdir(os.path.join(self.home, "dagen")))
 
