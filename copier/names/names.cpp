@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ansi_text.h"
 #include "platform/console.h"
 #include "platform/pc_dir.h"
 
@@ -162,36 +163,6 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-// The next character of UTF-8 text at `at` (advanced past it); false for a malformed,
-// overlong or surrogate sequence.
-bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  size_t length = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    c = lead;
-    ++at;
-    return true;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    return false;
-  }
-  if (text.size() - at < length) return false;
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return false;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  at += length;
-  return true;
-}
-
 }  // namespace
 
 std::string Windows1252ToUtf8(std::string_view text) {
@@ -205,7 +176,7 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
   out.clear();
   for (size_t at = 0; at < text.size();) {
     char32_t c = 0;
-    if (!NextUtf8(text, at, c)) {
+    if (!platform::NextUtf8(text, at, c)) {
       out.clear();
       return false;
     }

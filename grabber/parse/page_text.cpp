@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/ansi_text.h"
+
 namespace kavrel {
 namespace {
 
@@ -67,51 +69,20 @@ void AppendPageChar(std::string& out, char32_t c) {
 std::string FromUtf8(const std::string& body, size_t from) {
   std::string out;
   out.reserve(body.size());
-  size_t i = from;
-  while (i < body.size()) {
-    const auto b = static_cast<unsigned char>(body[i]);
-    int extra = 0;
+  for (size_t i = from; i < body.size();) {
     char32_t c = 0;
-    char32_t least = 0;
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      c = b & 0x1Fu;
-      least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      c = b & 0x0Fu;
-      least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      c = b & 0x07u;
-      least = 0x10000;
-    } else {
+    if (!platform::NextUtf8(body, i, c)) {
       AppendPageChar(out, kReplacement);
       ++i;
       continue;
     }
-    bool ok = i + static_cast<size_t>(extra) < body.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(body[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        c = (c << 6) | (next & 0x3F);
-      }
-    }
-    if (!ok || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      AppendPageChar(out, kReplacement);
-      ++i;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
       continue;
     }
     // C1 controls name no character a page means; U+FEFF inside a text is dropped.
-    if (c >= 0x80 && c <= 0x9F) c = kReplacement;
+    if (c <= 0x9F) c = kReplacement;
     if (c != 0xFEFF) AppendPageChar(out, c);
-    i += static_cast<size_t>(extra) + 1;
   }
   return out;
 }

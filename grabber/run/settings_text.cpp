@@ -5,45 +5,18 @@
 #include "grabber/run/profile_file.h"
 #include "grabber/run/settings.h"
 #include "grabber/run/xmltv_utf8.h"
+#include "platform/ansi_text.h"
 
 namespace kavrel {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
-// One UTF-8 sequence at text[p] (no overlong forms, no surrogates); false when there is none.
-bool NextUtf8(const std::string& text, size_t& p, char32_t& c) {
-  const auto b0 = static_cast<unsigned char>(text[p]);
-  size_t length = 0;
-  char32_t minimum = 0;
-  if (b0 < 0x80) {
-    c = b0;
-    ++p;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    length = 2, c = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, c = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, c = b0 & 0x07, minimum = 0x10000;
-  } else {
-    return false;
-  }
-  if (p + length > text.size()) return false;
-  for (size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[p + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  p += length;
-  return true;
-}
 
 bool IsValidUtf8(const std::string& text, size_t from) {
   char32_t c = 0;
   for (size_t p = from; p < text.size();) {
-    if (!NextUtf8(text, p, c)) return false;
+    if (!platform::NextUtf8(text, p, c)) return false;
   }
   return true;
 }
@@ -57,7 +30,7 @@ bool Windows1252Byte(char32_t c, char& byte) {
       const std::string utf8 = Windows1252ToUtf8(std::string(1, static_cast<char>(b)));
       size_t p = 0;
       char32_t code = 0;
-      if (NextUtf8(utf8, p, code) && code != 0xFFFD) bytes[code] = static_cast<char>(b);
+      if (platform::NextUtf8(utf8, p, code) && code != 0xFFFD) bytes[code] = static_cast<char>(b);
     }
     return bytes;
   }();
@@ -84,7 +57,7 @@ std::string FromUtf8(const std::string& bytes, size_t from) {
   bool comment = false, lineStart = true;
   for (size_t p = from; p < bytes.size();) {
     char32_t c = 0;
-    NextUtf8(bytes, p, c);
+    platform::NextUtf8(bytes, p, c);
     if (c == '\n') {
       ++line;
       lineStart = true;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "grabber/run/xmltv_utf8.h"
+#include "platform/ansi_text.h"
 
 namespace kavrel {
 namespace {
@@ -36,35 +37,6 @@ bool IsNameChar(char32_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// One UTF-8 sequence at bytes[p]; false for a sequence that is not valid (overlong forms and
-// surrogates included).
-bool DecodeUtf8(std::string_view bytes, size_t& p, char32_t& c) {
-  const auto b0 = static_cast<unsigned char>(bytes[p]);
-  size_t length = 0;
-  char32_t minimum = 0;
-  if (b0 < 0x80) {
-    c = b0;
-    ++p;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    length = 2, c = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, c = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, c = b0 & 0x07, minimum = 0x10000;
-  } else {
-    return false;
-  }
-  if (p + length > bytes.size()) return false;
-  for (size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(bytes[p + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  p += length;
-  return true;
-}
 
 // The code point of a Windows-1252 byte, taken from the one table of the program
 // (Windows1252ToUtf8); U+FFFD for the five bytes that name no character.
@@ -74,7 +46,7 @@ char32_t Windows1252CodePoint(unsigned char byte) {
     for (int b = 0; b < 256; ++b) {
       const std::string utf8 = Windows1252ToUtf8(std::string(1, static_cast<char>(b)));
       size_t p = 0;
-      if (!DecodeUtf8(utf8, p, table[static_cast<size_t>(b)])) table[static_cast<size_t>(b)] = 0xFFFD;
+      if (!platform::NextUtf8(utf8, p, table[static_cast<size_t>(b)])) table[static_cast<size_t>(b)] = 0xFFFD;
     }
     return table;
   }();
@@ -141,7 +113,7 @@ class Checker {
       const auto b = static_cast<unsigned char>(bytes[p]);
       char32_t c = b;
       if (encoding == Encoding::kUtf8) {
-        if (!DecodeUtf8(bytes, p, c)) return DecodeFail("byte 0x" + Hex(b, 2) + " is not valid in " + encodingName_);
+        if (!platform::NextUtf8(bytes, p, c)) return DecodeFail("byte 0x" + Hex(b, 2) + " is not valid in " + encodingName_);
       } else {
         ++p;
         if (encoding == Encoding::kWindows1252) c = Windows1252CodePoint(b);
