@@ -45,7 +45,7 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
   }
   if (!options.output.empty()) {
     // The UTF-8 guide goes safely into place.
-    std::string why;
+    why.clear();
     if (!ReplaceFileWithDocument(files, guide, options.output, false, &why)) {
       errors << "kavreltoxml: " << why << "\n";
       return kExitFailed;
