@@ -50,7 +50,7 @@ class TPvrFileTable {
  private:
   TFileListInfo* FindHandle(int32_t Handle);
   // The checks before a read or a write (FFileListLock held).
-  int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info);
+  int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec);
   int32_t OpenFile(const std::string& P, uint32_t Mode);
   int32_t DeleteWithRetries(const std::string& P);
 
