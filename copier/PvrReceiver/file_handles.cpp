@@ -89,6 +89,7 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
     for (const auto& rec : FFileList) {
       if (rec->FileName == P) return -kErrorAccessDenied;
     }
+    directory_.Forget(P);
     TPvrFileInfo existing;
     if (directory_.GetFileInfo(P, existing)) {
       if ((existing.Attr & faReadOnly) != 0) return -kErrorAccessDenied;
@@ -136,8 +137,11 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
                           (access == 0 && held == 48) || (access == 1 && (held & 32) != 0);
     if (conflict) return -kErrorAccessDenied;
   }
+  // A file opened to read may take its entry from the search that found it; one opened to
+  // write is looked up now, so its read-only bit is the receiver's present one.
   TPvrFileInfo info;
-  if (!directory_.GetFileInfo(P, info)) return -kErrorFileNotFound;
+  const bool listed = access == 0 && directory_.TakeListed(P, info);
+  if (!listed && !directory_.GetFileInfo(P, info)) return -kErrorFileNotFound;
   if ((info.Attr & faReadOnly) != 0 && (access == 1 || access == 2)) return -kErrorAccessDenied;
   std::unique_ptr<TFileListInfo> rec;
   try {
@@ -251,6 +255,7 @@ int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Cou
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
   if (const int32_t refused = HandleForTransfer(Handle, true, rec)) return refused;
+  directory_.Forget(rec->FileName);
   // The size the handle knows is the file's: it was read at opening and every write through
   // this table updates it, so writes never leave a gap and the header needs no listing.
   if (rec->Position >= rec->Size) rec->Position = rec->Size;

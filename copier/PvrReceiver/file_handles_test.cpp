@@ -130,6 +130,40 @@ TEST_F(Handles, AFileThatGrowsWhileReadIsReadToItsNewEnd) {
   EXPECT_EQ(fake.Count(0x1002), 1);
 }
 
+// A copy lists the folder and opens each file found to read: the search's listing serves each
+// opening once, so the folder is listed once for all of them.
+TEST_F(Handles, FilesASearchFoundOpenToReadWithoutAnotherListing) {
+  const auto listings = [&] { return fake.Count(0x1002); };
+  TPvrSearchRec rec;
+  std::vector<std::string> found;
+  for (int32_t r = receiver->FindFirst("#:\\D\\*.rec", faAnyFile, rec); r == kFindOk; r = receiver->FindNext(rec)) {
+    found.push_back(rec.Name);
+  }
+  receiver->FindClose(rec);
+  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(listings(), 1);
+  std::vector<int32_t> handles;
+  for (const auto& name : found) handles.push_back(receiver->FileOpen("#:\\D\\" + name, 0 | 64));
+  EXPECT_GT(handles[0], 0);
+  EXPECT_GT(handles[1], 0);
+  EXPECT_EQ(listings(), 1) << "the openings take the search's entries";
+  EXPECT_EQ(receiver->FileSeek64(handles[0], 0, 2), 20) << "with their sizes";
+  EXPECT_GT(receiver->FileOpen("#:\\D\\f.rec", 0 | 64), 0);
+  EXPECT_EQ(listings(), 2) << "an entry serves one opening";
+
+  // A file written after the search is looked up again, so no stale size is taken.
+  receiver->FindFirst("#:\\D\\*.rec", faAnyFile, rec);
+  receiver->FindClose(rec);
+  const int32_t before = listings();
+  const int32_t w = receiver->FileOpen("#:\\D\\f.rec", 2 | 64);
+  EXPECT_EQ(listings(), before + 1) << "an opening to write asks the receiver";
+  receiver->FileSeek64(w, 0, 2);
+  ASSERT_EQ(receiver->FileWrite(w, "XY", 2), 2);
+  const int32_t r = receiver->FileOpen("#:\\D\\f.rec", 0 | 64);
+  EXPECT_EQ(listings(), before + 2);
+  EXPECT_EQ(receiver->FileSeek64(r, 0, 2), 22);
+}
+
 // Reading or writing a file of many blocks in a folder of many entries lists that folder once,
 // when the file is opened, whatever the number of blocks.
 TEST_F(Handles, BlocksCostNoListingInAFolderOfManyFiles) {
