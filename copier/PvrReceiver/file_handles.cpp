@@ -282,6 +282,15 @@ int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Cou
   return Count;
 }
 
+// Every write's header carries the handle's time, and the receiver stamps the file with it.
+int32_t TPvrFileTable::FileSetTime(int32_t Handle, int32_t Time) {
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  TFileListInfo* rec = FindHandle(Handle);
+  if (rec == nullptr) return -kErrorInvalidHandle;
+  rec->Time = Time;
+  return 0;
+}
+
 // The component's handle operations resolve the path and leave the rest to the table.
 int32_t TPvrReceiver::FileCreate(const std::string& Path) { return files_->FileCreate(ResolvePath(Path)); }
 int32_t TPvrReceiver::FileOpen(const std::string& Path, uint32_t Mode) {
@@ -300,6 +309,7 @@ int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
 int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
   return files_->FileWrite(Handle, Buffer, Count);
 }
+int32_t TPvrReceiver::FileSetTime(int32_t Handle, int32_t Time) { return files_->FileSetTime(Handle, Time); }
 size_t TPvrReceiver::OpenFileCount() const { return files_->OpenFileCount(); }
 int32_t TPvrReceiver::Files() const { return files_->Files(); }
 void TPvrReceiver::SetFiles(int32_t value) { files_->SetFiles(value); }

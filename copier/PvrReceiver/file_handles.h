@@ -44,6 +44,7 @@ class TPvrFileTable {
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+  int32_t FileSetTime(int32_t Handle, int32_t Time);
   size_t OpenFileCount() const { return FFileList.size(); }
   void CloseAll() { FFileList.clear(); }
 

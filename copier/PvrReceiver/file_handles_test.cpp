@@ -272,6 +272,25 @@ TEST_F(Handles, CreateMakesAnEmptyFileAndReplacesAnExistingOne) {
   EXPECT_EQ(fake.files["\\D\\f.rec"].data, "abc");
 }
 
+TEST_F(Handles, WritesStampTheFileWithTheTimeSetOnTheHandle) {
+  const int32_t h = receiver->FileCreate("#:\\D\\new.rec");
+  ASSERT_GT(h, 0);
+  platform::LocalDateTime source{};
+  source.year = 2023;
+  source.month = 11;
+  source.day = 4;
+  source.hour = 21;
+  source.minute = 15;
+  source.second = 30;
+  ASSERT_EQ(receiver->FileSetTime(h, DateTimeToFileDate(source)), 0);
+  ASSERT_EQ(receiver->FileWrite(h, "abc", 3), 3);
+  EXPECT_EQ(pvrusb::Load16(&fake.lastHeader[0]), 60252) << "2023-11-04";
+  EXPECT_EQ(fake.lastHeader[2], 21);
+  EXPECT_EQ(fake.lastHeader[3], 15);
+  EXPECT_EQ(fake.lastHeader[4], 30);
+  EXPECT_EQ(receiver->FileSetTime(h + 1, 0), -6);
+}
+
 TEST_F(Handles, CreateInAMissingFolderIsAnInvalidName) {
   EXPECT_EQ(receiver->FileCreate("#:\\Nope\\x.rec"), -123);
   EXPECT_EQ(receiver->FileCreate("#:\\D\\f.rec\\x.rec"), -123);
