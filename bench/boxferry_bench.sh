@@ -15,7 +15,8 @@
 # disk (cold); the programs are loaded again before each run (see settle). Without root the disk numbers are for a warm cache, and the output says so.
 #
 # Arguments: the build folder (default build/plain), the size in MiB (default 1024), the
-# number of runs (default 7). Ends with a markdown table of the results.
+# number of runs (default 7). Ends with markdown tables of the results. BENCH_ONLY=folders
+# runs only the folder-size figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/plain}
@@ -135,12 +136,52 @@ bench_place() {  # label, parent folder
   rows+=("$(echo "$lines" | grep '^|')")
 }
 
-bench_place "tmpfs" /dev/shm
-bench_place "disk" "${BENCH_DISK_DIR:-/var/tmp}"
+# Receiver to PC from a folder of 1 and of 2,000 recordings (tmpfs): a block must cost the same
+# in both, so wall time and CPU should match and the listing bytes (the emulator's trace of
+# listing parts, 0x1003) should stay near one listing of the folder per file copied: 114
+# bytes per entry, for the search and for the opening of the file.
+folder_rows=()
+bench_folders() {  # buffer switch or ""
+  local buf=$1 work entries t bytes cmds
+  for entries in 1 2000; do
+    work=$(mktemp -d /dev/shm/boxferry_bench_folder.XXXXXX)
+    works+=("$work")
+    mkdir -p "$work/disk/Many" "$work/back"
+    export PVRSIM_DISK="$work/disk"
+    head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/disk/Many/big.rec"
+    for ((i = 1; i < entries; i++)); do : > "$work/disk/Many/rec$i.rec"; done
+    t=$(best_of "$work/back/big.rec" "$bin" ${buf:+"$buf"} '#:\Many\big.rec' "$work/back/")
+    cmp "$work/disk/Many/big.rec" "$work/back/big.rec"
+    rm -f "$work/back/big.rec" "$work/trace"
+    PVRSIM_TRACE="$work/trace" "$bin" ${buf:+"$buf"} '#:\Many\big.rec' "$work/back/" > /dev/null
+    read -r cmds bytes < <(awk '$2 == "0x1002" { n++ } $2 == "0x1003" { b += $3 } END { print n + 0, b + 0 }' "$work/trace")
+    rm -rf "$work"
+    folder_rows+=("$(awk -v e="$entries" -v buf="${buf:-default buffer}" -v t="$t" -v c="$cmds" -v b="$bytes" -v m="$mib" 'BEGIN {
+      split(t, x, " ");
+      printf "| %d | %s | %.3f s | %.0f ms | %d | %d (%.0f a listing) |", e, buf, x[1], x[2] * 1000, c, b, (c > 0 ? b / c : 0) }')")
+    echo "boxferry_bench: folder of $entries, ${buf:-default buffer}: ${folder_rows[-1]}"
+  done
+}
+
+if [ "${BENCH_ONLY:-}" != folders ]; then
+  bench_place "tmpfs" /dev/shm
+  bench_place "disk" "${BENCH_DISK_DIR:-/var/tmp}"
+fi
+bench_folders ""
+bench_folders "/B:262144"
+unset PVRSIM_DISK
 echo "boxferry_bench: all copies identical"
+if [ "${BENCH_ONLY:-}" != folders ]; then
 echo
 echo "$mib MiB file, best of $runs runs$([ "$cold" = yes ] && echo ", page cache dropped before each run" || echo ", warm page cache"):"
 echo
 echo "| Place | Copy | Wall | CPU | CPU ms/MiB | Yardsticks |"
 echo "|---|---|---|---|---|---|"
 for r in "${rows[@]}"; do echo "$r"; done
+fi
+echo
+echo "Receiver to PC, $mib MiB from a folder of N files (tmpfs, best of $runs runs; listing bytes of one traced run):"
+echo
+echo "| Files in the folder | Buffer | Wall | CPU | Listing commands | Listing bytes |"
+echo "|---|---|---|---|---|---|"
+for r in "${folder_rows[@]}"; do echo "$r"; done

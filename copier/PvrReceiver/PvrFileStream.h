@@ -84,6 +84,11 @@ class TPvrFileStream {
   // never get a gap), are invalid parameters (kErrorInvalidParameter).
   void SetSize64(int64_t NewSize);
 
+  // A receiver file's later writes stamp it with this packed date and time (a PC file is
+  // stamped by its own means once complete); false when the receiver refuses.
+  bool SetReceiverTime(int32_t Packed) {
+    return FIsReceiver && FReceiver != nullptr && FReceiver->FileSetTime(FHandle, Packed) == 0;
+  }
   bool IsReceiver() const { return FBackend->IsReceiver(); }
   // The platform's handle of a PC file (for copies the system does itself); -1 on the receiver.
   int32_t PcHandle() const { return FIsReceiver ? -1 : FHandle; }

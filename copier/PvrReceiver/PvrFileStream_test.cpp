@@ -96,13 +96,15 @@ TEST_F(Streams, SetSizeOnTheReceiverSendsNoData) {
 
 TEST_F(Streams, SetSizeFailureRaises) {
   TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
-  fake.fault = [](uint64_t, uint32_t code) { return code == 0x1004 ? Fault::BadCheck : Fault::None; };
+  ASSERT_EQ(r.Write("abcdef", 6), 6);
+  // Every acknowledgement of the write that sets the end fails its check.
+  fake.fault = [](uint64_t, uint32_t code) { return code == 0x0002 ? Fault::BadCheck : Fault::None; };
   try {
-    r.SetSize64(0);
+    r.SetSize64(2);
     FAIL();
   } catch (const EPvrError& e) {
     EXPECT_STREQ(e.what(), "Error on setting size.");
-    EXPECT_EQ(e.ErrorCode, 2) << "the file cannot be looked up";
+    EXPECT_EQ(e.ErrorCode, 983041) << "the write exchange's own code";
   }
 }
 
@@ -200,14 +202,19 @@ TEST_F(Streams, AFailedReadKeepsItsCause) {
 
 TEST_F(Streams, AnExceptionDuringATransferBecomesInvalidParameterWithItsText) {
   TPvrFileStream r(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\Test.rec");
-  fake.files["\\DataFiles\\Test.rec"].hour = 25;  // the listing now reports no valid time
+  // A read the receiver does not answer looks the file up, and its listing now reports no
+  // valid time.
+  fake.files["\\DataFiles\\Test.rec"].hour = 25;
+  fake.fault = [](uint64_t, uint32_t code) { return code == 0x1009 ? Fault::Drop : Fault::None; };
   char buffer[64];
   EXPECT_EQ(r.Read(buffer, 64), 0);
   EXPECT_EQ(r.LastError(), -87);
   EXPECT_EQ(r.LastErrorText(), "Invalid date of the receiver entry Test.rec");
+  // A library that throws while a block is written.
+  fake.fault = [](uint64_t, uint32_t) -> Fault { throw EConvertError("the library gave up"); };
   EXPECT_EQ(r.Write("abc", 3), 0);
   EXPECT_EQ(r.LastError(), -87);
-  EXPECT_EQ(r.LastErrorText(), "Invalid date of the receiver entry Test.rec");
+  EXPECT_EQ(r.LastErrorText(), "the library gave up");
 }
 
 TEST_F(Streams, AFailedPcReadKeepsTheSystemsText) {

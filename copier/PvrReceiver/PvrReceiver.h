@@ -210,6 +210,9 @@ class TPvrReceiver {
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+  // The packed date and time the handle's later writes give the file (a copy gives it its
+  // source's); 0, or -6 for a handle not open.
+  int32_t FileSetTime(int32_t Handle, int32_t Time);
   // Number of open receiver handles.
   size_t OpenFileCount() const;
 

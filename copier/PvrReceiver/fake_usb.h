@@ -185,6 +185,7 @@ class FakeUsb {
   void* window = nullptr;
   void* taskWindow = nullptr;
   uint64_t replies = 0;
+  uint64_t listingBytes = 0;  // entry bytes of every listing part sent
   // The header of the last write transfer and the offsets of its data blocks.
   std::vector<uint8_t> lastHeader;
   std::vector<std::pair<uint64_t, size_t>> writtenBlocks;
@@ -274,6 +275,7 @@ class FakeUsb {
             state = State::Idle;
             Reply(pvrusb::kCmdHddDirEnd);
           } else {
+            listingBytes += parts.front().size();
             Reply(pvrusb::kCmdHddDirPart, parts.front());
             parts.erase(parts.begin());
           }

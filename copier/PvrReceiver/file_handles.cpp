@@ -89,6 +89,7 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
     for (const auto& rec : FFileList) {
       if (rec->FileName == P) return -kErrorAccessDenied;
     }
+    directory_.Forget(P);
     TPvrFileInfo existing;
     if (directory_.GetFileInfo(P, existing)) {
       if ((existing.Attr & faReadOnly) != 0) return -kErrorAccessDenied;
@@ -136,8 +137,11 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
                           (access == 0 && held == 48) || (access == 1 && (held & 32) != 0);
     if (conflict) return -kErrorAccessDenied;
   }
+  // A file opened to read may take its entry from the search that found it; one opened to
+  // write is looked up now, so its read-only bit is the receiver's present one.
   TPvrFileInfo info;
-  if (!directory_.GetFileInfo(P, info)) return -kErrorFileNotFound;
+  const bool listed = access == 0 && directory_.TakeListed(P, info);
+  if (!listed && !directory_.GetFileInfo(P, info)) return -kErrorFileNotFound;
   if ((info.Attr & faReadOnly) != 0 && (access == 1 || access == 2)) return -kErrorAccessDenied;
   std::unique_ptr<TFileListInfo> rec;
   try {
@@ -186,14 +190,14 @@ int32_t TPvrFileTable::FileSeek(int32_t Handle, int32_t Offset, int Origin) {
   return static_cast<int32_t>(r);
 }
 
-// The checks before a read or a write: an open handle, opened for that direction, and a file
-// that is still there. Gives 0 with the handle's record and the file's details.
-int32_t TPvrFileTable::HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info) {
+// The checks before a read or a write: an open handle, opened for that direction. Nothing
+// is listed here: the handle keeps the file's entry from its opening, so a block costs the
+// same in a folder of one file as in a folder of thousands.
+int32_t TPvrFileTable::HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec) {
   rec = FindHandle(Handle);
   if (rec == nullptr) return -kErrorInvalidHandle;
   const uint32_t access = rec->Mode & 15;
   if (access != (write ? 1u : 0u) && access != 2) return -kErrorAccessDenied;
-  if (!directory_.GetFileInfo(rec->FileName, info)) return -kErrorFileNotFound;
   return 0;
 }
 
@@ -202,14 +206,13 @@ int32_t TPvrFileTable::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
   if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -kErrorInvalidParameter;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
-  TPvrFileInfo info;
-  if (const int32_t refused = HandleForTransfer(Handle, false, rec, info)) return refused;
-  if (rec->Position >= info.Size || Count == 0) return 0;
+  if (const int32_t refused = HandleForTransfer(Handle, false, rec)) return refused;
+  if (Count == 0) return 0;
 
   auto* dest = static_cast<uint8_t*>(Buffer);
   const int64_t startPosition = rec->Position;
   int32_t fromBuffer = 0;
-  if (rec->BufferLength > 0 && rec->Position >= rec->BufferPosition &&
+  if (rec->BufferLength > 0 && rec->Position < rec->Size && rec->Position >= rec->BufferPosition &&
       rec->Position < rec->BufferPosition + rec->BufferLength) {
     const int64_t left = rec->BufferPosition + rec->BufferLength - rec->Position;
     fromBuffer = static_cast<int32_t>(std::min<int64_t>(Count, left));
@@ -218,6 +221,9 @@ int32_t TPvrFileTable::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
     if (fromBuffer == Count) return fromBuffer;
   }
 
+  // The rest comes from a read exchange, also at or past the size the handle knows: its
+  // header is the file's entry as the receiver has it now, so a file that grows while it is
+  // read is read to its new end, and a read at the real end gets 0 without a listing.
   const int64_t before = rec->Position;
   int32_t code = kPvrNotConnected;
   int32_t got = 0;
@@ -229,8 +235,17 @@ int32_t TPvrFileTable::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
     // Nothing of this call counts: the position stays where the caller left it.
     rec->Position = startPosition;
     rec->BufferLength = 0;
+    // Only a read the receiver refused asks the folder whether the file is still there.
+    TPvrFileInfo info;
+    if (code == MakeDeviceError(kReasonNothingTransferred) && protocol_.Connected() &&
+        !directory_.GetFileInfo(rec->FileName, info)) {
+      return -kErrorFileNotFound;
+    }
     return protocol_.NegativeCode(code);
   }
+  if (rec->ReportedSize >= 0) rec->Size = rec->ReportedSize;
+  // Bytes that arrived are in the file, whatever the header said before they were added.
+  rec->Size = std::max(rec->Size, rec->Position);
   return fromBuffer + got;
 }
 
@@ -239,9 +254,16 @@ int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Cou
   if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -kErrorInvalidParameter;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
+  if (const int32_t refused = HandleForTransfer(Handle, true, rec)) return refused;
+  directory_.Forget(rec->FileName);
+  // The size the handle knows is the file's: it was read at opening and every write through
+  // this table updates it, so writes never leave a gap and the header needs no listing.
+  if (rec->Position >= rec->Size) rec->Position = rec->Size;
   TPvrFileInfo info;
-  if (const int32_t refused = HandleForTransfer(Handle, true, rec, info)) return refused;
-  if (rec->Position >= info.Size) rec->Position = info.Size;
+  info.Name = TPvrReceiver::ExtractFileName(rec->FileName);
+  info.Size = rec->Size;
+  info.Attr = rec->Attr;
+  info.Time = rec->Time;
 
   const auto* data = static_cast<const uint8_t*>(Buffer);
   int32_t code = kPvrNotConnected;
@@ -258,6 +280,15 @@ int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Cou
   }
   rec->Position = end;
   return Count;
+}
+
+// Every write's header carries the handle's time, and the receiver stamps the file with it.
+int32_t TPvrFileTable::FileSetTime(int32_t Handle, int32_t Time) {
+  std::lock_guard<std::recursive_mutex> lock(FFileListLock);
+  TFileListInfo* rec = FindHandle(Handle);
+  if (rec == nullptr) return -kErrorInvalidHandle;
+  rec->Time = Time;
+  return 0;
 }
 
 // The component's handle operations resolve the path and leave the rest to the table.
@@ -278,6 +309,7 @@ int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
 int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
   return files_->FileWrite(Handle, Buffer, Count);
 }
+int32_t TPvrReceiver::FileSetTime(int32_t Handle, int32_t Time) { return files_->FileSetTime(Handle, Time); }
 size_t TPvrReceiver::OpenFileCount() const { return files_->OpenFileCount(); }
 int32_t TPvrReceiver::Files() const { return files_->Files(); }
 void TPvrReceiver::SetFiles(int32_t value) { files_->SetFiles(value); }

@@ -44,13 +44,14 @@ class TPvrFileTable {
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+  int32_t FileSetTime(int32_t Handle, int32_t Time);
   size_t OpenFileCount() const { return FFileList.size(); }
   void CloseAll() { FFileList.clear(); }
 
  private:
   TFileListInfo* FindHandle(int32_t Handle);
   // The checks before a read or a write (FFileListLock held).
-  int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec, TPvrFileInfo& info);
+  int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec);
   int32_t OpenFile(const std::string& P, uint32_t Mode);
   int32_t DeleteWithRetries(const std::string& P);
 

@@ -100,13 +100,109 @@ TEST_F(Handles, SeekRules) {
   EXPECT_TRUE(fake.sent.empty()) << "seeking does not talk to the receiver";
 }
 
-TEST_F(Handles, ReadAtTheEndReturnsZeroWithoutATransfer) {
+TEST_F(Handles, ReadAtTheEndAsksTheReceiverOnceAndListsNothing) {
   const int32_t h = receiver->FileOpen("\\D\\f.rec", 0);
   receiver->FileSeek64(h, 0, 2);
+  fake.sent.clear();
   char buffer[8];
   EXPECT_EQ(receiver->FileRead(h, buffer, 8), 0);
+  EXPECT_EQ(fake.Count(0x1008), 1) << "the read exchange's header tells whether the file grew";
+  EXPECT_EQ(fake.Count(0x1002), 0);
   EXPECT_EQ(receiver->FileRead(h, buffer, 0), 0);
-  EXPECT_EQ(fake.Count(0x1008), 0);
+  EXPECT_EQ(fake.Count(0x1008), 1) << "a read of nothing sends nothing";
+}
+
+TEST_F(Handles, AFileThatGrowsWhileReadIsReadToItsNewEnd) {
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 0);
+  char buffer[32];
+  ASSERT_EQ(receiver->FileRead(h, buffer, 32), 20);
+  fake.files["\\D\\f.rec"].data += "KLMNO";  // the recording goes on
+  fake.sent.clear();
+  ASSERT_EQ(receiver->FileRead(h, buffer, 32), 5);
+  EXPECT_EQ(std::string(buffer, 5), "KLMNO");
+  EXPECT_EQ(receiver->FileSeek64(h, 0, 2), 25) << "the handle learns the new size from the read";
+  EXPECT_EQ(receiver->FileRead(h, buffer, 32), 0);
+  EXPECT_EQ(fake.Count(0x1002), 0) << "no listing for any of these reads";
+  // A file that is gone: the refused read looks it up once and reports it missing.
+  fake.files.erase("\\D\\f.rec");
+  receiver->FileSeek64(h, 0, 0);
+  EXPECT_EQ(receiver->FileRead(h, buffer, 4), -2);
+  EXPECT_EQ(fake.Count(0x1002), 1);
+}
+
+// A copy lists the folder and opens each file found to read: the search's listing serves each
+// opening once, so the folder is listed once for all of them.
+TEST_F(Handles, FilesASearchFoundOpenToReadWithoutAnotherListing) {
+  const auto listings = [&] { return fake.Count(0x1002); };
+  TPvrSearchRec rec;
+  std::vector<std::string> found;
+  for (int32_t r = receiver->FindFirst("#:\\D\\*.rec", faAnyFile, rec); r == kFindOk; r = receiver->FindNext(rec)) {
+    found.push_back(rec.Name);
+  }
+  receiver->FindClose(rec);
+  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(listings(), 1);
+  std::vector<int32_t> handles;
+  for (const auto& name : found) handles.push_back(receiver->FileOpen("#:\\D\\" + name, 0 | 64));
+  EXPECT_GT(handles[0], 0);
+  EXPECT_GT(handles[1], 0);
+  EXPECT_EQ(listings(), 1) << "the openings take the search's entries";
+  EXPECT_EQ(receiver->FileSeek64(handles[0], 0, 2), 20) << "with their sizes";
+  EXPECT_GT(receiver->FileOpen("#:\\D\\f.rec", 0 | 64), 0);
+  EXPECT_EQ(listings(), 2) << "an entry serves one opening";
+
+  // A file written after the search is looked up again, so no stale size is taken.
+  receiver->FindFirst("#:\\D\\*.rec", faAnyFile, rec);
+  receiver->FindClose(rec);
+  const int32_t before = listings();
+  const int32_t w = receiver->FileOpen("#:\\D\\f.rec", 2 | 64);
+  EXPECT_EQ(listings(), before + 1) << "an opening to write asks the receiver";
+  receiver->FileSeek64(w, 0, 2);
+  ASSERT_EQ(receiver->FileWrite(w, "XY", 2), 2);
+  const int32_t r = receiver->FileOpen("#:\\D\\f.rec", 0 | 64);
+  EXPECT_EQ(listings(), before + 2);
+  EXPECT_EQ(receiver->FileSeek64(r, 0, 2), 22);
+}
+
+// Reading or writing a file of many blocks in a folder of many entries lists that folder once,
+// when the file is opened, whatever the number of blocks.
+TEST_F(Handles, BlocksCostNoListingInAFolderOfManyFiles) {
+  constexpr int kEntries = 2000;
+  for (int i = 0; i < kEntries; ++i) fake.Add("\\D\\rec" + std::to_string(i) + ".rec", "x");
+  const int entries = kEntries + 2;  // with the fixture's two files
+  std::string content(40 * 1000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+  fake.Add("\\D\\big.rec", content);
+  fake.readBlock = 1000;
+  const auto listingsOfD = [&] {
+    int n = 0;
+    for (const auto& s : fake.sent) n += s.code == 0x1002 && std::string(s.data.begin(), s.data.end()).rfind("\\D\\", 0) == 0;
+    return n;
+  };
+
+  fake.sent.clear();
+  fake.listingBytes = 0;
+  const int32_t r = receiver->FileOpen("\\D\\big.rec", 0);
+  ASSERT_GT(r, 0);
+  std::string got;
+  char buffer[700];  // smaller than a block, so reads also come from the read-ahead
+  for (int32_t n; (n = receiver->FileRead(r, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(got, content);
+  EXPECT_GT(fake.Count(0x1008), 30) << "many read exchanges";
+  EXPECT_EQ(listingsOfD(), 1);
+  EXPECT_EQ(fake.listingBytes, static_cast<uint64_t>(entries + 1) * pvrusb::kEntrySize) << "one listing of the folder";
+  receiver->FileClose(r);
+
+  fake.sent.clear();
+  fake.listingBytes = 0;
+  const int32_t w = receiver->FileCreate("\\D\\copy.rec");
+  ASSERT_GT(w, 0);
+  const int listedAtCreate = listingsOfD();
+  const uint64_t bytesAtCreate = fake.listingBytes;
+  for (size_t at = 0; at < content.size(); at += 1000) ASSERT_EQ(receiver->FileWrite(w, content.data() + at, 1000), 1000);
+  EXPECT_EQ(fake.files["\\D\\copy.rec"].data, content);
+  EXPECT_EQ(listingsOfD(), listedAtCreate) << "the writes list nothing";
+  EXPECT_EQ(fake.listingBytes, bytesAtCreate);
 }
 
 TEST_F(Handles, ReadAndWriteCheckHandleAccessAndCount) {
@@ -174,6 +270,25 @@ TEST_F(Handles, CreateMakesAnEmptyFileAndReplacesAnExistingOne) {
   EXPECT_EQ(receiver->FileCreate("#:\\D\\ro.rec"), -5) << "read-only";
   EXPECT_EQ(receiver->FileWrite(h, "abc", 3), 3);
   EXPECT_EQ(fake.files["\\D\\f.rec"].data, "abc");
+}
+
+TEST_F(Handles, WritesStampTheFileWithTheTimeSetOnTheHandle) {
+  const int32_t h = receiver->FileCreate("#:\\D\\new.rec");
+  ASSERT_GT(h, 0);
+  platform::LocalDateTime source{};
+  source.year = 2023;
+  source.month = 11;
+  source.day = 4;
+  source.hour = 21;
+  source.minute = 15;
+  source.second = 30;
+  ASSERT_EQ(receiver->FileSetTime(h, DateTimeToFileDate(source)), 0);
+  ASSERT_EQ(receiver->FileWrite(h, "abc", 3), 3);
+  EXPECT_EQ(pvrusb::Load16(&fake.lastHeader[0]), 60252) << "2023-11-04";
+  EXPECT_EQ(fake.lastHeader[2], 21);
+  EXPECT_EQ(fake.lastHeader[3], 15);
+  EXPECT_EQ(fake.lastHeader[4], 30);
+  EXPECT_EQ(receiver->FileSetTime(h + 1, 0), -6);
 }
 
 TEST_F(Handles, CreateInAMissingFolderIsAnInvalidName) {

@@ -204,6 +204,12 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
     code = Fail(MakeDeviceError(kReasonMalformed));
     return false;
   }
+  // The header is the file's entry as the receiver has it now: its size bounds this read.
+  {
+    const uint64_t high = usb_.Get32bit(r.data + 6);
+    const uint64_t low = usb_.Get32bit(r.data + 10);
+    ahead.ReportedSize = static_cast<int64_t>(((high << 32) | low) & 0x7FFFFFFFFFFFFFFFull);
+  }
   if (!SendCommand(kCmdSuccess, nullptr, 0)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;

@@ -66,6 +66,9 @@ struct TReadAhead {
   std::array<uint8_t, kBufferSize> Buffer{};
   int32_t BufferLength = 0;
   int64_t BufferPosition = 0;
+  // The file's size as the header of the last read exchange gave it (-1: none yet), so a
+  // reader learns a growing file's new end without listing its folder.
+  int64_t ReportedSize = -1;
 };
 static_assert(TReadAhead::kBufferSize >= kReplyLimit, "a data block must fit the read-ahead buffer");
 

@@ -254,9 +254,7 @@ TEST_F(Exchanges, MalformedFileHeaderIsRejectedWithFailCommand) {
   protocol.SetAttemptRetry(0);
   const int32_t h = files.FileOpen("\\f.rec", 0);
   ASSERT_GT(h, 0);
-  // The listing of FileRead's size check answers normally, then the header is short.
-  fake.Script(0x1003, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
-  fake.Script(0x1004);
+  // A read lists nothing: the first reply it gets is the header, and that is short.
   fake.Script(0x1009, std::vector<uint8_t>(113, 0));
   char buffer[5];
   EXPECT_EQ(files.FileRead(h, buffer, 5), -983045);
@@ -270,8 +268,6 @@ TEST_F(Exchanges, DataBlockWithoutBytesIsRejected) {
   Connect();
   protocol.SetAttemptRetry(0);
   const int32_t h = files.FileOpen("\\f.rec", 0);
-  fake.Script(0x1003, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
-  fake.Script(0x1004);
   fake.Script(0x1009, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
   fake.Script(0x100A, std::vector<uint8_t>(8, 0));
   char buffer[5];

@@ -130,7 +130,7 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
   return kFindNoMoreFiles;
 }
 
-int32_t TPvrDirectory::FindFirst(const std::string& Resolved, int32_t Attr, TPvrSearchRec& Rec) {
+int32_t TPvrDirectory::FindFirst(const std::string& Resolved, int32_t Attr, TPvrSearchRec& Rec, bool Keep) {
   const std::string d = TPvrReceiver::ExtractFilePath(Resolved);
   const std::string n = TPvrReceiver::ExtractFileName(Resolved);
   ClearRec(Rec);
@@ -141,9 +141,11 @@ int32_t TPvrDirectory::FindFirst(const std::string& Resolved, int32_t Attr, TPvr
     return protocol_.Fail(MakeDeviceError(kReasonNothingTransferred));
   }
 
+  if (Keep) KeepListed(std::string(), {});
   std::vector<TEntryBytes> entries;
   int32_t code = kPvrNotConnected;
   if (!protocol_.WithRetries([&] { return protocol_.ListingExchange(d, entries, code); })) return code;
+  if (Keep) KeepListed(d, entries);
   if (entries.empty()) return kFindNoMoreFiles;
 
   auto listing = std::make_shared<TPvrListing>(std::move(entries), n, copier::MaskForDirectories(n), exclude);
@@ -196,6 +198,43 @@ bool TPvrDirectory::SearchNamed(const std::string& Resolved,
   return found;
 }
 
+void TPvrDirectory::KeepListed(const std::string& Folder, const std::vector<TEntryBytes>& entries) {
+  std::map<std::string, TPvrFileInfo> files;
+  TPvrListing all(entries, "*", "*", 0);
+  TPvrSearchRec rec;
+  try {
+    while (all.Next(protocol_.Usb(), clock_, rec) == kFindOk) {
+      if ((rec.Attr & faDirectory) != 0) continue;
+      TPvrFileInfo& info = files[rec.Name];
+      info.Name = rec.Name;
+      info.Size = rec.Size;
+      info.Attr = rec.Attr;
+      info.Time = rec.Time;
+      info.DayOfWeek = rec.DayOfWeek;
+    }
+  } catch (const EConvertError&) {
+    files.clear();  // an entry without a calendar date: the openings look for themselves
+  }
+  std::lock_guard<std::mutex> lock(listedLock_);
+  listedFolder_ = Folder;
+  listed_ = std::move(files);
+}
+
+bool TPvrDirectory::TakeListed(const std::string& Resolved, TPvrFileInfo& Info) {
+  std::lock_guard<std::mutex> lock(listedLock_);
+  if (TPvrReceiver::ExtractFilePath(Resolved) != listedFolder_) return false;
+  const auto it = listed_.find(TPvrReceiver::ExtractFileName(Resolved));
+  if (it == listed_.end()) return false;
+  Info = std::move(it->second);
+  listed_.erase(it);
+  return true;
+}
+
+void TPvrDirectory::Forget(const std::string& Resolved) {
+  std::lock_guard<std::mutex> lock(listedLock_);
+  if (TPvrReceiver::ExtractFilePath(Resolved) == listedFolder_) listed_.erase(TPvrReceiver::ExtractFileName(Resolved));
+}
+
 bool TPvrDirectory::GetFileInfo(const std::string& Resolved, TPvrFileInfo& Info) {
   Info = TPvrFileInfo{};
   return SearchNamed(Resolved, [&](const TPvrSearchRec& rec) {
@@ -214,7 +253,7 @@ bool TPvrDirectory::DirectoryExists(const std::string& Resolved) {
 }
 
 int32_t TPvrReceiver::FindFirst(const std::string& Path, int32_t Attr, TPvrSearchRec& Rec) {
-  return directory_->FindFirst(ResolvePath(Path), Attr, Rec);
+  return directory_->FindFirst(ResolvePath(Path), Attr, Rec, true);
 }
 
 int32_t TPvrReceiver::FindNext(TPvrSearchRec& Rec) { return directory_->FindNext(Rec); }
@@ -230,6 +269,9 @@ bool TPvrReceiver::DirectoryExists(const std::string& Path) {
   return directory_->DirectoryExists(ResolvePath(Path));
 }
 
-bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) { return protocol_->DeleteExchange(Path, Code); }
+bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) {
+  directory_->Forget(Path);
+  return protocol_->DeleteExchange(Path, Code);
+}
 
 }  // namespace pvr

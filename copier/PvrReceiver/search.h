@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,20 +37,31 @@ class TPvrDirectory {
  public:
   TPvrDirectory(TPvrProtocol& protocol, const platform::Clock& clock) : protocol_(protocol), clock_(clock) {}
 
-  int32_t FindFirst(const std::string& Resolved, int32_t Attr, TPvrSearchRec& Rec);
+  // Keep: the files of the listing stay known for one opening each (TakeListed).
+  int32_t FindFirst(const std::string& Resolved, int32_t Attr, TPvrSearchRec& Rec, bool Keep = false);
   int32_t FindNext(TPvrSearchRec& Rec);
   void FindClose(TPvrSearchRec& Rec);
   // The file or folder named by Resolved, its name compared exactly.
   bool GetFileInfo(const std::string& Resolved, TPvrFileInfo& Info);
   bool DirectoryExists(const std::string& Resolved);
+  // The entry of a file that the last kept search listed, given once: a copy that lists a
+  // folder and then opens each file it found to read lists that folder once, not once more
+  // per file. False when the search did not list it (or it was given already).
+  bool TakeListed(const std::string& Resolved, TPvrFileInfo& Info);
+  // Drops what the last kept search knew of a file that is written or deleted.
+  void Forget(const std::string& Resolved);
 
  private:
   // Lists the folder of Resolved and stops at the first entry named exactly as its name that
   // wanted accepts.
+  void KeepListed(const std::string& Folder, const std::vector<TEntryBytes>& entries);
   bool SearchNamed(const std::string& Resolved, const std::function<bool(const TPvrSearchRec&)>& wanted);
 
   TPvrProtocol& protocol_;
   const platform::Clock& clock_;
+  std::mutex listedLock_;
+  std::string listedFolder_;
+  std::map<std::string, TPvrFileInfo> listed_;
 };
 
 }  // namespace pvr

@@ -434,6 +434,12 @@ class CopyDriver {
       console_.Write("Copy file: " + Shown(name) + " (" +
                      std::to_string(file_size) + " Bytes)");
       line_open_ = true;
+      if (dest && dest_receiver_) {
+        // A receiver destination is stamped by every write: it carries the source's date and
+        // time from the first block on.
+        const auto stamp = stamps_.find(name);
+        if (stamp != stamps_.end() && stamp->second != 0) dest->SetWriteStamp(stamp->second);
+      }
       const uint32_t start_tick = ticks_.Ticks();
       bool ok = s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size, start_tick)
                               : StreamCopy(*source, *dest, file_size, offset, start_tick);

@@ -219,6 +219,14 @@ TEST_F(CopyDriverTest, ASourceThatGrowsWhileCopiedIsCopiedWhole) {
   EXPECT_EQ(Lines().back(), "1 files copied.");
 }
 
+TEST_F(CopyDriverTest, AStreamCopyToTheReceiverCarriesTheSourcesDateAndTime) {
+  PcFile("/in", "a.rec", "abc", Stamp(2026, 11, 3, 20, 15, 30));
+  EXPECT_EQ(Run({"/in/a.rec", "#:\\D\\"}), kExitOk);
+  EXPECT_EQ(disk.files["#:\\D\\a.rec"], "abc");
+  EXPECT_EQ(disk.writeStamps["#:\\D\\a.rec"], Stamp(2026, 11, 3, 20, 15, 30));
+  EXPECT_EQ(disk.writeStamps.count("/in/a.rec"), 0u) << "only the destination is stamped";
+}
+
 TEST_F(CopyDriverTest, APcFolderThatMayNotBeReadIsNoMissingFile) {
   pc.Deny("/locked");
   EXPECT_EQ(Run({"/locked/*.rec", "/out/"}), kExitFailed);

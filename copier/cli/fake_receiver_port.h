@@ -43,6 +43,7 @@ struct FakeDisk {
   std::set<std::string> readOnly;          // PC files this user may not write
   std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
   std::map<std::string, uint32_t> stamps;  // SetPcFileTime calls, by path
+  std::map<std::string, uint32_t> writeStamps;  // SetWriteStamp calls on streams, by path
 };
 
 class FakeStream : public CopyStream {
@@ -83,6 +84,7 @@ class FakeStream : public CopyStream {
     disk_.writeCounts.push_back(n);
     return n;
   }
+  void SetWriteStamp(uint32_t packed) override { disk_.writeStamps[path_] = packed; }
   int64_t LastError() const override { return last_error_; }
   int64_t GetSize64() override {
     auto reported = disk_.reportedSize.find(path_);

@@ -29,6 +29,7 @@ class PvrStream : public CopyStream {
   std::string LastErrorText() const override { return stream_.LastErrorText(); }
   int64_t GetSize64() override { return stream_.GetSize64(); }
   int64_t Seek64(int64_t offset, int origin) override { return stream_.Seek64(offset, origin); }
+  void SetWriteStamp(uint32_t packed) override { stream_.SetReceiverTime(static_cast<int32_t>(packed)); }
   int64_t KernelCopyFrom(CopyStream& source, int64_t count) override {
     auto* from = dynamic_cast<PvrStream*>(&source);
     if (from == nullptr || from->stream_.PcHandle() < 0 || stream_.PcHandle() < 0) return kKernelCopyUnsupported;

@@ -34,6 +34,9 @@ class CopyStream {
   // system, without a buffer of ours, when both ends allow it. Returns the bytes copied (0 at
   // the end of the source), kCopyFailed, or kKernelCopyUnsupported when the buffer loop must do it.
   virtual int64_t KernelCopyFrom(CopyStream& source, int64_t count);
+  // A receiver file's later writes stamp it with this packed date and time; a PC file is
+  // stamped once complete (SetPcFileTime), so PC streams ignore it.
+  virtual void SetWriteStamp(uint32_t packed) { (void)packed; }
 };
 
 inline constexpr int64_t kCopyFailed = -1;
