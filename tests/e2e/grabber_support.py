@@ -208,3 +208,19 @@ class GrabberCase(unittest.TestCase):
         self.assertEqual(len(got), len(want))
         self.assertEqual(got, want)
         return data
+
+
+class HomeCase(GrabberCase):
+    """A grabber case with a fresh, empty home folder: no settings anywhere but where a test puts
+    them, and no XDG folder of the machine's user."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = self.path("home")
+        os.makedirs(self.home)
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update({"HOME": self.home, "KAVREL_PAUSE_SCALE": "0"})
+        env.update(extra)
+        return env

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from grabber_support import BIN, GrabberCase, Run
+from grabber_support import BIN, HomeCase, Run
 
 CHANNELS = [("Nederland 1", "1"), ("RTL 4", "rtl4")]
 STATIONS = [s for _, s in CHANNELS]
@@ -54,18 +54,7 @@ class RefusingProxy:
         self.server.server_close()
 
 
-class GrabberSystemTest(GrabberCase):
-    def setUp(self):
-        super().setUp()
-        self.home = self.path("home")
-        os.makedirs(self.home)
-
-    def env(self, **extra):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-        env.update({"HOME": self.home, "KAVREL_PAUSE_SCALE": "0"})
-        env.update(extra)
-        return env
-
+class GrabberSystemTest(HomeCase):
     def run_env(self, args, env=None, binary=None, cwd=None):
         p = subprocess.run([binary or BIN] + args, cwd=cwd or self.path("start"), env=env or self.env(),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)

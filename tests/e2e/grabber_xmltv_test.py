@@ -9,25 +9,13 @@ import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from grabber_support import BIN, GrabberCase, Run
+from grabber_support import BIN, HomeCase, Run
 
 CHANNELS = [("Nederland 1", "1"), ("RTL 4", "rtl4"), ("Caf\xe9 TV", "cafe")]
 STATIONS = [s for _, s in CHANNELS]
 
 
-class GrabberXmltvTest(GrabberCase):
-    def setUp(self):
-        super().setUp()
-        # No settings anywhere but where a test puts them: a fresh, empty home.
-        self.home = self.path("home")
-        os.makedirs(self.home)
-
-    def env(self, **extra):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-        env.update({"HOME": self.home, "KAVREL_PAUSE_SCALE": "0"})
-        env.update(extra)
-        return env
-
+class GrabberXmltvTest(HomeCase):
     def run_env(self, args, env=None, binary=None):
         p = subprocess.run([binary or BIN] + args, cwd=self.path("start"), env=env or self.env(),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
