@@ -44,6 +44,7 @@ endif()
 # char_traits, -Wnull-dereference in streambuf); they stay warnings, not errors, here.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-error=restrict -Wno-error=null-dereference")
 # The Windows builds are tested under Wine, where no debugger reads their debug information;
-# without it the static test programs link in a fraction of the time.
-set(CMAKE_C_FLAGS_DEBUG "-O0" CACHE STRING "")
-set(CMAKE_CXX_FLAGS_DEBUG "-O0" CACHE STRING "")
+# without it the static test programs link in a fraction of the time. -Og rather than -O0:
+# the objects come out at a third of the size, so they compile and link faster.
+set(CMAKE_C_FLAGS_DEBUG "-Og" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_DEBUG "-Og" CACHE STRING "")

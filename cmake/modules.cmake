@@ -8,7 +8,8 @@
 # kb_add_gtest(<target> <tests> LIBS <libs...>): one GoogleTest binary registered with CTest.
 #
 # CTest names have one scheme: <group>.<name>. A GoogleTest case is <binary>.<suite>.<test>
-# (for example pvrreceiver_test.Lifecycle.ReceiverFoundAtOnce); a test script is
+# (for example pvrreceiver_test.Lifecycle.ReceiverFoundAtOnce), and in a Windows build the
+# whole binary is one test named <binary>; a test script is
 # <folder>.<script> (e2e.grabber_run_test, testsite.guidesite_test), one group of a script
 # e2e.<script>.<group>, and a run against the emulated receiver's little-endian packets ends
 # in .little; a fuzzer's short run is fuzz.<fuzzer>.
@@ -47,10 +48,17 @@ function(kb_add_gtest target)
   endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock)
+  # A test binary's files compile together in batches (unity build), so the GoogleTest
+  # headers are read once a batch instead of once a file: helpers in a test file's anonymous
+  # namespace need names that the other test files of the binary do not use. The code under
+  # test keeps the build's optimisation; the tests themselves need little of it.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
   if(CMAKE_CROSSCOMPILING)
-    # The tests of a Windows build are listed when ctest runs them, under Wine, so the build
-    # itself needs no Wine and a build for a processor this machine cannot run still links.
-    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+    # A Windows test binary is one CTest test that runs all its cases in one Wine process:
+    # starting Wine costs far more than most cases, and listing the cases would need Wine at
+    # build time. GoogleTest's own output names each failing case.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   else()
     gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60)
   endif()

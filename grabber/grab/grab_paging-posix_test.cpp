@@ -17,7 +17,7 @@
 namespace kavrel {
 namespace {
 
-platform::HttpClientOptions Options(const KavrelState&) { return platform::HttpClientOptions(); }
+platform::HttpClientOptions DefaultOptions(const KavrelState&) { return platform::HttpClientOptions(); }
 
 // The system's client, with every address it is asked for noted.
 class RecordingFactory : public platform::HttpClientFactory {
@@ -106,7 +106,7 @@ class GrabPagingTest : public ::testing::Test {
     platform::FakeFileSystem files;
     platform::FakeTray tray;
     std::ostringstream errors;
-    GrabContext ctx{state, clock, pauser, log, files, tray, http, &Options, nullptr, &errors};
+    GrabContext ctx{state, clock, pauser, log, files, tray, http, &DefaultOptions, nullptr, &errors};
     std::vector<std::string> lines;
     TvDataBinnenHalen(ctx, 0, lines);
     for (const std::string& url : http.requests) {

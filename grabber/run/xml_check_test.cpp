@@ -10,13 +10,13 @@ namespace {
 constexpr const char* k1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
 constexpr const char* kUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
-struct Case {
+struct XmlCase {
   const char* what;
   std::string document;
   bool wellFormed;
 };
 
-std::vector<Case> Cases() {
+std::vector<XmlCase> Cases() {
   const std::string w = k1252, u = kUtf8;
   return {
       {"a day of the writer's shape", "<tv generator=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n"
@@ -65,7 +65,7 @@ class XmlCheckTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(XmlCheckTest, WellFormedDocumentsPassAndOthersFailWithAReason) {
   const auto check = Check();
-  for (const Case& c : Cases()) {
+  for (const XmlCase& c : Cases()) {
     std::string why;
     EXPECT_EQ(check->WellFormed(c.document, why), c.wellFormed) << c.what << ": " << why;
     EXPECT_EQ(why.empty(), c.wellFormed) << c.what << ": " << why;
