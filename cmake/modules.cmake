@@ -5,13 +5,13 @@
 #   and only this platform's side (*-posix.cpp on Linux, *-win32.cpp on Windows).
 # kb_glob_tests(<var>): the folder's *_test.cpp, again only this platform's side
 #   (*-posix_test.cpp files are Linux-only tests, *-win32_test.cpp Windows-only ones).
-# kb_add_gtest(<target> <tests> LIBS <libs...>): one GoogleTest binary registered with CTest.
+# kb_add_gtest(<target> SOURCES <tests> LIBS <libs...> [SHARDS <n>]): one GoogleTest binary
+#   registered with CTest as one test, or as <n> shards.
 #
-# CTest names have one scheme: <group>.<name>. A GoogleTest case is <binary>.<suite>.<test>
-# (for example pvrreceiver_test.Lifecycle.ReceiverFoundAtOnce), and in a Windows build the
-# whole binary is one test named <binary>; a test script is
-# <folder>.<script> (e2e.grabber_run_test, testsite.guidesite_test), one group of a script
-# e2e.<script>.<group>, and a run against the emulated receiver's little-endian packets ends
+# CTest names have one scheme: a GoogleTest binary is <binary> (pvrreceiver_test) or its
+# shards <binary>.<i> (platform_test.0); a test script is <folder>.<script>
+# (e2e.grabber_run_test, testsite.guidesite_test), one group of a script e2e.<script>.<group>,
+# and a run against the emulated receiver's little-endian packets ends
 # in .little; a fuzzer's short run is fuzz.<fuzzer>.
 include_guard(GLOBAL)
 
@@ -42,7 +42,7 @@ function(kb_glob_tests var)
 endfunction()
 
 function(kb_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "SOURCES;LIBS")
   if(NOT KB_TESTS OR NOT arg_SOURCES)
     return()
   endif()
@@ -54,12 +54,23 @@ function(kb_add_gtest target)
   # test keeps the build's optimisation; the tests themselves need little of it.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
-  if(CMAKE_CROSSCOMPILING)
-    # A Windows test binary is one CTest test that runs all its cases in one Wine process:
-    # starting Wine costs far more than most cases, and listing the cases would need Wine at
-    # build time. GoogleTest's own output names each failing case.
+  # A test binary is one CTest test that runs all its cases in one process: starting a
+  # process (a sanitizer build's, or Wine) costs more than most cases, and a Windows binary
+  # could only be listed under Wine. GoogleTest's output names each failing case. A binary
+  # whose cases wait (timeouts, the loopback site) is split into SHARDS tests <binary>.<i>
+  # that run side by side, each a fixed share of the cases.
+  set(shards 1)
+  if(arg_SHARDS)
+    set(shards ${arg_SHARDS})
+  endif()
+  if(shards EQUAL 1)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   else()
-    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60)
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${target}.${i} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target}.${i} PROPERTIES
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endforeach()
   endif()
 endfunction()
