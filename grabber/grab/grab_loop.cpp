@@ -44,6 +44,7 @@ class DayGrab {
     for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_);
 
     ChannelLoop();
+    ReportChannelsWithoutTheDay();
 
     XmltvClosingLine(out_);
     ctx_.pauser.Pause(kPauseAtEnd);
@@ -82,6 +83,20 @@ class DayGrab {
       } catch (const std::exception&) {
       }
       if (!repeat) ++k;
+    }
+  }
+
+  // Channels whose listing lacks the day: one line for the day when that is every channel
+  // (the day lies past what the guide offers), else one line for each of them.
+  void ReportChannelsWithoutTheDay() {
+    if (withoutTheDay_.empty() || !set_.LogFailConnect || Stopped()) return;
+    if (static_cast<int64_t>(withoutTheDay_.size()) == s_.AantalStations) {
+      Log(DayOutsideTheGuideLine(dag_));
+      return;
+    }
+    for (int64_t k : withoutTheDay_) {
+      Log("Lege dag, Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" + " Dag = " +
+          std::to_string(dag_) + ", de gids heeft deze dag (nog) niet");
     }
   }
 
@@ -125,6 +140,14 @@ class DayGrab {
       if (fetchOk_ && !station.EerstePaginaGeladen && !nextPagePending_ && HoldsDayHeading(page)) {
         station.EerstePagina = page;
         station.EerstePaginaGeladen = true;
+      }
+      // A listing that has day headings but not this day's gives no row of the day, however
+      // often it is read: the channel is not repeated and gets no line of its own here; the
+      // end of the day reports it (ReportChannelsWithoutTheDay).
+      if (!laterPage && fetchOk_ && HoldsDayHeading(page) && !ListsDay(page, dayDate)) {
+        withoutTheDay_.push_back(k);
+        client_.reset();
+        return false;
       }
       // A site that answers a later page with the page it served before would have the same
       // rows read again and again: paging ends there.
@@ -327,6 +350,7 @@ class DayGrab {
   int page_ = 1;
   int pagesOfDay_ = 0;
   std::string previousPage_;  // the last listing page read in this pass
+  std::vector<int64_t> withoutTheDay_;  // channels whose listing lacks the day, in order
   DutchZones zones_;          // the stamps' offsets of the channel-day, in listing order
   int32_t lineCount_ = 0;
 };

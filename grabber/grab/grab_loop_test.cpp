@@ -332,6 +332,50 @@ TEST_F(GrabLoopTest, AChannelWhosePagesAreAllEmptyIsRepeatedAndThenGivenUp) {
   EXPECT_NE(log.messages[3].find("niet overnieuw geprobeerd (retry empty page nr:4)"), std::string::npos);
 }
 
+// A day no channel's listing has (past what the guide offers) is read from each channel's
+// first page once, with no repeat, and costs one log line for the day, also when the pages are
+// fetched in this very call; a channel that alone lacks the day gets a line of its own.
+TEST_F(GrabLoopTest, ADayTheListingsLackCostsOneLineAndNoRepeat) {
+  struct DayCase {
+    bool secondListsTheDay;
+    std::vector<std::string> wantLog;
+    int wantProgrammes;
+  } cases[] = {
+      {false, {"Lege dag, Dag = 2, de gids heeft deze dag (nog) niet"}, 0},
+      {true,
+       {"Lege dag, Kanaal = 1, (A) Dag = 2, de gids heeft deze dag (nog) niet",
+        "Lege dag, Kanaal = 3, (C) Dag = 2, de gids heeft deze dag (nog) niet"},
+       2},
+  };
+  for (const DayCase& c : cases) {
+    SCOPED_TRACE(c.secondListsTheDay);
+    state = KavrelState();
+    state.BaseURL = kBase;
+    state.StartDir = "/nonexistent-start-dir";
+    state.Vandaag = platform::DateOnly(clock.Now());
+    state.Instellingen.RetriesOnEmptyPage = 2;
+    log.messages.clear();
+    http.requests.clear();
+    AddChannel("A", "a");
+    AddChannel("B", "b");
+    AddChannel("C", "c");
+    http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, Rows(1), ""}}));
+    http.Answer(ListingAddress(state, 2, 0),
+                c.secondListsTheDay ? ListingPage({{kToday, Rows(1), ""}, {kDayAfter, Rows(2), ""}})
+                                    : ListingPage({{kToday, Rows(1), ""}}));
+    http.Answer(ListingAddress(state, 3, 0), ListingPage({{kTomorrow, Rows(2), ""}}));
+    const auto lines = Grab(2);
+    EXPECT_EQ(Programmes(lines), c.wantProgrammes);
+    EXPECT_EQ(http.requests, (std::vector<std::string>{ListingAddress(state, 1, 0), ListingAddress(state, 2, 0),
+                                                       ListingAddress(state, 3, 0)}));
+    std::vector<std::string> lege;
+    for (const std::string& m : log.messages) {
+      if (m.rfind("Lege dag", 0) == 0) lege.push_back(m);
+    }
+    EXPECT_EQ(lege, c.wantLog);
+  }
+}
+
 TEST_F(GrabLoopTest, PagesAreDecodedOnceFromTheirCharsetAndTheCacheHoldsTheDecodedPage) {
   AddChannel("A", "a");
   state.Instellingen.UseStrictCharacters = false;

@@ -31,6 +31,17 @@ bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDa
   return Contains(line, yearText);
 }
 
+bool ListsDay(const std::string& body, const platform::LocalDateTime& day) {
+  for (const std::string& line : LinesOfText(body)) {
+    if (BepaalOfRegelIsGewensteDag(line, day)) return true;
+  }
+  return false;
+}
+
+std::string DayOutsideTheGuideLine(int dag) {
+  return "Lege dag, Dag = " + std::to_string(dag) + ", de gids heeft deze dag (nog) niet";
+}
+
 bool HoldsDayHeading(const std::string& body) {
   size_t lineStart = 0;
   while (lineStart < body.size()) {

@@ -33,6 +33,13 @@ bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDa
 // (any case). A listing page without one (a notice, an error text) holds no day.
 bool HoldsDayHeading(const std::string& body);
 
+// True when some line of body is the day heading of day. A listing page that holds day
+// headings but not this one gives no row of the day, however often it is read.
+bool ListsDay(const std::string& body, const platform::LocalDateTime& day);
+
+// The run log's line for a day that no channel's listing has.
+std::string DayOutsideTheGuideLine(int dag);
+
 // Dutch month name for month 1..12.
 const char* DutchMonthName(int month);
 

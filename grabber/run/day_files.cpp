@@ -69,9 +69,7 @@ bool DayOutsideTheGuide(const KavrelState& state, const platform::LocalDateTime&
   for (int64_t k = 1; k <= state.AantalStations; ++k) {
     const StationLijstTp& station = state.StationLijst[k];
     if (!station.EerstePaginaGeladen || !HoldsDayHeading(station.EerstePagina)) return false;
-    for (const std::string& line : LinesOfText(station.EerstePagina)) {
-      if (BepaalOfRegelIsGewensteDag(line, day)) return false;
-    }
+    if (ListsDay(station.EerstePagina, day)) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "grabber/grab/xmltv_writer.h"
+#include "grabber/parse/page_lines.h"
 #include "grabber/run/day_files.h"
 #include "grabber/run/home_path.h"
 #include "grabber/run/orchestration.h"
@@ -29,7 +30,7 @@ class GrabLoopDayGrabber : public DayGrabber {
     if (DayOutsideTheGuide(ctx_.state, day)) {
       dagLijst.clear();
       if (ctx_.state.Instellingen.LogFailConnect) {
-        ctx_.log.SchrijfFOutLog("Lege dag, Dag = " + std::to_string(dag) + ", de gids heeft deze dag (nog) niet");
+        ctx_.log.SchrijfFOutLog(DayOutsideTheGuideLine(dag));
       }
       return;
     }
