@@ -41,7 +41,11 @@ class NotificationTray : public Tray {
     icon_.uID = kIconId;
     icon_.uFlags = kIconFlags;
     icon_.uCallbackMessage = kTrayCallback;
-    icon_.hIcon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+    // The notification area shows small icons: the program's own image of that size, not its
+    // large one shrunk.
+    icon_.hIcon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON,
+                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                LR_DEFAULTCOLOR | LR_SHARED));
     if (icon_.hIcon == nullptr) icon_.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
   }
 

@@ -332,10 +332,14 @@ class DesktopTest(Case):
         site = Site()
         self.addCleanup(site.stop)
         grabber = self.start_grabber(site, "", "1")
-        status, found = self.probe("--wait-ms", "20000", "--menu", "--close-menu")
+        status, found = self.probe("--wait-ms", "20000", "--find-icon", winpath(os.path.join(WIN_BIN, "kavreltoxml.exe")),
+                                   "--menu", "--close-menu")
         self.assertEqual(status, 0, found)
         self.assertEqual(found.get("visible"), "0", "the form is never shown")
         self.assertEqual(found.get("icon"), "1", "the notification area knows icon 100 of the form")
+        # The notification area draws the program's own small icon (with the generic one, or
+        # the large one shrunk, it finds none).
+        self.assertEqual(found.get("shown"), "1", found)
         self.assertEqual(found.get("menu"), "1", "a right click opens the popup menu")
         _, err = grabber.communicate(timeout=120)
         self.assertEqual(grabber.returncode, 0, err[-2000:])
