@@ -17,8 +17,8 @@ constexpr uint32_t kCancelWaitMs = 10000;
 
 // The library's own transfer; the progress line follows the library's percentage. A stop
 // request cancels the transfer, which ends after its block in progress.
-bool CopyDriver::AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset, int64_t file_size,
-                            uint32_t start_tick) {
+bool CopyDriver::AssistCopy(const std::string& source_path, const std::string& dest_path, int64_t offset,
+                            int64_t file_size, uint32_t start_tick) {
   method_ = "assist copy";
   moved_ = 0;
   handler_->TaskDone = false;

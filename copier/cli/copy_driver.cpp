@@ -260,7 +260,7 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
 
 // The cause behind a fixed result line, on the error stream (see PrintCause).
 void CopyDriver::Cause(const std::string& path, const std::string& why) { PrintCause(env_.errors, path, why); }
-                       void CopyDriver::Cause(const std::string& why) { PrintCause(env_.errors, why); }
+void CopyDriver::Cause(const std::string& why) { PrintCause(env_.errors, why); }
 
 // Remembers why the current copy failed, for Cause; returns false for the caller to return.
 bool CopyDriver::Failed(std::string why) {
@@ -294,9 +294,9 @@ void CopyDriver::ShowStatusOrEndLine() {
 }
 
 bool CopyDriver::StopRequested() const { return env_.stop != nullptr && env_.stop->Raised(); }
-                               
-                               // Ends the copy under way for a stop request; its partial file stays for /R.
-                               bool CopyDriver::Stopped(int64_t total) {
+
+// Ends the copy under way for a stop request; its partial file stays for /R.
+bool CopyDriver::Stopped(int64_t total) {
   stopped_ = true;
   return Failed("stopped after " + std::to_string(total) + " Bytes" +
                 (dest_receiver_ ? std::string() : "; the partial file " + Shown(current_dest_) + " is kept for /R"));

@@ -12,8 +12,8 @@ namespace copier {
 // Gives a PC destination its final name once its size shows the whole copy there (at
 // least the bytes expected); the neighbour file stays when that fails. Receiver files are
 // written under their names.
-bool CopyDriver::Finish(std::unique_ptr<CopyStream>& dest, const std::string& write_path, const std::string& dest_path,
-                        int64_t expected) {
+bool CopyDriver::Finish(std::unique_ptr<CopyStream>& dest, const std::string& write_path,
+                        const std::string& dest_path, int64_t expected) {
   if (write_path == dest_path) return true;
   int64_t size = -1;
   try {

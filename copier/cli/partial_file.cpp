@@ -22,9 +22,9 @@ constexpr int32_t kAssistCompareBlock = 65536;
 // source, or one whose end differs from the source's bytes there). A PC destination found
 // under its final name moves to a partial name while it grows; write_path is the name the
 // kept bytes are under.
-int64_t CopyDriver::OpenForResume(CopyStream& source, int64_t file_size, const std::vector<ResumeCandidate>& candidates,
-                                  const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& write_path,
-                                  std::string& note) {
+int64_t CopyDriver::OpenForResume(CopyStream& source, int64_t file_size,
+                                  const std::vector<ResumeCandidate>& candidates, const std::string& dest_path,
+                                  std::unique_ptr<CopyStream>& dest, std::string& write_path, std::string& note) {
   const int32_t block = s_.AssistMode ? kAssistCompareBlock : s_.BufferSize;
   for (const ResumeCandidate& candidate : candidates) {
     std::unique_ptr<CopyStream> found;
@@ -111,8 +111,8 @@ std::string CopyDriver::MoveToPartial(const std::string& dest_path) {
 // and never takes a file this program did not make, so no file of the user's or of this run
 // is replaced. False with the reason when no partial file can be had.
 bool CopyDriver::OpenPartial(CopyStream& source, int64_t file_size, const std::string& dest_path,
-                             std::unique_ptr<CopyStream>& dest, std::string& write_path, int64_t& offset, std::string& note,
-                             std::string& reason) {
+                             std::unique_ptr<CopyStream>& dest, std::string& write_path, int64_t& offset,
+                             std::string& note, std::string& reason) {
   const std::vector<std::string> names = PartialNames(dest_path);
   const std::string derived = PartialName(dest_path, platform::PcPathSeparators());
   const bool derived_usable = names.front() == derived;

@@ -23,7 +23,8 @@ std::string CopyDriver::ErrorOf(const CopyStream& stream) {
 }
 
 // Copies from the streams' positions (offset, 0 for a new copy) to the end of the source.
-bool CopyDriver::StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_size, int64_t offset, uint32_t start_tick) {
+bool CopyDriver::StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_size, int64_t offset,
+                            uint32_t start_tick) {
   ProgressLine& progress = progress_;
   const int32_t block = s_.BufferSize;
   int64_t total = offset;
