@@ -45,15 +45,10 @@ SwitchRules PlatformSwitchRules();
 enum class ParseOutcome { kRun, kHelpShown };
 
 // Examines the arguments (without the program name) from first to last. For "/?" or "/HELP"
-// it prints the help text and returns kHelpShown at once, whatever came before; the caller
-// then ends the program. Otherwise the caller checks ParamsValid and SourcePath.
+// it prints the help text (ShowHelp, messages.h) and returns kHelpShown at once, whatever came
+// before; the caller then ends the program. Otherwise the caller checks ParamsValid and SourcePath.
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const SwitchRules& rules,
                               RunSettings& settings, platform::Console& console);
-
-// The help text, line by line.
-void ShowHelp(platform::Console& console);
-// The same lines, for tests and for anyone who needs them as data.
-std::vector<std::string> HelpLines();
 
 // A signed 32-bit decimal integer with an optional sign; false for anything else.
 bool ParseInt32(const std::string& text, int32_t& value);

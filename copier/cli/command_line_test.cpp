@@ -1,5 +1,6 @@
 #include "copier/cli/command_line.h"
 #include "copier/cli/copy_driver.h"
+#include "copier/cli/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -28,9 +28,6 @@ inline constexpr int kExitNoLibrary = 3;
 // Stopped by Ctrl+C, a termination request or the console's closing (128 + SIGINT, as shells report it).
 inline constexpr int kExitStopped = 130;
 
-// "1 hour 2 min 3 sec 456 msec (3723456 msec)": the non-zero units, then the total.
-std::string FormatElapsed(uint32_t milliseconds);
-
 // The receiver events the driver listens to; the receiver port calls these methods.
 class TEventHandler {
  public:
@@ -77,10 +74,6 @@ struct CopyEnvironment {
 // The date filter (/D): true when the packed stamp lies on first_day (a day number) or later;
 // a stamp that is no calendar date counts as older than any day.
 bool StampedOnOrAfter(uint32_t packed, int64_t first_day);
-
-// Why the receiver library could not be used, for the error stream: the loader's own reason
-// for a library that exists but cannot be loaded, else where it was looked for.
-std::string LibraryCause(const CopyEnvironment& env);
 
 // Runs one copy with settings that ParseCommandLine accepted or refused; returns the exit status.
 int RunCopy(RunSettings settings, const CopyEnvironment& env);

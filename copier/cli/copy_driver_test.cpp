@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "copier/cli/copy_driver_fixture.h"
+#include "copier/cli/messages.h"
+#include "copier/cli/progress.h"
 
 namespace copier {
 namespace {

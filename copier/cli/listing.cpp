@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
+#include "copier/cli/receiver_start.h"
 #include "copier/names/names.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
 namespace {
 
-constexpr int32_t kAllEntries = 63;
-constexpr uint32_t kWaitSliceMs = 100;
+constexpr int32_t kAllEntries = platform::kFaAnyFile;
 constexpr int32_t kNothingMatched = pvr::kFindNoMoreFiles;
 
 struct Item {
@@ -31,35 +31,14 @@ std::string Plural(int64_t n, const char* one, const char* many) {
 // The receiver side: detection as for a copy, then one search.
 class ReceiverLister {
  public:
-  explicit ReceiverLister(const CopyEnvironment& env) : env_(env), handler_(*env.console) {}
+  explicit ReceiverLister(const CopyEnvironment& env) : env_(env) {}
 
   // kExitOk when connected; otherwise the run's exit status, after a message.
   int Connect() {
-    platform::Console& console = *env_.console;
-    try {
-      port_ = env_.makeReceiver(handler_);
-      if (!port_) throw std::runtime_error("no receiver");
-    } catch (const std::exception& e) {
-      console.Print("Initalization error.");
-      Cause(e.what());
-      return kExitFailed;
-    }
-    if (!port_->DllLoaded()) {
-      console.Print("Can not find PVRUSB.DLL.");
-      if (env_.errors != nullptr && !env_.libraryFile.empty()) env_.errors->Print(LibraryCause(env_));
-      return kExitNoLibrary;
-    }
-    try {
-      port_->StartDeviceNotification();
-      while (!port_->Connected()) {
-        port_->ProcessMessages();
-        if (!port_->Connected()) port_->WaitForMessage(kWaitSliceMs);
-      }
-    } catch (const std::exception& e) {
-      console.Print("Internal error.");
-      Cause(e.what());
-      return kExitFailed;
-    }
+    if (!CreateReceiver(env_, handler_, port_)) return kExitFailed;
+    if (!ReceiverLibraryLoaded(env_, *port_)) return kExitNoLibrary;
+    // A listing waits for the receiver without a stop request ending the wait.
+    if (WaitForReceiver(env_, *port_, nullptr) != WaitResult::kConnected) return kExitFailed;
     return kExitOk;
   }
 
@@ -68,19 +47,14 @@ class ReceiverLister {
     std::vector<ListedEntry> entries;
     const int32_t code = port_->SearchReceiver(path, kAllEntries, entries);
     for (const ListedEntry& e : entries) {
-      items.push_back({e.Name, static_cast<uint32_t>(e.Time), (e.Attr & 16) != 0, e.Size});
+      items.push_back({e.Name, static_cast<uint32_t>(e.Time), (e.Attr & platform::kFaDirectory) != 0, e.Size});
     }
     return code;
   }
 
  private:
-  // The cause behind a fixed result line, on the error stream.
-  void Cause(const std::string& why) const {
-    if (env_.errors != nullptr) env_.errors->Print("boxferry: " + why);
-  }
-
   const CopyEnvironment& env_;
-  TEventHandler handler_;
+  std::unique_ptr<TEventHandler> handler_;
   std::unique_ptr<ReceiverPort> port_;
 };
 

@@ -33,4 +33,21 @@ std::string FormatProgress(int64_t done, int64_t total, int64_t moved, uint32_t 
   return text;
 }
 
+std::string FormatElapsed(uint32_t milliseconds) {
+  std::string text;
+  uint32_t rest = milliseconds;
+  const uint32_t hours = rest / 1000 / 60 / 60;
+  if (hours > 0) text += std::to_string(hours) + " hour ";
+  rest -= hours * 3600000;
+  const uint32_t minutes = rest / 60000;
+  if (minutes > 0) text += std::to_string(minutes) + " min ";
+  rest -= minutes * 60000;
+  const uint32_t seconds = rest / 1000;
+  if (seconds > 0) text += std::to_string(seconds) + " sec ";
+  rest -= seconds * 1000;
+  if (rest > 0) text += std::to_string(rest) + " msec ";
+  text += "(" + std::to_string(milliseconds) + " msec)";
+  return text;
+}
+
 }  // namespace copier

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "copier/cli/command_line.h"
+#include "copier/cli/messages.h"
 #include "platform/fakes/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

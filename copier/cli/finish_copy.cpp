@@ -1,0 +1,46 @@
+// The end of a PC destination's copy: its size checked, the source's date and time and the
+// replaced file's protection given, and the final name taken.
+#include "copier/cli/copy_run.h"
+
+#include <exception>
+
+#include "copier/names/names.h"
+#include "platform/pc_dir.h"
+
+namespace copier {
+
+// Gives a PC destination its final name once its size shows the whole copy there (at
+// least the bytes expected); the neighbour file stays when that fails. Receiver files are
+// written under their names.
+bool CopyDriver::Finish(std::unique_ptr<CopyStream>& dest, const std::string& write_path,
+                        const std::string& dest_path, int64_t expected) {
+  if (write_path == dest_path) return true;
+  int64_t size = -1;
+  try {
+    if (!dest) dest = receiver_->OpenStream(write_path, kOpenReadExclusive);
+    if (dest) size = dest->GetSize64();
+  } catch (const std::exception&) {
+    size = -1;
+  }
+  dest.reset();
+  if (size < expected) {
+    return Failed(Shown(write_path) + " holds " + (size < 0 ? std::string("no readable size") : std::to_string(size) + " Bytes") +
+                  " where " + std::to_string(expected) + " Bytes were written");
+  }
+  std::string reason;
+  // The copy carries the source's date and time, as the library's transfers do.
+  const auto stamp = stamps_.find(ExtractFileName(current_source_, source_receiver_ ? kReceiverSeparators
+                                                                                      : platform::PcPathSeparators()));
+  if (stamp != stamps_.end() && stamp->second != 0) receiver_->SetPcFileTime(write_path, stamp->second, reason);
+  // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
+  if (!receiver_->KeepProtection(dest_path, write_path, reason)) {
+    return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + reason);
+  }
+  if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
+  progress_.Erase();
+  console_.Print("");
+  console_.Write("Can not rename " + Shown(write_path) + ": " + reason);
+  return false;
+}
+
+}  // namespace copier
