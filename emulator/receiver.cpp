@@ -10,7 +10,6 @@
 
 #include "emulator/os.h"
 #include "platform/native_path.h"
-#include "platform/pc_dir.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/window.h"
 #include "pvrusb/wire.h"
@@ -490,7 +489,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
         break;
       }
       writeReadOnly_ =
-          ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & platform::kFaReadOnly) != 0;
+          ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & pvrusb::kAttrReadOnly) != 0;
       filePath_ = filePath_.parent_path() / platform::NativePath(name);
       if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
       file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
