@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/native_path.h"
 #include "emulator/receiver.h"
+#include "platform/native_path.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 

@@ -1,6 +1,8 @@
 // How the library reaches the copier's window (StartPnpNotice, UsbTaskFileSend,
-// UsbTaskFileReceive take its handle): an HWND on Windows and a PostableWindow* elsewhere.
-// The library may post from any thread of its own.
+// UsbTaskFileReceive take its handle): an HWND on Windows; elsewhere a pointer to the
+// copier's poster (a table of post, retain and release functions the library calls with the
+// handle itself; posting a kWmDeviceChange copies the block lParam points to). The library
+// may post from any thread of its own.
 //
 // It posts two kinds of message:
 // - kWmDeviceChange with wParam kDbtDeviceArrival or kDbtDeviceRemoveComplete and lParam
@@ -18,15 +20,6 @@ namespace pvrusb {
 // The window messages (the system's WM_DEVICECHANGE and WM_COMMAND numbers).
 inline constexpr uint32_t kWmDeviceChange = 537;
 inline constexpr uint32_t kWmCommand = 273;
-
-// The window handle on systems without native window handles: the library posts through
-// post from any thread and holds the handle with retain/release while it may post. Posting
-// a kWmDeviceChange copies the block lParam points to (its first 32-bit field is its size).
-struct PostableWindow {
-  int32_t (*post)(PostableWindow* self, uint32_t msg, uintptr_t wparam, intptr_t lparam);
-  void (*retain)(PostableWindow* self);
-  void (*release)(PostableWindow* self);
-};
 
 inline constexpr uint32_t kDbtDeviceArrival = 0x8000;
 inline constexpr uint32_t kDbtDeviceRemoveComplete = 0x8004;

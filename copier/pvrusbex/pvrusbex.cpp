@@ -1,7 +1,5 @@
 #include "copier/pvrusbex/pvrusbex.h"
 
-#include <cstddef>
-
 #include "platform/dynlib.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
@@ -18,14 +16,10 @@ const char* const kPvrUsbEntryNames[kPvrUsbEntryCount] = {
 
 namespace {
 
-// The contract names the window messages, the window handle and the attribute bits on its
-// own; the copier hands the library the platform's, so both must be the same.
+// The contract names the window messages and the attribute bits on its own; the copier
+// hands the library the platform's, so both must be the same.
 static_assert(pvrusb::kWmDeviceChange == platform::kWmDeviceChange);
 static_assert(pvrusb::kWmCommand == platform::kWmCommand);
-static_assert(sizeof(pvrusb::PostableWindow) == sizeof(platform::PostableWindow));
-static_assert(offsetof(pvrusb::PostableWindow, post) == offsetof(platform::PostableWindow, post));
-static_assert(offsetof(pvrusb::PostableWindow, retain) == offsetof(platform::PostableWindow, retain));
-static_assert(offsetof(pvrusb::PostableWindow, release) == offsetof(platform::PostableWindow, release));
 static_assert(pvrusb::kAttrReadOnly == platform::kFaReadOnly && pvrusb::kAttrHidden == platform::kFaHidden &&
               pvrusb::kAttrSysFile == platform::kFaSysFile && pvrusb::kAttrVolumeId == platform::kFaVolumeId &&
               pvrusb::kAttrDirectory == platform::kFaDirectory && pvrusb::kAttrArchive == platform::kFaArchive);
