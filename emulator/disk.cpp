@@ -6,12 +6,10 @@
 
 #include "emulator/os.h"
 #include "platform/native_path.h"
-#include "platform/pc_dir.h"
+#include "pvrusb/mjd.h"
 
 namespace pvrsim {
 namespace {
-
-constexpr std::chrono::sys_days kMjdEpoch{std::chrono::year{1858} / std::chrono::November / 17};
 
 void FillTime(Entry& e, std::filesystem::file_time_type when, ByteOrder order) {
   const auto sys = std::chrono::file_clock::to_sys(when);
@@ -50,12 +48,12 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 int32_t MjdFromDate(int year, int month, int day) {
   using namespace std::chrono;
   const sys_days d{std::chrono::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
-  return static_cast<int32_t>((d - kMjdEpoch).count());
+  return static_cast<int32_t>((d - pvrusb::kMjdEpoch).count());
 }
 
 void DateFromMjd(int32_t mjd, int& year, int& month, int& day, int& weekday) {
   using namespace std::chrono;
-  const sys_days d = kMjdEpoch + days{mjd};
+  const sys_days d = pvrusb::kMjdEpoch + days{mjd};
   const year_month_day ymd{d};
   year = static_cast<int>(ymd.year());
   month = static_cast<int>(static_cast<unsigned>(ymd.month()));
@@ -94,7 +92,7 @@ Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
   FillName(e, Replaced(platform::NarrowPath(item.path().filename()), kHostSlash, "/"));
   const auto perms = item.status(ec).permissions();
   const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
-  const uint32_t attr = readOnly ? platform::kFaReadOnly : 0;
+  const uint32_t attr = readOnly ? pvrusb::kAttrReadOnly : 0;
   Store32(&e[pvrusb::kEntryAttrOffset], attr << pvrusb::kEntryAttrShift, order);
   return e;
 }

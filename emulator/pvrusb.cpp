@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "emulator/disk.h"
 #include "emulator/receiver.h"
@@ -110,3 +111,9 @@ int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* recei
 }
 
 }  // extern "C"
+
+// Every entry point of the list is defined here with the list's signature.
+#define PVRSIM_CHECK_ENTRY(ret, name, params) \
+  static_assert(std::is_same_v<decltype(&::name), Pvr##name##Fn>, #name " differs from the list");
+PVRUSB_ENTRY_POINTS(PVRSIM_CHECK_ENTRY)
+#undef PVRSIM_CHECK_ENTRY

@@ -1,5 +1,7 @@
-// The emulated receiver behind the library's entry points: settings from the environment,
-// the command and reply packets, faults, trace, and the background transfer tasks.
+// The emulated receiver behind the library's entry points. Its members live by job:
+// receiver.cpp (session and device life cycle), settings.cpp, hotplug.cpp (the watcher
+// thread), commands.cpp (command handling), reply_queue.cpp, faults.cpp, trace.cpp and
+// tasks.cpp (the background transfer threads).
 #pragma once
 
 #include <atomic>
@@ -15,22 +17,9 @@
 #include <vector>
 
 #include "emulator/disk.h"
+#include "emulator/settings.h"
 
 namespace pvrsim {
-
-struct Settings {
-  std::filesystem::path disk;  // PVRSIM_DISK; empty: never attached
-  uint64_t crcEvery = 0;       // every Nth reply carries a wrong check value
-  uint64_t dropEvery = 0;      // every Nth reply is lost
-  std::optional<uint64_t> unplugAfter;  // file-data bytes until the receiver is removed
-  std::optional<uint64_t> unplugAt;     // the receiver is removed when this command arrives
-  uint64_t dataDelayMs = 0;             // each block of file data takes this long (a slow cable)
-  ByteOrder order = ByteOrder::Big;     // PVRSIM_BYTEORDER
-  size_t listPartEntries = 574;          // entries per listing part (PVRSIM_LIST_PART)
-  std::string trace;                     // PVRSIM_TRACE
-};
-
-Settings ReadSettings();
 
 class Receiver {
  public:

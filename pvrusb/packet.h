@@ -28,7 +28,7 @@ inline constexpr int32_t kCmdHddFileEnd = 0x100B;
 // Directory entry, in listings (kCmdHddDirPart) and as the header of a transfer
 // (kCmdHddFileHeader): 16-bit Modified Julian Day, hour, minute, second, type, 64-bit size,
 // the zero-terminated name, and a 32-bit attribute word whose top 8 bits are the entry's
-// attribute bits (the platform's file attribute bits).
+// attribute bits (kAttr*).
 inline constexpr int32_t kEntrySize = 114;
 inline constexpr int32_t kEntryMjdOffset = 0;
 inline constexpr int32_t kEntryHourOffset = 2;
@@ -43,6 +43,13 @@ inline constexpr int32_t kEntryAttrOffset = 110;
 inline constexpr int32_t kEntryAttrShift = 24;
 inline constexpr uint8_t kEntryTypeDirectory = 1;
 inline constexpr uint8_t kEntryTypeFile = 2;
+// The attribute bits of an entry (the PC's file attribute bits).
+inline constexpr uint32_t kAttrReadOnly = 1;
+inline constexpr uint32_t kAttrHidden = 2;
+inline constexpr uint32_t kAttrSysFile = 4;
+inline constexpr uint32_t kAttrVolumeId = 8;
+inline constexpr uint32_t kAttrDirectory = 16;
+inline constexpr uint32_t kAttrArchive = 32;
 
 // Transfer request (kCmdHddFileSend): direction byte, 16-bit path length + 1, the path with
 // its zero, then the 64-bit start offset.

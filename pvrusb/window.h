@@ -1,6 +1,8 @@
 // How the library reaches the copier's window (StartPnpNotice, UsbTaskFileSend,
-// UsbTaskFileReceive take its handle): the platform's window handle, an HWND on Windows and
-// a platform::PostableWindow* elsewhere. The library may post from any thread of its own.
+// UsbTaskFileReceive take its handle): an HWND on Windows; elsewhere a pointer to the
+// copier's poster (a table of post, retain and release functions the library calls with the
+// handle itself; posting a kWmDeviceChange copies the block lParam points to). The library
+// may post from any thread of its own.
 //
 // It posts two kinds of message:
 // - kWmDeviceChange with wParam kDbtDeviceArrival or kDbtDeviceRemoveComplete and lParam
@@ -13,13 +15,11 @@
 
 #include <cstdint>
 
-#include "platform/message_window.h"
-
 namespace pvrusb {
 
-using platform::kWmCommand;
-using platform::kWmDeviceChange;
-using platform::PostableWindow;
+// The window messages (the system's WM_DEVICECHANGE and WM_COMMAND numbers).
+inline constexpr uint32_t kWmDeviceChange = 537;
+inline constexpr uint32_t kWmCommand = 273;
 
 inline constexpr uint32_t kDbtDeviceArrival = 0x8000;
 inline constexpr uint32_t kDbtDeviceRemoveComplete = 0x8004;

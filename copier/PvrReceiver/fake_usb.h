@@ -17,6 +17,7 @@
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 #include "platform/fakes/clock.h"
+#include "pvrusb/mjd.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
@@ -39,10 +40,6 @@ struct SentCommand {
   int32_t code = 0;
   std::vector<uint8_t> data;
 };
-
-inline std::chrono::sys_days kMjdEpoch() {
-  return std::chrono::sys_days{std::chrono::year{1858} / std::chrono::November / 17};
-}
 
 enum class Fault { None, BadCheck, Drop, ShortLength, TinyLength };
 
@@ -91,7 +88,7 @@ class FakeUsb {
     e.Get32bit = [](const void* p) { return pvrusb::Load32(static_cast<const uint8_t*>(p)); };
     e.Put32bit = [](void* p, uint32_t v) { pvrusb::Store32(static_cast<uint8_t*>(p), v); };
     e.ExtractMjd = [](int32_t mjd, uint16_t* y, uint8_t* m, uint8_t* d, uint8_t* w) {
-      const std::chrono::sys_days day = kMjdEpoch() + std::chrono::days{mjd};
+      const std::chrono::sys_days day = pvrusb::kMjdEpoch + std::chrono::days{mjd};
       const std::chrono::year_month_day ymd{day};
       *y = static_cast<uint16_t>(static_cast<int>(ymd.year()));
       *m = static_cast<uint8_t>(static_cast<unsigned>(ymd.month()));
@@ -101,7 +98,7 @@ class FakeUsb {
     };
     e.MakeMjd = [](int32_t year, int32_t month, int32_t day) {
       const std::chrono::sys_days d{std::chrono::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
-      return static_cast<int32_t>((d - kMjdEpoch()).count());
+      return static_cast<int32_t>((d - pvrusb::kMjdEpoch).count());
     };
     e.UsbTaskFileSend = [](const char* r, const char* p, void* w, int32_t msg) {
       current->tasks.push_back("send " + std::string(r) + " <- " + p + " msg " + std::to_string(msg));

@@ -17,37 +17,18 @@ namespace pvrusbex {
 // The library's base name; the platform turns it into libpvrusb.so or PVRUSB.DLL.
 inline constexpr const char* kPvrUsbBaseName = "pvrusb";
 
-// The 25 entry points, in resolution order. A name the library lacks stays null.
+// The entry points, one pointer per name of the list, in resolution order. A name the
+// library lacks stays null.
 struct TPvrUsbEntries {
-  PvrInitDeviceFn InitDevice = nullptr;
-  PvrDeviceArrivalFn DeviceArrival = nullptr;
-  PvrDeviceRemovalFn DeviceRemoval = nullptr;
-  PvrGetDeviceVidPidFn GetDeviceVidPid = nullptr;
-  PvrStartPnpNoticeFn StartPnpNotice = nullptr;
-  PvrTryDeviceOpenFn TryDeviceOpen = nullptr;
-  PvrGetDeviceVersionFn GetDeviceVersion = nullptr;
-  PvrUsbWriteFn UsbWrite = nullptr;
-  PvrUsbReadFn UsbRead = nullptr;
-  PvrUsbCommandSendFn UsbCommandSend = nullptr;
-  PvrGetCrc16Fn GetCrc16 = nullptr;
-  PvrGet16bitFn Get16bit = nullptr;
-  PvrPut16bitFn Put16bit = nullptr;
-  PvrGet24bitFn Get24bit = nullptr;
-  PvrPut24bitFn Put24bit = nullptr;
-  PvrGet32bitFn Get32bit = nullptr;
-  PvrPut32bitFn Put32bit = nullptr;
-  PvrExtractMjdFn ExtractMjd = nullptr;
-  PvrMakeMjdFn MakeMjd = nullptr;
-  PvrUsbTaskFileSendFn UsbTaskFileSend = nullptr;
-  PvrUsbTaskFileSendPosiFn UsbTaskFileSendPosi = nullptr;
-  PvrUsbTaskGetPercentFn UsbTaskGetPercent = nullptr;
-  PvrUsbTaskCancelFn UsbTaskCancel = nullptr;
-  PvrUsbTaskFileReceiveFn UsbTaskFileReceive = nullptr;
-  PvrUsbTaskFileReceivePosiFn UsbTaskFileReceivePosi = nullptr;
+#define PVRUSBEX_ENTRY_SLOT(ret, name, params) Pvr##name##Fn name = nullptr;
+  PVRUSB_ENTRY_POINTS(PVRUSBEX_ENTRY_SLOT)
+#undef PVRUSBEX_ENTRY_SLOT
 };
 
-// The names in resolution order (25 of them).
-extern const char* const kPvrUsbEntryNames[25];
+inline constexpr int kPvrUsbEntryCount = PVRUSB_ENTRY_POINT_COUNT;
+
+// The names in resolution order.
+extern const char* const kPvrUsbEntryNames[kPvrUsbEntryCount];
 
 // The loaded library with its entry points. Tests fill the entries with fakes directly.
 class TPvrUsb : public TPvrUsbEntries {

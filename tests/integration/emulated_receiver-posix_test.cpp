@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "copier/PvrReceiver/PvrFileStream.h"
@@ -183,20 +184,12 @@ TEST_F(Emulated, BindingResolvesAllEntryPoints) {
   ASSERT_TRUE(usb.Load(kLibrary));
   const pvrusbex::TPvrUsbEntries& e = usb;
   const void* const pointers[] = {
-      reinterpret_cast<const void*>(e.InitDevice), reinterpret_cast<const void*>(e.DeviceArrival),
-      reinterpret_cast<const void*>(e.DeviceRemoval), reinterpret_cast<const void*>(e.GetDeviceVidPid),
-      reinterpret_cast<const void*>(e.StartPnpNotice), reinterpret_cast<const void*>(e.TryDeviceOpen),
-      reinterpret_cast<const void*>(e.GetDeviceVersion), reinterpret_cast<const void*>(e.UsbWrite),
-      reinterpret_cast<const void*>(e.UsbRead), reinterpret_cast<const void*>(e.UsbCommandSend),
-      reinterpret_cast<const void*>(e.GetCrc16), reinterpret_cast<const void*>(e.Get16bit),
-      reinterpret_cast<const void*>(e.Put16bit), reinterpret_cast<const void*>(e.Get24bit),
-      reinterpret_cast<const void*>(e.Put24bit), reinterpret_cast<const void*>(e.Get32bit),
-      reinterpret_cast<const void*>(e.Put32bit), reinterpret_cast<const void*>(e.ExtractMjd),
-      reinterpret_cast<const void*>(e.MakeMjd), reinterpret_cast<const void*>(e.UsbTaskFileSend),
-      reinterpret_cast<const void*>(e.UsbTaskFileSendPosi), reinterpret_cast<const void*>(e.UsbTaskGetPercent),
-      reinterpret_cast<const void*>(e.UsbTaskCancel), reinterpret_cast<const void*>(e.UsbTaskFileReceive),
-      reinterpret_cast<const void*>(e.UsbTaskFileReceivePosi)};
-  for (size_t i = 0; i < 25; ++i) EXPECT_NE(pointers[i], nullptr) << pvrusbex::kPvrUsbEntryNames[i];
+#define EMULATED_ENTRY_POINTER(ret, name, params) reinterpret_cast<const void*>(e.name),
+      PVRUSB_ENTRY_POINTS(EMULATED_ENTRY_POINTER)
+#undef EMULATED_ENTRY_POINTER
+  };
+  static_assert(std::size(pointers) == pvrusbex::kPvrUsbEntryCount);
+  for (size_t i = 0; i < std::size(pointers); ++i) EXPECT_NE(pointers[i], nullptr) << pvrusbex::kPvrUsbEntryNames[i];
   usb.Unload();
   EXPECT_FALSE(usb.PvrUsbLoaded());
   EXPECT_EQ(usb.UsbRead, nullptr);

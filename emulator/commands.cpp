@@ -1,0 +1,292 @@
+// The receiver's command handling: listings, deletes, reads and writes of files packet by
+// packet.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "emulator/receiver.h"
+#include "platform/native_path.h"
+#include "pvrusb/packet.h"
+#include "pvrusb/wire.h"
+
+namespace pvrsim {
+
+using namespace pvrusb;  // the command codes and the entry layout
+
+namespace {
+
+std::string PathText(const uint8_t* data, size_t length) {
+  const auto* text = reinterpret_cast<const char*>(data);
+  return std::string(text, strnlen(text, length));
+}
+
+// A path as a command carries it: not empty, its one zero byte the last of the data.
+bool WellFormedPath(const uint8_t* data, size_t length) {
+  return data != nullptr && length >= 2 && data[length - 1] == 0 &&
+         strnlen(reinterpret_cast<const char*>(data), length) == length - 1;
+}
+
+std::string LastComponent(const std::string& path) {
+  const size_t at = path.rfind('\\');
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+}  // namespace
+
+void Receiver::SendNextBlock() {
+  // The block is read straight into its packet: header (8), block offset (8), bytes.
+  std::vector<uint8_t> packet = TakePacketBuffer(16 + kBlock);
+  file_.read(reinterpret_cast<char*>(packet.data() + 16), static_cast<std::streamsize>(kBlock));
+  const auto got = static_cast<uint64_t>(file_.gcount());
+  if (got == 0) {
+    RecyclePacketBuffer(std::move(packet));
+    state_ = State::ReadEnd;
+    Reply(kCmdHddFileEnd);
+    return;
+  }
+  packet.resize(16 + got);
+  Store64(&packet[8], fileOffset_, settings_.order);
+  fileOffset_ += got;
+  state_ = State::ReadData;
+  SendPacket(kCmdHddFileData, std::move(packet));
+  CountData(got);
+}
+
+void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
+  // Direction, path length (terminating zero included), path, 64-bit offset: nothing more.
+  if (length < 13) return ReplyFail();
+  const uint8_t direction = data[0];
+  const size_t pathSpace = Load16(data + 1, settings_.order);
+  if (pathSpace < 2 || 3 + pathSpace + 8 != static_cast<size_t>(length) || !WellFormedPath(data + 3, pathSpace)) {
+    return ReplyFail();
+  }
+  const std::string path = PathText(data + 3, pathSpace);
+  const uint64_t offset = Load64(data + 3 + pathSpace, settings_.order);
+  const auto target = MapPath(settings_.disk, path);
+  std::error_code ec;
+  if (!target) return ReplyFail();
+  filePath_ = *target;
+  fileOffset_ = offset;
+  if (direction == 1) {
+    if (!std::filesystem::is_regular_file(filePath_, ec)) return ReplyFail();
+    file_.open(filePath_, std::ios::in | std::ios::binary);
+    if (!file_) return ReplyFail();
+    file_.seekg(static_cast<std::streamoff>(offset));
+    if (!file_) {
+      file_.clear();
+      file_.seekg(0, std::ios::end);
+    }
+    const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec), settings_.order);
+    state_ = State::ReadHeader;
+    Reply(kCmdHddFileHeader, header.data(), header.size());
+    return;
+  }
+  if (direction == 0) {
+    if (!std::filesystem::is_directory(filePath_.parent_path(), ec) || std::filesystem::is_directory(filePath_, ec)) {
+      return ReplyFail();
+    }
+    state_ = State::WriteHeader;
+    writeEnd_ = offset;
+    writeOffset_ = offset;
+    writeName_ = LastComponent(path);
+    Reply(kCmdSuccess);
+    return;
+  }
+  ReplyFail();
+}
+
+int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A packet holds at most kMaxCommandData bytes of data; more cannot be sent at all.
+  if (!open_ || unplugged_ || length < 0 || static_cast<size_t>(length) > kMaxCommandData ||
+      (length > 0 && data == nullptr)) {
+    return 0;
+  }
+  ++commands_;
+  if (settings_.unplugAt && commands_ >= *settings_.unplugAt) {
+    Unplug();
+    return 0;
+  }
+  Trace("recv", command, static_cast<size_t>(length));
+  std::error_code ec;
+  const auto size = static_cast<size_t>(length);
+  // Commands that carry no data must carry none.
+  if ((command == kCmdSuccess || command == kCmdCancel || command == kCmdHddFileEnd) && length != 0) {
+    pending_.clear();
+    state_ = State::Idle;
+    file_ = std::fstream();
+    ReplyFail();
+    return 1;
+  }
+  switch (command) {
+    case kCmdTurbo:
+      pending_.clear();
+      if (length != 4 || data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] > 1) {
+        ReplyFail();
+      } else {
+        turbo_ = data[3] != 0;
+        Reply(kCmdSuccess);
+      }
+      break;
+    case kCmdHddDir: {
+      pending_.clear();
+      state_ = State::Idle;
+      file_ = std::fstream();
+      if (!WellFormedPath(data, size)) {
+        ReplyFail();
+        break;
+      }
+      const auto folder = MapPath(settings_.disk, PathText(data, size));
+      if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+        ReplyFail();
+        break;
+      }
+      std::vector<Entry> entries;
+      if (std::filesystem::weakly_canonical(*folder, ec) != std::filesystem::weakly_canonical(settings_.disk, ec)) {
+        entries.push_back(MakeParentEntry(*folder, settings_.order));
+      }
+      for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) {
+        entries.push_back(MakeEntry(item, settings_.order));
+      }
+      listParts_.clear();
+      for (size_t at = 0; at < entries.size(); at += settings_.listPartEntries) {
+        std::vector<uint8_t> part;
+        for (size_t i = at; i < entries.size() && i < at + settings_.listPartEntries; ++i) {
+          part.insert(part.end(), entries[i].begin(), entries[i].end());
+        }
+        listParts_.push_back(std::move(part));
+      }
+      nextPart_ = 0;
+      state_ = State::Listing;
+      [[fallthrough]];
+    }
+    case kCmdSuccess:
+      if (state_ == State::Listing) {
+        if (nextPart_ < listParts_.size()) {
+          const std::vector<uint8_t>& part = listParts_[nextPart_++];
+          Reply(kCmdHddDirPart, part.data(), part.size());
+        } else {
+          state_ = State::Idle;
+          Reply(kCmdHddDirEnd);
+        }
+      } else if (state_ == State::ReadHeader || state_ == State::ReadData) {
+        SendNextBlock();
+      } else if (state_ == State::ReadEnd) {
+        state_ = State::Idle;  // the end was acknowledged; nothing more to say
+        file_ = std::fstream();
+      }
+      break;
+    case kCmdCancel:
+      state_ = State::Idle;
+      file_ = std::fstream();
+      Reply(kCmdSuccess);
+      break;
+    case kCmdFail:
+      state_ = State::Idle;  // the PC gave up the transfer; no reply when it says why
+      file_ = std::fstream();
+      if (length != 4) ReplyFail();
+      break;
+    case kCmdHddDelete: {
+      pending_.clear();
+      state_ = State::Idle;
+      const auto target = WellFormedPath(data, size) ? MapPath(settings_.disk, PathText(data, size)) : std::nullopt;
+      if (target && std::filesystem::is_regular_file(*target, ec) && std::filesystem::remove(*target, ec)) {
+        Reply(kCmdSuccess);
+      } else {
+        ReplyFail();
+      }
+      break;
+    }
+    case kCmdHddFileSend:
+      pending_.clear();
+      state_ = State::Idle;
+      file_ = std::fstream();
+      HandleTransferRequest(data, length);
+      break;
+    case kCmdHddFileHeader: {
+      // The header describes the file being written: its own name (the request's), a file
+      // entry, a size that reaches the offset the write starts at (writes leave no gap), a
+      // real time of day, and byte 109 zero.
+      const bool shaped = state_ == State::WriteHeader && size == kEntrySize && data[pvrusb::kEntryNameEnd] == 0 &&
+                          data[pvrusb::kEntryTypeOffset] == pvrusb::kEntryTypeFile;
+      const std::string name =
+          shaped ? PathText(data + pvrusb::kEntryNameOffset, pvrusb::kEntryAttrOffset - pvrusb::kEntryNameOffset)
+                 : std::string();
+      writeTime_ = shaped ? HeaderTime(data, settings_.order) : std::nullopt;
+      if (!shaped || name != writeName_ || Load64(data + pvrusb::kEntrySizeOffset, settings_.order) < writeOffset_ || !writeTime_) {
+        state_ = State::Idle;
+        ReplyFail();
+        break;
+      }
+      writeReadOnly_ =
+          ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & pvrusb::kAttrReadOnly) != 0;
+      filePath_ = filePath_.parent_path() / platform::NativePath(name);
+      if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
+      file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
+      if (!file_) {
+        state_ = State::Idle;
+        ReplyFail();
+        break;
+      }
+      state_ = State::WriteData;
+      Reply(kCmdSuccess);
+      break;
+    }
+    case kCmdHddFileData: {
+      // Blocks follow each other without gaps or overlaps, from the request's offset on.
+      if (state_ != State::WriteData || length <= 8 || Load64(data, settings_.order) != writeOffset_) {
+        state_ = State::Idle;
+        file_ = std::fstream();
+        ReplyFail();
+        break;
+      }
+      const uint64_t at = Load64(data, settings_.order);
+      const auto n = static_cast<uint64_t>(length - 8);
+      file_.seekp(static_cast<std::streamoff>(at));
+      file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
+      if (!file_) {
+        state_ = State::Idle;
+        ReplyFail();
+        break;
+      }
+      writeEnd_ = std::max(writeEnd_, at + n);
+      writeOffset_ = at + n;
+      Reply(kCmdSuccess);
+      CountData(n);
+      break;
+    }
+    case kCmdHddFileEnd:
+      if (state_ != State::WriteData) {
+        state_ = State::Idle;
+        ReplyFail();
+        break;
+      }
+      FinishWrite();
+      state_ = State::Idle;
+      Reply(kCmdSuccess);
+      break;
+    default:
+      ReplyFail();
+      break;
+  }
+  return 1;
+}
+
+// The file ends where the write ended, with the header's time and read-only bit.
+void Receiver::FinishWrite() {
+  std::error_code ec;
+  file_.close();
+  std::filesystem::resize_file(filePath_, writeEnd_, ec);
+  if (writeTime_) std::filesystem::last_write_time(filePath_, *writeTime_, ec);
+  if (writeReadOnly_) {
+    std::filesystem::permissions(filePath_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, ec);
+  }
+}
+
+}  // namespace pvrsim
