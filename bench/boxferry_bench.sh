@@ -201,7 +201,7 @@ cpu_ms() {
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 bench_compare() {
-  local base this work b i p p2r_base="" r2p_base="" p2r_this="" r2p_this="" r label
+  local base this work b i p p2r_base="" r2p_base="" p2r_this="" r2p_this="" r label dd_ms=""
   base=$(baseline_bin)
   this=$(dirname "$bin")
   work=$(mktemp -d /dev/shm/boxferry_bench_compare.XXXXXX)
@@ -222,22 +222,29 @@ bench_compare() {
       cmp "$work/pc/big.rec" "$work/back/big.rec"
       if [ "$label" = base ]; then p2r_base+="$p "; r2p_base+="$r "; else p2r_this+="$p "; r2p_this+="$r "; fi
     done
+    # The floor of a copy through a buffer: the kernel reads the file into it and writes it out.
+    rm -f "$work/back/dd.rec"
+    sync
+    dd_ms+="$(cpu_ms dd if="$work/pc/big.rec" of="$work/back/dd.rec" bs=2M status=none) "
   done
   rm -rf "$work"
   unset PVRSIM_DISK
   echo "PC to receiver, CPU ms: baseline $p2r_base; this build $p2r_this"
   echo "receiver to PC, CPU ms: baseline $r2p_base; this build $r2p_this"
+  echo "dd bs=2M, CPU ms: $dd_ms"
   echo
   echo "$mib MiB file on tmpfs, CPU time (user + system, emulator included), median of $runs runs, builds in turns:"
   echo
   echo "| Copy | Baseline ms/MiB | This build ms/MiB | This/baseline |"
   echo "|---|---|---|---|"
-  local pb pt rb rt
+  local pb pt rb rt dm
   pb=$(echo "$p2r_base" | median); pt=$(echo "$p2r_this" | median)
   rb=$(echo "$r2p_base" | median); rt=$(echo "$r2p_this" | median)
-  awk -v m="$mib" -v pb="$pb" -v pt="$pt" -v rb="$rb" -v rt="$rt" 'BEGIN {
+  dm=$(echo "$dd_ms" | median)
+  awk -v m="$mib" -v pb="$pb" -v pt="$pt" -v rb="$rb" -v rt="$rt" -v dm="$dm" 'BEGIN {
     printf "| PC to receiver | %.3f | %.3f | %.2f |\n", pb / m, pt / m, (pb > 0 ? pt / pb : 0);
-    printf "| receiver to PC | %.3f | %.3f | %.2f |\n", rb / m, rt / m, (rb > 0 ? rt / rb : 0) }'
+    printf "| receiver to PC | %.3f | %.3f | %.2f |\n", rb / m, rt / m, (rb > 0 ? rt / rb : 0);
+    printf "\nYardstick: dd bs=2M of the same file (the kernel reads it into a buffer and writes it out) %.3f ms/MiB\n", dm / m }'
 }
 
 if [ "${BENCH_ONLY:-}" = compare ]; then
