@@ -63,6 +63,11 @@ PVRSIM_FOLD_TARGET inline __m128i MoveBy() {
   return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
 
+// A 32-bit Windows caller may pass a stack aligned to 4 bytes only; the 16-byte values kept on
+// the stack need 16.
+#if defined(__i386__)
+__attribute__((force_align_arg_pointer))
+#endif
 PVRSIM_FOLD_TARGET uint16_t CrcFold(const uint8_t* data, size_t count) {
   const __m128i k512 = MoveBy<512>();
   const __m128i k384 = MoveBy<384>();
@@ -82,9 +87,9 @@ PVRSIM_FOLD_TARGET uint16_t CrcFold(const uint8_t* data, size_t count) {
   }
   __m128i v = Fold(a, k384, Fold(b, k256, Fold(c, k128, d)));
   for (; at + 16 <= count; at += 16) v = Fold(v, k128, LoadPiece(data + at));
-  alignas(16) uint8_t last[16];
+  uint8_t last[16];
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(v, reverse));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(v, reverse));
   return CrcBytes(CrcBytes(0, last, sizeof last), data + at, count - at);
 }
 
