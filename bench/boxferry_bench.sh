@@ -17,6 +17,14 @@
 # Arguments: the build folder (default build/plain), the size in MiB (default 1024), the
 # number of runs (default 7). Ends with markdown tables of the results. BENCH_ONLY=folders
 # runs only the folder-size figures.
+#
+# BENCH_ONLY=compare puts this build beside a baseline: CPU time (user + system, the emulator
+# included) per MiB of both directions through the emulated receiver, one file on tmpfs, the
+# two builds taking turns run by run, the median of the runs and the ratio this/baseline.
+# BENCH_BASELINE names the baseline: a build folder holding bin/boxferry, or a commit (default:
+# the merge base of HEAD and main), which is checked out as a detached git worktree in
+# build/baseline/<commit>/src and built (boxferry and the library only) in
+# build/baseline/<commit>/build with the plain build's flags; both stay for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/plain}
@@ -162,6 +170,87 @@ bench_folders() {  # buffer switch or ""
     echo "boxferry_bench: folder of $entries, ${buf:-default buffer}: ${folder_rows[-1]}"
   done
 }
+
+# The baseline's bin folder: a build folder given, or a commit checked out and built.
+baseline_bin() {
+  local base=${BENCH_BASELINE:-} commit dir
+  if [ -n "$base" ] && [ -x "$base/bin/boxferry" ]; then
+    (cd "$base/bin" && pwd)
+    return
+  fi
+  commit=$(git rev-parse --short "${base:-$(git merge-base HEAD main)}^{commit}")
+  dir=build/baseline/$commit
+  if [ ! -d "$dir/src" ]; then
+    git worktree add --detach "$dir/src" "$commit" >&2
+  fi
+  if [ ! -x "$dir/build/bin/boxferry" ]; then
+    cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_WERROR=OFF -DKB_TESTS=OFF \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >&2
+    cmake --build "$dir/build" --target boxferry pvrusb >&2
+  fi
+  (cd "$dir/build/bin" && pwd)
+}
+
+# CPU milliseconds (user + system) of one run of a command.
+cpu_ms() {
+  local TIMEFORMAT='%U %S' t
+  t=$({ time "$@" > /dev/null 2> /dev/null; } 2>&1)
+  awk -v t="$t" 'BEGIN { split(t, x, " "); printf "%.0f", (x[1] + x[2]) * 1000 }'
+}
+
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+bench_compare() {
+  local base this work b i p p2r_base="" r2p_base="" p2r_this="" r2p_this="" r label dd_ms=""
+  base=$(baseline_bin)
+  this=$(dirname "$bin")
+  work=$(mktemp -d /dev/shm/boxferry_bench_compare.XXXXXX)
+  works+=("$work")
+  mkdir -p "$work/pc" "$work/back" "$work/disk/DataFiles"
+  export PVRSIM_DISK="$work/disk"
+  head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/pc/big.rec"
+  echo "boxferry_bench: compare $build with $base, $mib MiB on tmpfs, $runs runs each, builds in turns"
+  for ((i = 0; i < runs; i++)); do
+    for b in "$base" "$this"; do
+      label=this
+      [ "$b" = "$base" ] && label=base
+      rm -f "$work/disk/DataFiles/big.rec" "$work/back/big.rec"
+      sync
+      p=$(cpu_ms "$b/boxferry" "$work/pc/big.rec" '#:\DataFiles\')
+      cmp "$work/pc/big.rec" "$work/disk/DataFiles/big.rec"
+      r=$(cpu_ms "$b/boxferry" '#:\DataFiles\big.rec' "$work/back/")
+      cmp "$work/pc/big.rec" "$work/back/big.rec"
+      if [ "$label" = base ]; then p2r_base+="$p "; r2p_base+="$r "; else p2r_this+="$p "; r2p_this+="$r "; fi
+    done
+    # The floor of a copy through a buffer: the kernel reads the file into it and writes it out.
+    rm -f "$work/back/dd.rec"
+    sync
+    dd_ms+="$(cpu_ms dd if="$work/pc/big.rec" of="$work/back/dd.rec" bs=2M status=none) "
+  done
+  rm -rf "$work"
+  unset PVRSIM_DISK
+  echo "PC to receiver, CPU ms: baseline $p2r_base; this build $p2r_this"
+  echo "receiver to PC, CPU ms: baseline $r2p_base; this build $r2p_this"
+  echo "dd bs=2M, CPU ms: $dd_ms"
+  echo
+  echo "$mib MiB file on tmpfs, CPU time (user + system, emulator included), median of $runs runs, builds in turns:"
+  echo
+  echo "| Copy | Baseline ms/MiB | This build ms/MiB | This/baseline |"
+  echo "|---|---|---|---|"
+  local pb pt rb rt dm
+  pb=$(echo "$p2r_base" | median); pt=$(echo "$p2r_this" | median)
+  rb=$(echo "$r2p_base" | median); rt=$(echo "$r2p_this" | median)
+  dm=$(echo "$dd_ms" | median)
+  awk -v m="$mib" -v pb="$pb" -v pt="$pt" -v rb="$rb" -v rt="$rt" -v dm="$dm" 'BEGIN {
+    printf "| PC to receiver | %.3f | %.3f | %.2f |\n", pb / m, pt / m, (pb > 0 ? pt / pb : 0);
+    printf "| receiver to PC | %.3f | %.3f | %.2f |\n", rb / m, rt / m, (rb > 0 ? rt / rb : 0);
+    printf "\nYardstick: dd bs=2M of the same file (the kernel reads it into a buffer and writes it out) %.3f ms/MiB\n", dm / m }'
+}
+
+if [ "${BENCH_ONLY:-}" = compare ]; then
+  bench_compare
+  exit 0
+fi
 
 if [ "${BENCH_ONLY:-}" != folders ]; then
   bench_place "tmpfs" /dev/shm

@@ -16,7 +16,6 @@ namespace pvrsim {
 
 // The packet framing is the contract's.
 using pvrusb::ByteOrder;
-using pvrusb::Crc16;
 using pvrusb::FinishPacket;
 using pvrusb::Load16;
 using pvrusb::Load24;
@@ -27,6 +26,9 @@ using pvrusb::Store16;
 using pvrusb::Store24;
 using pvrusb::Store32;
 using pvrusb::Store64;
+
+// The packets' check value (pvrusb::Crc16's), computed faster where the processor allows.
+uint16_t Crc16(const uint8_t* data, size_t count);
 
 inline constexpr size_t kEntrySize = pvrusb::kEntrySize;
 using Entry = std::array<uint8_t, kEntrySize>;

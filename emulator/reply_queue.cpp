@@ -36,7 +36,10 @@ void Receiver::SendPacket(uint32_t command, std::vector<uint8_t> packet) {
     pending_.emplace_back();
     return;
   }
-  FinishPacket(packet.data(), packet.size(), command, settings_.order);
+  // The header as FinishPacket writes it, with this library's own check value.
+  Store16(&packet[0], static_cast<uint16_t>(packet.size()), settings_.order);
+  Store32(&packet[4], command, settings_.order);
+  Store16(&packet[2], Crc16(&packet[4], packet.size() - 4), settings_.order);
   if (settings_.crcEvery != 0 && replies_ % settings_.crcEvery == 0) packet[3] ^= 0x5A;
   pending_.push_back(std::move(packet));
 }

@@ -256,6 +256,40 @@ TEST_F(Handles, WriteUpdatesOtherHandlesAndTheirReadAhead) {
   EXPECT_EQ(std::string(buffer, 2), "ZZ") << "no stale read-ahead data";
 }
 
+// After a read the handle keeps the last block received, whether the read took it whole (the
+// read ended on a block's end, or at the end of the file) or in part: a read back into that
+// block is served without an exchange and gives the file's bytes.
+struct ReadAheadCase {
+  int64_t start;
+  int32_t first;  // bytes of the first read (blocks of 4 bytes)
+  int64_t back;   // where the second read starts
+  std::string expected;
+};
+
+class ReadAheadKeepsTheLastBlock : public Handles, public ::testing::WithParamInterface<ReadAheadCase> {};
+
+TEST_P(ReadAheadKeepsTheLastBlock, ReadBackIntoItComesFromTheHandle) {
+  const ReadAheadCase& c = GetParam();
+  fake.readBlock = 4;
+  const int32_t h = receiver->FileOpen("\\D\\f.rec", 0);
+  ASSERT_EQ(receiver->FileSeek64(h, c.start, 0), c.start);
+  char buffer[32];
+  ASSERT_GT(receiver->FileRead(h, buffer, c.first), 0);
+  fake.sent.clear();
+  ASSERT_EQ(receiver->FileSeek64(h, c.back, 0), c.back);
+  const auto n = static_cast<int32_t>(c.expected.size());
+  ASSERT_EQ(receiver->FileRead(h, buffer, n), n);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), c.expected);
+  EXPECT_EQ(fake.Count(0x1008), 0) << "served from the handle's last block";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadAheadKeepsTheLastBlock,
+                         ::testing::Values(ReadAheadCase{0, 8, 4, "4567"},         // ends on a block's end
+                                           ReadAheadCase{0, 32, 16, "ghij"},       // ends at the file's end
+                                           ReadAheadCase{0, 6, 4, "4567"},         // ends inside a block
+                                           ReadAheadCase{2, 4, 4, "4567"},         // starts inside a block
+                                           ReadAheadCase{0, 1, 0, "0123"}));       // one byte
+
 TEST_F(Handles, CreateMakesAnEmptyFileAndReplacesAnExistingOne) {
   const int32_t h = receiver->FileCreate("#:\\D\\f.rec");
   ASSERT_GT(h, 0);

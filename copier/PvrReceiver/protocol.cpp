@@ -214,14 +214,24 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
+  // A data block taken whole into dest is copied into the read-ahead buffer only when no
+  // other block follows it: ahead always ends up holding the last block received.
+  const uint8_t* lastBlockInDest = nullptr;
+  const auto keepLastBlock = [&] {
+    if (lastBlockInDest == nullptr) return;
+    std::memcpy(ahead.Buffer.data(), lastBlockInDest, static_cast<size_t>(ahead.BufferLength));
+    lastBlockInDest = nullptr;
+  };
   for (;;) {
     r = Reply(kReplyLimit, false);
     if (!r.ok) {
+      keepLastBlock();
       code = Fail(MakeDeviceError(r.reason));
       return false;
     }
     if (r.code == kCmdHddFileData) {
       if (r.length <= 8) {
+        keepLastBlock();
         SendCommand(kCmdFail, five, 4);
         code = Fail(MakeDeviceError(kReasonMalformed));
         return false;
@@ -240,27 +250,39 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
         skip -= drop;
       }
       if (length > TReadAhead::kBufferSize) length = TReadAhead::kBufferSize;
-      std::memcpy(ahead.Buffer.data(), bytes, static_cast<size_t>(length));
-      ahead.BufferLength = length;
-      ahead.BufferPosition = blockOffset;
       const int32_t take = std::min(length, wanted - got);
       std::memcpy(dest + got, bytes, static_cast<size_t>(take));
+      ahead.BufferLength = length;
+      ahead.BufferPosition = blockOffset;
+      if (take < length) {
+        // The block's rest is kept for the next read; the reply buffer is reused at once.
+        std::memcpy(ahead.Buffer.data(), bytes, static_cast<size_t>(length));
+        lastBlockInDest = nullptr;
+      } else {
+        // The whole block went to dest: it is copied into the read-ahead buffer from there,
+        // once it is known to be the last block received (see keepLastBlock).
+        lastBlockInDest = dest + got;
+      }
       got += take;
       position += take;
       if (got >= wanted) {
+        keepLastBlock();
         if (SendCommand(kCmdCancel, nullptr, 0)) ReadReply(kReplyLimit, false);
         code = 0;
         return true;
       }
       if (!SendCommand(kCmdSuccess, nullptr, 0)) {
+        keepLastBlock();
         code = Fail(MakeDeviceError(kReasonNothingTransferred));
         return false;
       }
     } else if (r.code == kCmdHddFileEnd) {
+      keepLastBlock();
       SendCommand(kCmdSuccess, nullptr, 0);
       code = 0;
       return true;
     } else {
+      keepLastBlock();
       code = Fail(MakeDeviceError(kReasonNothingTransferred));
       return false;
     }
@@ -315,11 +337,12 @@ bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& in
   if (!expect(kReasonUnexpectedReply, true)) return false;
 
   if (data != nullptr && count > 0) {
-    std::vector<uint8_t> block;
+    // One packet's data at a time: the block's offset, then its bytes (every byte set here).
+    std::vector<uint8_t>& block = send_;
+    block.resize(static_cast<size_t>(kWriteBlockSize) + 8);
     for (int32_t done = 0; done < count;) {
       const int32_t length = std::min(count - done, kWriteBlockSize);
       const auto blockOffset = static_cast<uint64_t>(offset + done);
-      block.assign(static_cast<size_t>(length) + 8, 0);
       usb_.Put32bit(&block[0], static_cast<uint32_t>(blockOffset >> 32));
       usb_.Put32bit(&block[4], static_cast<uint32_t>(blockOffset & 0xFFFFFFFFu));
       std::memcpy(&block[8], data + done, static_cast<size_t>(length));

@@ -128,6 +128,7 @@ class TPvrProtocol {
   bool connected_ = false;
   uint8_t attemptRetry_ = 3;
   std::vector<uint8_t> receive_;
+  std::vector<uint8_t> send_;  // a write's data packet, reused from block to block
 };
 
 }  // namespace pvr

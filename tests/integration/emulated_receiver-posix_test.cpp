@@ -222,6 +222,28 @@ TEST_F(Emulated, CheckValueAndByteOrder) {
   EXPECT_EQ(usb.Get24bit(b), 0xABCDEFu);
 }
 
+// The library folds long data many bytes at a time: its check value equals the table's (see
+// wire_test) for every length up to a few folding steps, from every alignment, and for whole
+// data packets.
+TEST_F(Emulated, CheckValueOfEveryLengthAndAlignment) {
+  ASSERT_TRUE(usb.Load(kLibrary));
+  std::vector<uint8_t> data(pvrusb::kReplyLimit + 16);
+  uint32_t x = 12345;
+  for (uint8_t& byte : data) {
+    x = x * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(x >> 23);
+  }
+  for (size_t start = 0; start < 16; ++start) {
+    for (size_t length = 1; length <= 300; ++length) {
+      ASSERT_EQ(usb.GetCrc16(data.data() + start, static_cast<int32_t>(length)), pvrusb::Crc16(data.data() + start, length))
+          << "start " << start << ", length " << length;
+    }
+  }
+  for (const size_t length : {size_t{4 + 8 + pvrusb::kWriteBlockSize}, size_t{pvrusb::kReplyLimit - 4}}) {
+    EXPECT_EQ(usb.GetCrc16(data.data() + 3, static_cast<int32_t>(length)), pvrusb::Crc16(data.data() + 3, length));
+  }
+}
+
 struct MjdCase {
   int year, month, day;
   int32_t mjd;
