@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/fakes/file_system.h"
-#include "platform/fakes/scratch_dir.h"
+#include "platform/testing/scratch_dir.h"
 #include "platform/native_path.h"
 
 namespace platform {
