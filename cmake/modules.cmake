@@ -6,8 +6,7 @@
 # kb_glob_tests(<var>): the folder's *_test.cpp, again only this platform's side
 #   (*-posix_test.cpp files are Linux-only tests, *-win32_test.cpp Windows-only ones).
 # kb_add_gtest(<target> SOURCES <tests> LIBS <libs...> [SHARDS <n>]): one GoogleTest binary
-#   registered with CTest as one test, or as <n> shards, linked with the platform's test
-#   support (platform_testing).
+#   registered with CTest as one test, or as <n> shards.
 #
 # CTest names have one scheme: a GoogleTest binary is <binary> (pvrreceiver_test) or its
 # shards <binary>.<i> (platform_test.0); a test script is <folder>.<script>
@@ -48,8 +47,7 @@ function(kb_add_gtest target)
     return()
   endif()
   add_executable(${target} ${arg_SOURCES})
-  # Every test binary may use the platform's fakes and test helpers (platform_testing).
-  target_link_libraries(${target} PRIVATE ${arg_LIBS} platform_testing GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock)
   # A test binary's files compile together in batches (unity build), so the GoogleTest
   # headers are read once a batch instead of once a file: helpers in a test file's anonymous
   # namespace need names that the other test files of the binary do not use. The code under
