@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <system_error>
+#include <vector>
 
 #include "platform/fakes/file_system.h"
 #include "platform/native_path.h"
@@ -41,11 +42,20 @@ class DiskSide : public FileSystemSide {
     fs::create_symlink(NativePath(target), NativePath(link), ec);
     return !ec;
   }
-  void MakeReadOnly(const std::string& path) override { fs::permissions(NativePath(path), fs::perms::owner_read); }
+  void MakeReadOnly(const std::string& path) override {
+    fs::permissions(NativePath(path), fs::perms::owner_read);
+    readOnly_.push_back(path);
+  }
+  // Windows removes no read-only file, so the scratch folder could not go.
+  ~DiskSide() override {
+    std::error_code ec;
+    for (const std::string& path : readOnly_) fs::permissions(NativePath(path), fs::perms::owner_all, ec);
+  }
 
  private:
   std::unique_ptr<FileSystem> files_ = MakeSystemFileSystem();
   ScratchDir scratch_{"platform_fs_test"};
+  std::vector<std::string> readOnly_;
 };
 
 class FakeSide : public FileSystemSide {
