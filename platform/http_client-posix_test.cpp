@@ -5,8 +5,11 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <memory>
+#include <ostream>
 #include <string>
 
+#include "platform/fakes/http_client.h"
 #include "testsite/guide_site.h"
 
 namespace platform {
@@ -34,13 +37,96 @@ std::string ErrorOf(const std::string& url, const HttpClientOptions& options = {
   return "";
 }
 
-TEST(HttpClient, BodyBytesArriveUnchanged) {
-  GuideSite site;
+// One side of the client's contract: a factory, and the address of a page of the sample site
+// (on the fake, answered with the body and Content-Type the site serves).
+class HttpSide {
+ public:
+  virtual ~HttpSide() = default;
+  virtual HttpClientFactory& Factory() = 0;
+  virtual std::string Serve(const std::string& page, const std::string& body, const std::string& type) = 0;
+  // An address whose connection is refused (on the system's side the site ends).
+  virtual std::string Refused() = 0;
+};
+
+class SiteSide : public HttpSide {
+ public:
+  HttpClientFactory& Factory() override { return *factory_; }
+  std::string Serve(const std::string& page, const std::string&, const std::string&) override {
+    return site_.BaseUrl() + page;
+  }
+  std::string Refused() override {
+    const std::string url = site_.BaseUrl() + "_echo";
+    site_.Stop();
+    return url;
+  }
+
+ private:
+  std::unique_ptr<HttpClientFactory> factory_ = MakeSystemHttpClientFactory();
+  GuideSite site_;
+};
+
+class FakeHttpSide : public HttpSide {
+ public:
+  HttpClientFactory& Factory() override { return factory_; }
+  std::string Serve(const std::string& page, const std::string& body, const std::string& type) override {
+    factory_.Answer("http://fake.example/" + page, body, type);
+    return "http://fake.example/" + page;
+  }
+  std::string Refused() override { return "http://fake.example/_echo"; }
+
+ private:
+  FakeHttpClientFactory factory_;
+};
+
+struct HttpSideMaker {
+  const char* name;
+  std::unique_ptr<HttpSide> (*make)();
+};
+void PrintTo(const HttpSideMaker& side, std::ostream* out) { *out << side.name; }
+
+// The same contract for the system's client against the sample site and for the fake, so the
+// fake the grabber's tests use cannot drift from the real client.
+class HttpClientContract : public ::testing::TestWithParam<HttpSideMaker> {
+ protected:
+  std::unique_ptr<HttpSide> side_ = GetParam().make();
+};
+
+TEST_P(HttpClientContract, BodyBytesArriveUnchanged) {
   std::string want;
   for (int b = 0; b < 256; ++b) want.push_back(static_cast<char>(b));
   want += "Caf\xE9 \xD6lmann \x92s\r\n";
-  EXPECT_EQ(Get(site.BaseUrl() + "_bytes"), want);
+  const std::string url = side_->Serve("_bytes", want, "application/octet-stream");
+  EXPECT_EQ(side_->Factory().Make({})->Get(url), want);
+  EXPECT_EQ(side_->Factory().Make({})->Get(side_->Serve("_empty", "", "text/plain")), "");
 }
+
+TEST_P(HttpClientContract, ContentTypeOfTheLastResponseIsKept) {
+  const std::string listing = side_->Serve(kListingQuery, "<html></html>", "text/html; charset=windows-1252");
+  const std::string today = side_->Serve("_today", "20080314", "text/plain");
+  auto client = side_->Factory().Make({});
+  EXPECT_EQ(client->ContentType(), "");
+  client->Get(listing);
+  EXPECT_EQ(client->ContentType(), "text/html; charset=windows-1252");
+  client->Get(today);
+  EXPECT_EQ(client->ContentType(), "text/plain");
+}
+
+TEST_P(HttpClientContract, RefusedConnectionThrowsNamingTheAddress) {
+  const std::string url = side_->Refused();
+  try {
+    side_->Factory().Make({})->Get(url);
+    ADD_FAILURE() << "no HttpError for " << url;
+  } catch (const HttpError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(url));
+    EXPECT_EQ(e.Failure(), HttpFailure::kOther);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealAndFake, HttpClientContract,
+    ::testing::Values(HttpSideMaker{"Site", [] { return std::unique_ptr<HttpSide>(new SiteSide); }},
+                      HttpSideMaker{"Fake", [] { return std::unique_ptr<HttpSide>(new FakeHttpSide); }}),
+    [](const ::testing::TestParamInfo<HttpSideMaker>& param) { return param.param.name; });
 
 TEST(HttpClient, GuidePageKeepsWindows1252Bytes) {
   GuideSite site({"--today", "2008-01-05"});
@@ -50,21 +136,6 @@ TEST(HttpClient, GuidePageKeepsWindows1252Bytes) {
   // Titles hold accented letters as single bytes; nothing was turned into UTF-8 on the way.
   EXPECT_NE(page.find_first_of("\xE9\xEB\xFC\xEF\xF3\xE0\xE7\x92"), std::string::npos);
   EXPECT_EQ(page.find("\xC3"), std::string::npos);
-}
-
-TEST(HttpClient, ContentTypeOfTheLastResponseIsKept) {
-  GuideSite site;
-  auto client = MakeSystemHttpClientFactory()->Make({});
-  EXPECT_EQ(client->ContentType(), "");
-  client->Get(site.BaseUrl() + kListingQuery);
-  EXPECT_EQ(client->ContentType(), "text/html; charset=windows-1252");
-  client->Get(site.BaseUrl() + "_today");
-  EXPECT_EQ(client->ContentType(), "text/plain");
-}
-
-TEST(HttpClient, EmptyBodyIsAnEmptyPage) {
-  GuideSite site;
-  EXPECT_EQ(Get(site.BaseUrl() + "_empty"), "");
 }
 
 TEST(HttpClient, StatusOutsideSuccessThrowsNamingTheStatus) {
@@ -79,13 +150,6 @@ TEST(HttpClient, StatusOutsideSuccessThrowsNamingTheStatus) {
 TEST(HttpClient, RedirectIsNotFollowed) {
   GuideSite site;
   EXPECT_THAT(ErrorOf(site.BaseUrl() + "_redirect"), HasSubstr("status 302"));
-}
-
-TEST(HttpClient, RefusedConnectionThrows) {
-  GuideSite site;
-  const std::string url = site.BaseUrl() + "_echo";
-  site.Stop();
-  EXPECT_THAT(ErrorOf(url), HasSubstr(url));
 }
 
 TEST(HttpClient, TruncatedBodyThrows) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/fakes/scratch_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/fakes/scratch_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace platform {
 namespace {

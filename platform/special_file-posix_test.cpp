@@ -11,8 +11,8 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/fakes/scratch_dir.h"
 #include "platform/file_system.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
-#include "platform/fakes/scratch_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace pvr::testing {
 namespace {

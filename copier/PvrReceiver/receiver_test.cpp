@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
-#include "platform/fakes/post_to_handle.h"
+#include "platform/testing/post_to_handle.h"
 #include "pvrusb/window.h"
 
 namespace pvr::testing {
@@ -15,7 +15,7 @@ using ::testing::IsEmpty;
 class Lifecycle : public ReceiverTest {
  protected:
   void PostToWindow(uint32_t msg, uintptr_t w, intptr_t l) {
-    ASSERT_TRUE(platform::fakes::PostThroughHandle(receiver->WindowHandle(), msg, w, l));
+    ASSERT_TRUE(platform::testing::PostThroughHandle(receiver->WindowHandle(), msg, w, l));
   }
 };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "copier/cli/copy_driver.h"
-#include "copier/cli/fake_receiver_port.h"
+#include "copier/cli/fakes/receiver_port.h"
 #include "copier/cli/resume.h"
 #include "platform/fakes/console.h"
 #include "platform/fakes/pc_dir.h"

@@ -8,11 +8,12 @@
 #include <numeric>
 #include <sstream>
 
-#include "grabber/parse/test_fakes.h"
-#include "platform/fakes/stop_signal.h"
+#include "grabber/fakes/run_log_sink.h"
+#include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
-#include "platform/fakes/tray.h"
 #include "platform/fakes/http_client.h"
+#include "platform/fakes/stop_signal.h"
+#include "platform/fakes/tray.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/grab_loop.h"
 #include "grabber/parse/string_rules.h"
-#include "grabber/parse/test_fakes.h"
+#include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
 #include "platform/fakes/tray.h"
 #include "testsite/guide_site.h"

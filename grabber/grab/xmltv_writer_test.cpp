@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/programma.h"
 #include "grabber/parse/detail_parser.h"
 #include "grabber/parse/page_lines.h"
-#include "grabber/parse/test_fakes.h"
 
 namespace kavrel {
 namespace {

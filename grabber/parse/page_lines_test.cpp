@@ -5,13 +5,14 @@
 #include <new>
 #include <vector>
 
-#include "grabber/parse/test_fakes.h"
+#include "grabber/fakes/run_log_sink.h"
+#include "platform/fakes/clock.h"
 
 namespace kavrel {
 namespace {
 
 using testing::CollectingLog;
-using testing::Date;
+using platform::Date;
 
 const char kHeading5[] = "<H4>zaterdag 05 januari 2008</h4>";
 const char kHeading6[] = "<h4>zondag 06 januari 2008</h4>";

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "grabber/parse/test_fakes.h"
+#include "grabber/fakes/run_log_sink.h"
+#include "platform/fakes/clock.h"
 
 namespace kavrel {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "grabber/parse/test_fakes.h"
+#include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
 
 namespace kavrel {
 namespace {
 
-using testing::Date;
+using platform::Date;
 
 TEST(DayFiles, OnlyTheDayFilesOwnNamesAreDayFiles) {
   struct Case { const char* name; bool ok; int y, m, d; } cases[] = {

@@ -7,13 +7,13 @@
 
 #include <sstream>
 
-#include "grabber/parse/test_fakes.h"
-#include "grabber/run/fakes.h"
+#include "platform/fakes/clock.h"
+#include "platform/fakes/http_client.h"
 #include "platform/fakes/stop_signal.h"
 #include "platform/fakes/tray.h"
 #include "platform/fakes/window_message.h"
-#include "platform/fakes/http_client.h"
 #include "platform/pc_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {

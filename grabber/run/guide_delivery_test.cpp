@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "grabber/run/fakes.h"
 #include "grabber/run/grabber_app.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "grabber/run/fakes.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {

@@ -6,11 +6,13 @@
 #include <map>
 #include <set>
 
+#include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/xmltv_writer.h"
-#include "grabber/parse/test_fakes.h"
-#include "grabber/run/fakes.h"
 #include "grabber/run/run_log.h"
+#include "platform/fakes/clock.h"
+#include "platform/fakes/file_system.h"
 #include "platform/fakes/window_message.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {
@@ -18,7 +20,7 @@ namespace {
 using testing::CollectingLog;
 using platform::FakeClock;
 using platform::FakePauser;
-using testing::FakeDir;
+using platform::FakeDir;
 using platform::ScratchDir;
 
 // A day document of the writer's shape: head, three lines per channel, three per programme

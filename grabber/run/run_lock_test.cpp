@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "grabber/parse/test_fakes.h"
-#include "platform/fakes/scratch_dir.h"
+#include "platform/fakes/clock.h"
 #include "platform/fakes/stop_signal.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "grabber/parse/test_fakes.h"
-#include "grabber/run/fakes.h"
+#include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {
 
-using testing::Date;
+using platform::Date;
 
 TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
   struct Case { platform::LocalDateTime t; const char* want; } cases[] = {

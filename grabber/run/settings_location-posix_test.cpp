@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "grabber/run/fakes.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
 namespace {

@@ -1,5 +1,5 @@
-// Time for tests: a clock that stands still (or moves a whole number of hours at every reading)
-// and a pauser that records its pauses instead of sleeping.
+// Time for tests: a clock that stands still (or moves a whole number of hours at every reading),
+// a pauser that records its pauses instead of sleeping, and dates written as one call.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,10 @@
 #include "platform/clock.h"
 
 namespace platform {
+
+inline LocalDateTime Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return LocalDateTime{year, month, day, hour, minute, second, 0};
+}
 
 class FakeClock : public Clock {
  public:

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -139,6 +140,29 @@ class FakeFileSystem : public FileSystem {
     }
     return false;
   }
+};
+
+// A folder in a FakeFileSystem, with the helpers of platform::ScratchDir.
+class FakeDir {
+ public:
+  // path: the folder, without a final "/".
+  FakeDir(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+    files_.folders.insert(path_);
+  }
+
+  std::string Dir() const { return path_ + "/"; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& content) const { files_.files[File(name)] = content; }
+  // The content, or empty when there is no such file.
+  std::string Read(const std::string& name) const {
+    const auto it = files_.files.find(File(name));
+    return it == files_.files.end() ? std::string() : it->second;
+  }
+  bool Exists(const std::string& name) const { return files_.files.count(File(name)) != 0; }
+
+ private:
+  FakeFileSystem& files_;
+  std::string path_;
 };
 
 }  // namespace platform

@@ -14,9 +14,13 @@ namespace platform {
 
 class FakeHttpClientFactory : public HttpClientFactory {
  public:
-  // An address without an answer fails like a refused connection.
-  void Answer(const std::string& url, const std::string& body) { bodies[url] = body; }
-  // The Content-Type header of every answer (none by default).
+  // An address without an answer fails like a refused connection. type: the answer's
+  // Content-Type header; without one, contentType below.
+  void Answer(const std::string& url, const std::string& body, const std::string& type = {}) {
+    bodies[url] = body;
+    if (!type.empty()) contentTypes[url] = type;
+  }
+  // The Content-Type header of every answer that has none of its own (none by default).
   std::string contentType;
   // Called before each request; may change the answers or throw to fail the request.
   std::function<void(const std::string& url)> beforeRequest;
@@ -34,6 +38,7 @@ class FakeHttpClientFactory : public HttpClientFactory {
   }
 
   std::map<std::string, std::string> bodies;
+  std::map<std::string, std::string> contentTypes;
   std::vector<std::string> requests;
   std::vector<HttpClientOptions> clients;
   int liveClients = 0;
@@ -48,12 +53,16 @@ class FakeHttpClientFactory : public HttpClientFactory {
       if (owner_.beforeRequest) owner_.beforeRequest(url);
       const auto it = owner_.bodies.find(url);
       if (it == owner_.bodies.end()) throw HttpError("connection refused: " + url);
+      const auto type = owner_.contentTypes.find(url);
+      contentType_ = type != owner_.contentTypes.end() ? type->second : owner_.contentType;
       return it->second;
     }
-    std::string ContentType() const override { return owner_.contentType; }
+    // As the system's client: the header of the last answer, none before the first.
+    std::string ContentType() const override { return contentType_; }
 
    private:
     FakeHttpClientFactory& owner_;
+    std::string contentType_;
   };
 };
 

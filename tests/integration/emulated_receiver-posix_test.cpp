@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +15,12 @@
 
 #include "copier/PvrReceiver/PvrFileStream.h"
 #include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/fake_usb.h"
 #include "copier/PvrReceiver/protocol.h"
-#include "platform/fakes/scratch_dir.h"
+#include "platform/fakes/clock.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
 #include "platform/testing/environment.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace pvr::testing {
 namespace {
@@ -28,6 +29,9 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 const char* const kLibrary = PVRSIM_LIBRARY_DIR "/libpvrusb.so";
+// The component's local time and tick count start here.
+constexpr platform::LocalDateTime kTestNow{2024, 5, 17, 20, 30, 10, 0};
+constexpr uint32_t kTestTicks = 5000;
 
 std::string Pattern(size_t n, unsigned seed) {
   std::string s(n, '\0');

@@ -3,8 +3,8 @@
 
 #include "grabber/kavrel_state.h"
 #include "grabber/parse/fuzz/fuzz_support.h"
-#include "grabber/parse/test_fakes.h"
 #include "grabber/parse/time_conversion.h"
+#include "platform/fakes/clock.h"
 
 namespace {
 

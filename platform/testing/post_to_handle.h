@@ -15,7 +15,7 @@
 #include "platform/message_window.h"
 #endif
 
-namespace platform::fakes {
+namespace platform::testing {
 
 inline bool PostThroughHandle(void* window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (window == nullptr) return false;
@@ -32,4 +32,4 @@ inline bool PostThroughHandle(void* window, uint32_t msg, uintptr_t wParam, intp
 #endif
 }
 
-}  // namespace platform::fakes
+}  // namespace platform::testing
