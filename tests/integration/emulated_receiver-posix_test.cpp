@@ -21,6 +21,7 @@
 #include "platform/pc_dir.h"
 #include "platform/testing/environment.h"
 #include "platform/testing/scratch_dir.h"
+#include "pvrusb/wire.h"
 
 namespace pvr::testing {
 namespace {
