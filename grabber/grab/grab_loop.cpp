@@ -134,7 +134,7 @@ class DayGrab {
       } else {
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
-      const platform::LocalDateTime dayDate = platform::AddDays(s_.Vandaag, dag_);
+      const platform::LocalDateTime dayDate = common::AddDays(s_.Vandaag, dag_);
       // Only a page that holds a day heading is kept: a notice or an error text kept here
       // would stand for every later day of the channel, and a repeat would read it again.
       if (fetchOk_ && !station.EerstePaginaGeladen && !nextPagePending_ && HoldsDayHeading(page)) {

@@ -26,7 +26,7 @@ class GrabLoopDayGrabber : public DayGrabber {
   explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
   void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
     // A day the guide does not list costs one log line, not two empty passes per channel.
-    const platform::LocalDateTime day = platform::AddDays(ctx_.state.Vandaag, dag);
+    const platform::LocalDateTime day = common::AddDays(ctx_.state.Vandaag, dag);
     if (DayOutsideTheGuide(ctx_.state, day)) {
       dagLijst.clear();
       if (ctx_.state.Instellingen.LogFailConnect) {
@@ -159,7 +159,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   // Day files from long before the range go, so the day folder does not grow for ever.
   const Instellingen& set = state.Instellingen;
   const platform::LocalDateTime rangeStart =
-      platform::AddDays(platform::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
+      common::AddDays(common::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
   const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, rangeStart, keepDayFilesDays);
   if (removed > 0 && set.LogConnect) {
     log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +

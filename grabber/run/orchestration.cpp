@@ -52,8 +52,8 @@ class Run {
     s_.CreditLijst.clear();
     bool first = true;
 
-    s_.Vandaag = platform::DateOnly(ctx_.clock.Now());
-    platform::LocalDateTime d = platform::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
+    s_.Vandaag = common::DateOnly(ctx_.clock.Now());
+    platform::LocalDateTime d = common::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
     int offset = -(set_.Download_Previous_Number_of_days + 1);
 
     if (set_.LogFailConnect || set_.LogConnect) Log("Kavrel_to_xml is gestart, build 76");
@@ -83,7 +83,7 @@ class Run {
         if (!number) throw RunError("'" + entry + "' is not a valid integer value (ReDownload_Days setting)");
         if (*number == offset) redownload = true;
       }
-      d = platform::AddDays(d, 1);
+      d = common::AddDays(d, 1);
       const std::string dayName = "Kavrel_" + DateDigits(d);
       const std::string dayFile = set_.SingleDayFilePath + dayName + ".xml";
 

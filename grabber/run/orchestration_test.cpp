@@ -68,7 +68,7 @@ class DateRecordingGrabber : public DayGrabber {
  public:
   explicit DateRecordingGrabber(const KavrelState& state) : state_(state) {}
   void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
-    wanted.push_back(platform::AddDays(state_.Vandaag, dag));
+    wanted.push_back(common::AddDays(state_.Vandaag, dag));
     const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
     LineList lines{"<tv generator=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
     for (int p = 0; p < 3; ++p) {
@@ -486,7 +486,7 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {
-    EXPECT_EQ(dated.wanted[off], platform::AddDays({2008, 3, 14, 0, 0, 0, 0}, off)) << off;
+    EXPECT_EQ(dated.wanted[off], common::AddDays({2008, 3, 14, 0, 0, 0, 0}, off)) << off;
     // Each day file holds the programmes of the date it is named after.
     EXPECT_NE(dir.Read(DayName(off)).find("start=\"" + Date(off) + "0600"), std::string::npos) << off;
   }
