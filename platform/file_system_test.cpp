@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,7 +60,7 @@ TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
 TEST_P(FileSystemContract, ReadingAMissingFileNamesIt) {
   std::string content = "unchanged", error;
   EXPECT_FALSE(files_->ReadFile(Path("missing.INI"), content, error));
-  EXPECT_EQ(error, "cannot read " + Path("missing.INI"));
+  EXPECT_EQ(error.rfind("cannot read " + Path("missing.INI"), 0), 0u) << error;  // a cause may follow
   EXPECT_EQ(content, "unchanged");
 }
 
@@ -101,6 +103,19 @@ TEST(SystemFileSystem, AFileWithoutWritePermissionIsReadOnly) {
   EXPECT_TRUE(files->Stat(NarrowPath(base / "ro.xml")).readOnly);
   fs::permissions(base / "ro.xml", fs::perms::owner_all);
   EXPECT_FALSE(files->Stat(NarrowPath(base / "ro.xml")).readOnly);
+}
+
+// The real disk says why: the system's own words follow the path.
+TEST(SystemFileSystem, FailuresCarryTheSystemsCause) {
+  const ScratchDir scratch("platform_fs_test_causes");
+  const std::string base = NarrowPath(scratch.Path());
+  const auto files = MakeSystemFileSystem();
+  const std::string missing = std::generic_category().message(ENOENT);
+  std::string content, error;
+  EXPECT_FALSE(files->ReadFile(base + "/missing.INI", content, error));
+  EXPECT_EQ(error, "cannot read " + base + "/missing.INI: " + missing);
+  EXPECT_FALSE(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x", error));
+  EXPECT_EQ(error, "cannot create " + base + "/no/a.tmp: " + missing);
 }
 
 }  // namespace
