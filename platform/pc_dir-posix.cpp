@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/pc_dir.h"
-
 #include "common/wildcard.h"
+#include "platform/pc_dir.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -78,10 +78,10 @@ class PosixFileSystem : public PcFileSystem {
 
   void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
 
+  // The process's current directory (platform/process.h); "." when the system cannot tell.
   std::string CurrentDirectory() const override {
-    std::vector<char> buffer(PATH_MAX + 1);
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-    return buffer.data();
+    const std::string dir = platform::CurrentDirectory();
+    return dir.empty() ? "." : dir;
   }
 
   bool SameFile(const std::string& a, const std::string& b) const override {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "grabber/messages.h"
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/page_lines.h"
 #include "grabber/run/day_files.h"
@@ -50,7 +51,7 @@ bool StopRequested(const ProgramServices& services) {
 // anyone reads.
 void ReportError(const ProgramFiles& files, ProgramServices& services, const std::string& stream,
                  const std::string& logLine) {
-  services.errors << "kavreltoxml: " << stream << "\n";
+  ErrorLine(services.errors, stream);
   try {
     RunLog(services.files, files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
   } catch (const std::exception&) {
@@ -171,6 +172,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
   run.temporaryName = files.temporaryName;
+  run.errors = &services.errors;
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
@@ -190,8 +192,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   } catch (const std::exception&) {
   }
   if (!result.notWellFormed.empty()) {
-    services.errors << "kavreltoxml: the guide is not well-formed XML (" << result.notWellFormed << "); "
-                    << state.Instellingen.TotalEpgFileName << " is left as it was\n";
+    ErrorLine(services.errors, "the guide is not well-formed XML (" + result.notWellFormed + "); " +
+                                   state.Instellingen.TotalEpgFileName + " is left as it was");
   }
   if (!result.installed && !result.installError.empty()) {
     ReportError(files, services, "the total file was not replaced: " + result.installError,

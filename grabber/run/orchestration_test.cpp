@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/test_fakes.h"
@@ -112,6 +113,7 @@ class OrchestrationTest : public ::testing::Test {
 
   RunResult Run() {
     RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
+    ctx.errors = &errors;
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -134,6 +136,7 @@ class OrchestrationTest : public ::testing::Test {
   ScriptedGrabber grabber;
   platform::FakeWindowMessenger messenger;
   const XmlCheck* xmlCheck = nullptr;  // the system's check unless a test sets one
+  std::ostringstream errors;            // the run's error stream
 };
 
 TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
@@ -239,6 +242,8 @@ TEST_F(OrchestrationTest, AnErrorEscapingTheGrabLoopCountsTheDayAsFailed) {
   EXPECT_EQ(r.total, 21);
   EXPECT_TRUE(LogHas("Binnenhalen halen van dag:3 is mislukt, er zijn:0 programmas gedownload, dat is minder dan het "
                      "minimum van: 2 programmas per dag"));
+  // The log's lines stay as they are; the error's own text reaches the error stream.
+  EXPECT_EQ(errors.str(), "kavreltoxml: day 3 was not fetched: index 20001 outside 0..20000\n");
 }
 
 // The total of days of 70 channels, with later days full or thin: the first day's head once,
