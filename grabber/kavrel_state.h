@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/calendar.h"
 #include "grabber/instellingen.h"
-#include "platform/clock.h"
 
 namespace kavrel {
 
@@ -95,7 +95,7 @@ using KijkwijzerTable = FixedTable<KijkwijzerTp, 1, 130>;
 using PageLineTable = FixedTable<std::string, 1, 1000>;
 
 // The wanted day that switches the day window of a page split off: 27 March 1976 00:00.
-inline constexpr platform::LocalDateTime GeenDagFilter{1976, 3, 27, 0, 0, 0, 0};
+inline constexpr common::LocalDateTime GeenDagFilter{1976, 3, 27, 0, 0, 0, 0};
 
 struct KavrelState {
   kavrel::Instellingen Instellingen;
@@ -119,7 +119,7 @@ struct KavrelState {
   // The run's today, taken once at the run's start where the day names are made: every
   // wanted date of the run is counted from it, so a run that crosses midnight still files
   // every day under its own date.
-  platform::LocalDateTime Vandaag{};
+  common::LocalDateTime Vandaag{};
   int32_t DagOffset = 0;     // day being grabbed, in days from Vandaag
   bool EveningSeen = false;  // an evening programme was seen in this channel-day
 

@@ -5,29 +5,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/calendar.h"
+
 namespace platform {
 
-// A civil local date and time, as the user's clock shows it.
-struct LocalDateTime {
-  int year = 1970;
-  int month = 1;   // 1..12
-  int day = 1;     // 1..31
-  int hour = 0;    // 0..23
-  int minute = 0;  // 0..59
-  int second = 0;  // 0..59
-  int millisecond = 0;
-
-  friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
-};
-
-// The same time moved by whole days (calendar arithmetic, time of day kept).
-LocalDateTime AddDays(const LocalDateTime& t, int days);
-// Days since 1970-01-01 of the date part; handy for comparisons and day counts.
-int64_t DayNumber(const LocalDateTime& t);
-// The date part only (time of day 00:00:00.000).
-LocalDateTime DateOnly(const LocalDateTime& t);
-// Ordering of two date-times.
-int Compare(const LocalDateTime& a, const LocalDateTime& b);
+// The clock's date and time; the calendar sums on it are in common/calendar.h.
+using common::LocalDateTime;
 
 class Clock {
  public:

@@ -5,33 +5,6 @@
 namespace platform {
 namespace {
 
-LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  LocalDateTime t;
-  t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
-  return t;
-}
-
-TEST(AddDays, CrossesMonthYearAndLeapDayKeepingTimeOfDay) {
-  struct Case { LocalDateTime from; int days; LocalDateTime want; } cases[] = {
-      {At(2008, 3, 14, 20, 30), 1, At(2008, 3, 15, 20, 30)},
-      {At(2008, 2, 28, 1, 2, 3), 1, At(2008, 2, 29, 1, 2, 3)},
-      {At(2007, 2, 28), 1, At(2007, 3, 1)},
-      {At(2026, 12, 31, 23, 59, 59), 1, At(2027, 1, 1, 23, 59, 59)},
-      {At(2026, 1, 1), -1, At(2025, 12, 31)},
-      {At(1976, 3, 27), 1, At(1976, 3, 28)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(AddDays(c.from, c.days), c.want) << c.from.year << "-" << c.from.month << "-" << c.from.day;
-  }
-}
-
-TEST(Compare, OrdersByDateThenTime) {
-  EXPECT_LT(Compare(At(2008, 3, 14, 23), At(2008, 3, 15, 0)), 0);
-  EXPECT_GT(Compare(At(2008, 3, 14, 0, 0, 1), At(2008, 3, 14)), 0);
-  EXPECT_EQ(Compare(At(2008, 3, 14, 5), At(2008, 3, 14, 5)), 0);
-  EXPECT_EQ(DayNumber(At(1970, 1, 2)), 1);
-}
-
 TEST(SystemPauser, ZeroScaleDoesNotSleep) {
   auto ticks = MakeSystemTicks();
   auto pauser = MakeSystemPauser(0.0);

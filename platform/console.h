@@ -1,4 +1,4 @@
-// Console output of the copier: whole lines for scripts, open lines for progress.
+// Console output of a console program: whole lines for scripts, open lines for progress.
 // Texts are bytes of the ANSI code page; ToOem turns them into the console's code page.
 #pragma once
 

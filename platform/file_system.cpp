@@ -13,14 +13,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// "what PATH", with the system's own words for the last failure where it gave any (the C
+// library's errno, which the streams' opens and writes set).
+std::string Failure(const std::string& what, const std::string& path, int error_number) {
+  std::string text = what + " " + path;
+  if (error_number != 0) text += ": " + std::generic_category().message(error_number);
+  return text;
+}
+
 class SystemFileSystem : public FileSystem {
  public:
   bool ReadFile(const std::string& path, std::string& content, std::string& error) override {
+    errno = 0;
     std::ifstream in(NativePath(path), std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
     if (!in || in.bad()) {
-      error = "cannot read " + path;
+      error = Failure("cannot read", path, errno);
       return false;
     }
     content = text.str();
@@ -29,17 +38,19 @@ class SystemFileSystem : public FileSystem {
 
   bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
                      std::string& error) override {
+    errno = 0;
     std::ofstream out(NativePath(neighbour), std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = "cannot create " + neighbour + ": " + std::generic_category().message(errno);
+      error = Failure("cannot create", neighbour, errno);
       return false;
     }
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
+    const int write_error = errno;
     std::error_code ec;
     if (out.fail()) {
       fs::remove(NativePath(neighbour), ec);
-      error = "cannot write " + neighbour;
+      error = Failure("cannot write", neighbour, write_error);
       return false;
     }
     fs::rename(NativePath(neighbour), NativePath(path), ec);

@@ -1,6 +1,6 @@
-// The files of the grabber's run: settings, run log, day files, the total file and the marker
-// file, read and written through one interface so that the run's logic can be tested against
-// an in-memory fake (platform/fakes/file_system.h). The system's side follows the path rule of
+// Whole files read and written through one interface (reading, writing by rename, appending,
+// listing, removing), so that a program's logic can be tested against an in-memory fake
+// (platform/fakes/file_system.h). The system's side follows the path rule of
 // platform/native_path.h.
 #pragma once
 
@@ -24,12 +24,14 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The whole file. False when it cannot be read, with the cause "cannot read PATH".
+  // The whole file. False when it cannot be read, with the cause "cannot read PATH" (with
+  // ": CAUSE" where the system tells it).
   virtual bool ReadFile(const std::string& path, std::string& content, std::string& error) = 0;
 
   // Writes content to neighbour (made or emptied) and renames it over path, so that path is
   // either whole or as it was. On failure the neighbour is gone and error says
-  // "cannot create NEIGHBOUR" (with ": CAUSE" where the system tells it), "cannot write NEIGHBOUR" or "cannot rename NEIGHBOUR to PATH: CAUSE".
+  // "cannot create NEIGHBOUR" or "cannot write NEIGHBOUR" (each with ": CAUSE" where the system
+  // tells it), or "cannot rename NEIGHBOUR to PATH: CAUSE".
   virtual bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
                              std::string& error) = 0;
 

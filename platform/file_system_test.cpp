@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <system_error>
 #include <vector>
 
 #include "platform/fakes/file_system.h"
@@ -211,6 +212,19 @@ INSTANTIATE_TEST_SUITE_P(RealAndFake, FileSystemContract,
                          ::testing::Values(SideMaker{"Disk", [] { return std::unique_ptr<FileSystemSide>(new DiskSide); }},
                                            SideMaker{"Fake", [] { return std::unique_ptr<FileSystemSide>(new FakeSide); }}),
                          [](const ::testing::TestParamInfo<SideMaker>& param) { return param.param.name; });
+
+// The real disk says why: the system's own words follow the path.
+TEST(SystemFileSystem, FailuresCarryTheSystemsCause) {
+  const ScratchDir scratch("platform_fs_test_causes");
+  const std::string base = NarrowPath(scratch.Path());
+  const auto files = MakeSystemFileSystem();
+  const std::string missing = std::generic_category().message(ENOENT);
+  std::string content, error;
+  EXPECT_FALSE(files->ReadFile(base + "/missing.INI", content, error));
+  EXPECT_EQ(error, "cannot read " + base + "/missing.INI: " + missing);
+  EXPECT_FALSE(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x", error));
+  EXPECT_EQ(error, "cannot create " + base + "/no/a.tmp: " + missing);
+}
 
 }  // namespace
 }  // namespace platform

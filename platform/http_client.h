@@ -1,4 +1,4 @@
-// HTTP GET for the grabber. One client lives for one listing page; it keeps the cookies the
+// HTTP GET. One client lives for one series of requests (a listing page); it keeps the cookies the
 // site sets for its own life only. A request fails on any transport error and on any status
 // outside 200..299; redirects are not followed.
 #pragma once

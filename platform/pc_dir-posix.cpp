@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/wildcard.h"
 #include "platform/pc_dir.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
 
-LocalDateTime LocalTimeOf(time_t seconds) {
+common::LocalDateTime LocalTimeOf(time_t seconds) {
   tm local{};
   localtime_r(&seconds, &local);
-  LocalDateTime t;
+  common::LocalDateTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
   t.day = local.tm_mday;
@@ -43,7 +45,7 @@ bool Describe(const std::string& full_path, const std::string& name, PcSearchRec
   }
   if ((st.st_mode & S_IWUSR) == 0) rec.Attr |= kFaReadOnly;
   if (!name.empty() && name[0] == '.') rec.Attr |= kFaHidden;
-  rec.Time = PackFileTime(LocalTimeOf(st.st_mtime));
+  rec.Time = common::PackFileTime(LocalTimeOf(st.st_mtime));
   return true;
 }
 
@@ -61,7 +63,7 @@ class PosixFileSystem : public PcFileSystem {
     std::vector<PcSearchRec> entries;
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
-      if (name == "." || name == ".." || !PcMaskMatches(name, pattern)) continue;
+      if (name == "." || name == ".." || !common::MatchesMask(name, pattern)) continue;
       PcSearchRec entry;
       if (!Describe(dir + "/" + name, name, entry)) continue;
       if ((entry.Attr & exclude) != 0) continue;
@@ -76,10 +78,10 @@ class PosixFileSystem : public PcFileSystem {
 
   void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
 
+  // The process's current directory (platform/process.h); "." when the system cannot tell.
   std::string CurrentDirectory() const override {
-    std::vector<char> buffer(PATH_MAX + 1);
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-    return buffer.data();
+    const std::string dir = platform::CurrentDirectory();
+    return dir.empty() ? "." : dir;
   }
 
   bool SameFile(const std::string& a, const std::string& b) const override {

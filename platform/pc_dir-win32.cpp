@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/wildcard.h"
+#include "common/windows1252.h"
 #include "platform/pc_dir.h"
-
-#include "platform/ansi_text.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -26,14 +26,14 @@ uint32_t PackedLocalTime(const FILETIME& utc) {
   FILETIME local{};
   SYSTEMTIME st{};
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
-  LocalDateTime t;
+  common::LocalDateTime t;
   t.year = st.wYear;
   t.month = st.wMonth;
   t.day = st.wDay;
   t.hour = st.wHour;
   t.minute = st.wMinute;
   t.second = st.wSecond;
-  return PackFileTime(t);
+  return common::PackFileTime(t);
 }
 
 class WindowsFileSystem : public PcFileSystem {
@@ -45,7 +45,7 @@ class WindowsFileSystem : public PcFileSystem {
     FindClose(rec);
     const size_t cut = path.find_last_of("\\/:");
     const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    const std::string pattern = Windows1252Upper(cut == std::string::npos ? path : path.substr(cut + 1));
+    const std::string pattern = common::Windows1252Upper(cut == std::string::npos ? path : path.substr(cut + 1));
     if (pattern.empty()) return kFindNoMoreFiles;
     WIN32_FIND_DATAA data{};
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
@@ -58,7 +58,7 @@ class WindowsFileSystem : public PcFileSystem {
     std::vector<PcSearchRec> entries;
     do {
       const std::string name = data.cFileName;
-      if (name == "." || name == ".." || !PcMaskMatches(Windows1252Upper(name), pattern)) continue;
+      if (name == "." || name == ".." || !common::MatchesMask(common::Windows1252Upper(name), pattern)) continue;
       PcSearchRec entry;
       entry.Name = name;
       entry.Attr = AttributesOf(data.dwFileAttributes);
@@ -71,7 +71,7 @@ class WindowsFileSystem : public PcFileSystem {
     } while (FindNextFileA(find, &data));
     ::FindClose(find);
     std::stable_sort(entries.begin(), entries.end(), [](const PcSearchRec& a, const PcSearchRec& b) {
-      return Windows1252Upper(a.Name) < Windows1252Upper(b.Name);
+      return common::Windows1252Upper(a.Name) < common::Windows1252Upper(b.Name);
     });
     return StartListedSearch(std::move(entries), rec);
   }

@@ -1,5 +1,5 @@
-// The PC's file system as the copier sees it: directory search with wildcards and an
-// attribute mask (first/next/close), the current directory, and the platform's path rules.
+// A PC folder's search with wildcards and an attribute mask (first/next/close), the current
+// directory, and the platform's path rules.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
+#include "common/file_time.h"
 
 namespace platform {
 
@@ -26,7 +26,7 @@ struct PcSearchRec {
   std::string Name;   // name without directory
   uint32_t Attr = 0;  // kFa* bits
   int64_t Size = 0;   // bytes; 0 for directories
-  uint32_t Time = 0;  // local modification time, packed (see PackFileTime)
+  uint32_t Time = 0;  // local modification time, packed (common::PackFileTime)
   std::shared_ptr<void> FindHandle;  // owned by the implementation; empty when no search is open
 };
 
@@ -69,17 +69,5 @@ bool PathsMayStartWithSlash();
 // True where the PC spells file names in UTF-8 (Linux); false where names are bytes of the
 // ANSI code page like every other text (Windows).
 bool PcNamesAreUtf8();
-
-// The PC's wildcard rules for directory search: "*" takes any run, "?" one character (or
-// none at the end), and a pattern ending in ".*" also takes names without a dot.
-bool PcMaskMatches(std::string_view name, std::string_view pattern);
-// The wildcard match under it, which other mask rules share: "*" takes any run (going
-// back to the last "*" when a later part fails), "?" one character (or none at the end).
-bool WildcardMatch(std::string_view name, std::string_view pattern);
-
-// Packed file time: date in the high word ((year-1980)<<9 | month<<5 | day), time in the
-// low word (hour<<11 | minute<<5 | second/2). Years outside 1980-2107 give 0.
-uint32_t PackFileTime(const LocalDateTime& t);
-LocalDateTime UnpackFileTime(uint32_t packed);
 
 }  // namespace platform

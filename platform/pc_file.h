@@ -55,7 +55,7 @@ bool PcFileRenameNoReplace(const std::string& from, const std::string& to);
 // False, with the system's reason for PcLastErrorText, when the file exists and this user
 // may not write it; true when it may be written or does not exist.
 bool PcFileMayWrite(const std::string& path);
-// Stamps the file with a packed local date and time (see PackFileTime); false on failure.
+// Stamps the file with a packed local date and time (common::PackFileTime); false on failure.
 bool PcFileSetTime(const std::string& path, uint32_t packed);
 // Gives `to` the permissions of the existing file `from`, and its owner where the process
 // may set owners; true when `from` does not exist. False with the system's reason.

@@ -1,6 +1,6 @@
 // Facts about the running process: where its program file lies, the working directory it was
-// started in, and its environment. The grabber derives its settings, log and temporary file
-// names from these, so tests can hand in made-up values instead.
+// started in, and its environment. A program derives the names of its own files from these,
+// so its tests can hand in made-up values instead.
 #pragma once
 
 #include <optional>

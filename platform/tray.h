@@ -1,4 +1,4 @@
-// The grabber's presence while it runs: a tip text that shows progress, removed at the end.
+// A program's presence while it runs: a tip text that shows progress, removed at the end.
 // Windows shows it as the tip of a notification-area icon. Linux has no such area here, so the
 // tip is one status line on the error stream, rewritten in place, and only when that stream is
 // a terminal: a script that captures the output sees nothing of it.

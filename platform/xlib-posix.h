@@ -1,5 +1,5 @@
 // Xlib, loaded at run time: a program that sends no window message needs no X11 library, so
-// the grabber runs on a machine without a desktop. Only the calls the window messages use.
+// a program runs on a machine without a desktop. Only the calls the window messages use.
 #pragma once
 
 #include <X11/Xlib.h>

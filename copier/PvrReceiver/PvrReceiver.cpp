@@ -15,7 +15,7 @@ namespace pvr {
 int32_t MakeDeviceError(int32_t reason) { return reason == 0 ? 0 : kPvrDeviceErrorBase + reason; }
 
 int32_t DateTimeToFileDate(const platform::LocalDateTime& t) {
-  return static_cast<int32_t>(platform::PackFileTime(t));
+  return static_cast<int32_t>(common::PackFileTime(t));
 }
 
 namespace {
@@ -36,7 +36,7 @@ bool ValidDateTime(const platform::LocalDateTime& t) {
 }
 
 bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
-  const platform::LocalDateTime r = platform::UnpackFileTime(static_cast<uint32_t>(packed));
+  const platform::LocalDateTime r = common::UnpackFileTime(static_cast<uint32_t>(packed));
   if (!ValidDateTime(r)) return false;
   t = r;
   return true;

@@ -93,7 +93,7 @@ class EOutOfResources : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Packed file date and time, the platform's (platform::PackFileTime). 0 when the year lies
+// Packed file date and time, the platform's (common::PackFileTime). 0 when the year lies
 // outside 1980-2107.
 int32_t DateTimeToFileDate(const platform::LocalDateTime& t);
 // The date-time of a packed value; false when it is no valid date-time.

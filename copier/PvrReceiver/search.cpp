@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/wildcard.h"
 #include "copier/names/names.h"
 
 namespace pvr {
@@ -91,7 +92,7 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
     }
     bool matched = false;
     try {
-      matched = copier::MatchesMask(name, *mask);
+      matched = common::MatchesMask(name, *mask);
     } catch (...) {
       return kPvrMaskError;
     }

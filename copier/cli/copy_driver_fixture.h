@@ -31,7 +31,7 @@ inline platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, i
 inline std::string Part(const std::string& dest_path) { return PartialName(dest_path, platform::PcPathSeparators()); }
 
 inline uint32_t Stamp(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return platform::PackFileTime(At(y, m, d, hh, mm, ss));
+  return common::PackFileTime(At(y, m, d, hh, mm, ss));
 }
 
 class CopyDriverFixture : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "common/calendar.h"
+#include "common/file_time.h"
 #include "copier/names/names.h"
 #include "platform/pc_dir.h"
 #include "pvrusb/packet.h"
@@ -22,7 +24,7 @@ bool CopyDriver::BuildFileList() {
   try {
     // Kept are entries stamped at or after 00:00 of today moved by DayOffset days, that is on
     // that day or later. Counting in day numbers keeps any offset in range.
-    const int64_t first_day = platform::DayNumber(env_.clock->Now()) + s_.DayOffset;
+    const int64_t first_day = common::DayNumber(env_.clock->Now()) + s_.DayOffset;
     auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
       listed_.insert(name);
       stamps_[name] = time;
@@ -156,9 +158,9 @@ bool CopyDriver::SameFile(const std::string& source, const std::string& dest) co
 
 // A packed stamp that is no calendar date counts as older than any day.
 bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
-  const platform::LocalDateTime t = platform::UnpackFileTime(packed);
+  const platform::LocalDateTime t = common::UnpackFileTime(packed);
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
-  return platform::DayNumber(t) >= first_day;
+  return common::DayNumber(t) >= first_day;
 }
 
 }  // namespace copier

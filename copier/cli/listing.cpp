@@ -71,7 +71,7 @@ int32_t SearchPc(platform::PcFileSystem& files, const std::string& path, std::ve
 }  // namespace
 
 std::string FormatListingLine(uint32_t packed_time, bool directory, int64_t size, const std::string& name) {
-  const platform::LocalDateTime t = platform::UnpackFileTime(packed_time);
+  const platform::LocalDateTime t = common::UnpackFileTime(packed_time);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d  %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
                 t.second);
@@ -134,7 +134,7 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
   }
   int64_t files = 0, folders = 0, bytes = 0;
   // /D keeps the same files as in a copy, so the listing previews it.
-  const int64_t first_day = platform::DayNumber(env.clock->Now()) + settings.DayOffset;
+  const int64_t first_day = common::DayNumber(env.clock->Now()) + settings.DayOffset;
   for (const Item& item : items) {
     if (item.Name == "." || item.Name == "..") continue;
     if (settings.DateFilter && !item.Directory && !StampedOnOrAfter(item.Time, first_day)) continue;

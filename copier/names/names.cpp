@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ansi_text.h"
+#include "common/utf8.h"
+#include "common/windows1252.h"
 #include "platform/console.h"
 #include "platform/pc_dir.h"
 
@@ -27,12 +28,6 @@ std::string ExtractFileExt(std::string_view path, std::string_view separators) {
   if (last == std::string_view::npos || path[last] != '.') return std::string();
   return std::string(path.substr(last));
 }
-
-// The PC's rule, so one mask picks the same files on the receiver and on the PC.
-bool MatchesMask(std::string_view name, std::string_view mask) { return platform::PcMaskMatches(name, mask); }
-
-// The same match as a PC folder's search, so a mask means the same on both sides.
-bool MatchPart(std::string_view text, std::string_view mask) { return platform::WildcardMatch(text, mask); }
 
 std::string MaskForDirectories(std::string_view mask) {
   const std::string ext = ExtractFileExt(mask);
@@ -133,34 +128,13 @@ std::string EscapeControls(std::string_view text) {
   return shown;
 }
 
-
 namespace {
 
-// The characters of 0x80-0x9F; 0 marks the bytes the code page leaves undefined.
-constexpr char32_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-char32_t Windows1252Character(unsigned char b) {
-  if (b < 0x80 || b > 0x9F) return b;
-  const char32_t c = kHighControls[b - 0x80];
+// A byte's character; the five bytes the code page leaves undefined stand for the C1 control
+// of the same number, so every byte string converts and comes back.
+char32_t ByteCharacter(unsigned char b) {
+  const char32_t c = common::Windows1252Character(b);
   return c != 0 ? c : b;
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -168,7 +142,7 @@ void AppendUtf8(char32_t c, std::string& out) {
 std::string Windows1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char b : text) AppendUtf8(Windows1252Character(static_cast<unsigned char>(b)), out);
+  for (const char b : text) common::AppendUtf8(ByteCharacter(static_cast<unsigned char>(b)), out);
   return out;
 }
 
@@ -176,18 +150,12 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
   out.clear();
   for (size_t at = 0; at < text.size();) {
     char32_t c = 0;
-    if (!platform::NextUtf8(text, at, c)) {
+    if (!common::NextUtf8(text, at, c)) {
       out.clear();
       return false;
     }
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    int byte = -1;
-    for (int k = 0; k < 32 && byte < 0; ++k) {
-      if (Windows1252Character(static_cast<unsigned char>(0x80 + k)) == c) byte = 0x80 + k;
-    }
+    int byte = common::Windows1252Byte(c);
+    if (byte < 0 && c >= 0x80 && c <= 0x9F && ByteCharacter(static_cast<unsigned char>(c)) == c) byte = static_cast<int>(c);
     if (byte < 0) {
       out.clear();
       return false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_text.h"
+#include "common/windows1252.h"
 
 namespace copier {
 
@@ -29,14 +29,8 @@ std::string ExtractFilePath(std::string_view path, std::string_view separators =
 // From the last "." to the end when no separator follows that dot; otherwise empty.
 std::string ExtractFileExt(std::string_view path, std::string_view separators = kReceiverSeparators);
 
-// Wildcard match of a whole name, the same rule as a PC folder's search: "*" takes any run,
-// "?" one character (or none at the end), a mask ending in ".*" also takes a name without a
-// dot, and a mask without "*" or "?" takes that one name alone.
-bool MatchesMask(std::string_view name, std::string_view mask);
-// Wildcard match of one part: "?" takes one character (or the end), "*" takes any run; when a
-// later part fails, the match goes back to the last "*" and lets it take one more character,
-// the same match as a PC folder's search.
-bool MatchPart(std::string_view text, std::string_view mask);
+// Wildcard matching of names and parts is common::MatchesMask and common::WildcardMatch
+// (common/wildcard.h), the same rule as a PC folder's search.
 // The mask used for directory entries: a wildcard-only extension is dropped (*.* gives *).
 std::string MaskForDirectories(std::string_view mask);
 
@@ -81,6 +75,6 @@ std::string ReceiverTextToPc(std::string_view text);
 bool PcTextToReceiver(std::string_view text, std::string& out);
 
 // The upper case of Windows-1252 text.
-using platform::Windows1252Upper;
+using common::Windows1252Upper;
 
 }  // namespace copier

@@ -42,59 +42,6 @@ TEST(PathSplitting, OtherSeparatorSets) {
   EXPECT_EQ(ExtractFileExt("/tmp/dir.d/name", "/"), "");
 }
 
-TEST(MatchPart, Table) {
-  struct Case { const char* text; const char* mask; bool want; } cases[] = {
-      {"abc", "ab?", true},   // "?" also accepts the end of the text
-      {"ab", "ab?", true},
-      {"abc", "a?c", true},
-      {"ac", "a?c", false},
-      {"c", "*c", true},
-      {"bab", "*b", true},    // "*" goes back when a later part fails
-      {"Aflevering 11", "*1", true},
-      {"", "", true},
-      {"x", "", false},
-      {"", "*", true},
-      {"anything", "*", true},
-      {"Test", "T*t", true},
-      {"Test", "t*", false},  // case-sensitive
-      {"abcabd", "*abd", true},
-      {"abXcd", "ab*cd", true},
-      {"a?c", "*?c", true},
-      {"abc", "*?c", true},   // "?" is a wildcard wherever it stands
-      {"ac", "*?c", true},
-      {"c", "*?c", false},
-      {"a*b", "a**b", true},
-      {"*/", "*", true},      // a "*" in the mask stays a wildcard where the text has one too
-      {"x*y", "x*", true},
-      {"ab", "a**b", true},
-      {"ab", "a*x", false},
-      {"abc", "abc", true},
-      {"abcd", "abc", false},
-      {"ab", "abc", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MatchPart(c.text, c.mask), c.want) << c.text << " vs " << c.mask;
-}
-
-TEST(MatchesMask, Table) {
-  struct Case { const char* name; const char* mask; bool want; } cases[] = {
-      {"abc", "*.*", true},
-      {"abc", "*.rec", false},
-      {"Test.rec", "t*.rec", false},
-      {"Test.rec", "T*.rec", true},
-      {"Test.rec", "*.*", true},
-      {"Test.rec", "abc*", false},
-      {"abcdef.txt", "abc*", true},  // "*" takes the rest, the dot too
-      {"a.b.rec", "*.rec", true},
-      {"a.b.rec", "a.b.*", true},
-      {"Test.rec", "Test.rec", true},
-      {"Test.REC", "Test.rec", false},
-      {"Journaal 20:00.rec", "Journaal*.rec", true},
-      {"Aflevering 11.rec", "*1.rec", true},
-      {"Aflevering 12.rec", "*1.rec", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.want) << c.name << " vs " << c.mask;
-}
-
 TEST(MaskForDirectories, DropsWildcardOnlyExtension) {
   struct Case { const char* mask; const char* want; } cases[] = {
       {"*.*", "*"}, {"*.rec", "*.rec"}, {"abc", "abc"}, {"a*.??", "a*"},

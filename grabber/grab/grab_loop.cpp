@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "grabber/messages.h"
 #include "grabber/grab/programma.h"
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/detail_parser.h"
@@ -134,7 +135,7 @@ class DayGrab {
       } else {
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
-      const platform::LocalDateTime dayDate = platform::AddDays(s_.Vandaag, dag_);
+      const platform::LocalDateTime dayDate = common::AddDays(s_.Vandaag, dag_);
       // Only a page that holds a day heading is kept: a notice or an error text kept here
       // would stand for every later day of the channel, and a repeat would read it again.
       if (fetchOk_ && !station.EerstePaginaGeladen && !nextPagePending_ && HoldsDayHeading(page)) {
@@ -217,7 +218,7 @@ class DayGrab {
   // The client's own text of a failed request (address and reason), one line on the error
   // stream: the run log keeps its fixed line, this says why.
   void Cause(const std::exception& e) {
-    if (ctx_.errors != nullptr) *ctx_.errors << "kavreltoxml: " << e.what() << "\n";
+    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, e.what());
   }
 
   // Requests address by the fetch procedure; detailTitle is set for a detail page.

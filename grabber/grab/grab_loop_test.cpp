@@ -75,7 +75,7 @@ class GrabLoopTest : public ::testing::Test {
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
     state.Instellingen.TimezoneAuto = false;
-    state.Vandaag = platform::DateOnly(clock.Now());
+    state.Vandaag = common::DateOnly(clock.Now());
   }
 
   void AddChannel(const std::string& name, const std::string& id) {
@@ -353,7 +353,7 @@ TEST_F(GrabLoopTest, ADayTheListingsLackCostsOneLineAndNoRepeat) {
     state = KavrelState();
     state.BaseURL = kBase;
     state.StartDir = "/nonexistent-start-dir";
-    state.Vandaag = platform::DateOnly(clock.Now());
+    state.Vandaag = common::DateOnly(clock.Now());
     state.Instellingen.RetriesOnEmptyPage = 2;
     log.messages.clear();
     http.requests.clear();

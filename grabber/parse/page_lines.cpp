@@ -20,7 +20,7 @@ const char* DutchMonthName(int month) {
   return kMonths[month - 1];
 }
 
-bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDateTime& day) {
+bool BepaalOfRegelIsGewensteDag(const std::string& line, const common::LocalDateTime& day) {
   if (!Contains(line, "<h4>")) return false;
   char dayText[16];
   std::snprintf(dayText, sizeof dayText, "%02d ", day.day % 100);
@@ -31,7 +31,7 @@ bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDa
   return Contains(line, yearText);
 }
 
-bool ListsDay(const std::string& body, const platform::LocalDateTime& day) {
+bool ListsDay(const std::string& body, const common::LocalDateTime& day) {
   for (const std::string& line : LinesOfText(body)) {
     if (BepaalOfRegelIsGewensteDag(line, day)) return true;
   }
@@ -59,7 +59,7 @@ bool HoldsDayHeading(const std::string& body) {
 }
 
 void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLineTable& table,
-                               int32_t& count, const platform::LocalDateTime& day) {
+                               int32_t& count, const common::LocalDateTime& day) {
   const LineStore store = [&table](int32_t slot, std::string_view line) -> const std::string& {
     std::string& text = table[slot];
     text.assign(line);
@@ -69,9 +69,9 @@ void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLin
 }
 
 void SplitBodyIntoLines(RunLogSink& log, const std::string& body, const LineStore& store,
-                        int32_t& count, const platform::LocalDateTime& day) {
+                        int32_t& count, const common::LocalDateTime& day) {
   count = 0;
-  const platform::LocalDateTime nextDay = platform::AddDays(day, 1);
+  const common::LocalDateTime nextDay = common::AddDays(day, 1);
   bool inWindow = day == GeenDagFilter;
   size_t lineStart = 0;
   for (;;) {

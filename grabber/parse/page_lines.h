@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/calendar.h"
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
-#include "platform/clock.h"
 
 namespace kavrel {
 
@@ -16,18 +16,18 @@ namespace kavrel {
 // Unless day equals GeenDagFilter, only the lines after day's heading are stored, up to
 // and including the next day's heading. Slots above count are left as they were.
 void ZetHtmlBodyOmInStringList(RunLogSink& log, const std::string& body, PageLineTable& table,
-                               int32_t& count, const platform::LocalDateTime& day);
+                               int32_t& count, const common::LocalDateTime& day);
 
 // The same split with the storing of each line left to store(slot, line), which returns
 // the stored text. A store that runs out of memory costs that line only: the failure is
 // logged and the scan goes on.
 using LineStore = std::function<const std::string&(int32_t slot, std::string_view line)>;
 void SplitBodyIntoLines(RunLogSink& log, const std::string& body, const LineStore& store,
-                        int32_t& count, const platform::LocalDateTime& day);
+                        int32_t& count, const common::LocalDateTime& day);
 
 // True when line is the day heading of day: it contains "<h4>", the day of the month as
 // two digits and a blank, the Dutch month name and the four-digit year (any case).
-bool BepaalOfRegelIsGewensteDag(const std::string& line, const platform::LocalDateTime& day);
+bool BepaalOfRegelIsGewensteDag(const std::string& line, const common::LocalDateTime& day);
 
 // True when some line of body is a day heading: it contains "<h4>" and a Dutch month name
 // (any case). A listing page without one (a notice, an error text) holds no day.
@@ -35,7 +35,7 @@ bool HoldsDayHeading(const std::string& body);
 
 // True when some line of body is the day heading of day. A listing page that holds day
 // headings but not this one gives no row of the day, however often it is read.
-bool ListsDay(const std::string& body, const platform::LocalDateTime& day);
+bool ListsDay(const std::string& body, const common::LocalDateTime& day);
 
 // The run log's line for a day that no channel's listing has.
 std::string DayOutsideTheGuideLine(int dag);

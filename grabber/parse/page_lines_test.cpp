@@ -24,7 +24,7 @@ class SplitTest : public ::testing::Test {
       table[i] = "old" + std::to_string(i);
     }
   }
-  int32_t Split(const std::string& body, const platform::LocalDateTime& day) {
+  int32_t Split(const std::string& body, const common::LocalDateTime& day) {
     int32_t count = -1;
     ZetHtmlBodyOmInStringList(log, body, table, count, day);
     return count;
@@ -88,7 +88,7 @@ TEST_F(SplitTest, HeadingAsLastLineBeforeFinalLineEndOpensNothing) {
 }
 
 TEST_F(SplitTest, GeenDagFilterComparesExactlyIncludingTime) {
-  platform::LocalDateTime almost = GeenDagFilter;
+  common::LocalDateTime almost = GeenDagFilter;
   almost.second = 1;
   EXPECT_EQ(Split("a\nb\nc\n", almost), 0);
   EXPECT_EQ(Split("a\nb\nc\n", GeenDagFilter), 3);

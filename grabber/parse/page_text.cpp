@@ -1,22 +1,15 @@
 #include "grabber/parse/page_text.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
-#include "platform/ansi_text.h"
+#include "common/utf8.h"
+#include "common/windows1252.h"
 
 namespace kavrel {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// The code points of the Windows-1252 bytes 0x80 to 0x9F; U+FFFD where the byte names none.
-constexpr std::array<char32_t, 32> kHighControls{
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
 
 // ISO-8859-15 differs from ISO-8859-1 in eight places.
 char32_t Latin9CodePoint(unsigned char b) {
@@ -56,7 +49,7 @@ void AppendPageChar(std::string& out, char32_t c) {
     out += static_cast<char>(c);
     return;
   }
-  const int b = Windows1252ByteOf(c);
+  const int b = common::Windows1252Byte(c);
   if (b >= 0) {
     out += static_cast<char>(b);
   } else {
@@ -71,7 +64,7 @@ std::string FromUtf8(const std::string& body, size_t from) {
   out.reserve(body.size());
   for (size_t i = from; i < body.size();) {
     char32_t c = 0;
-    if (!platform::NextUtf8(body, i, c)) {
+    if (!common::NextUtf8(body, i, c)) {
       AppendPageChar(out, kReplacement);
       ++i;
       continue;
@@ -90,23 +83,15 @@ std::string FromUtf8(const std::string& body, size_t from) {
 }  // namespace
 
 char32_t Windows1252CodePointOf(unsigned char byte) {
-  return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : byte;
-}
-
-int Windows1252ByteOf(char32_t codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
-  if (codePoint == kReplacement) return -1;
-  for (size_t k = 0; k < kHighControls.size(); ++k) {
-    if (kHighControls[k] == codePoint) return static_cast<int>(0x80 + k);
-  }
-  return -1;
+  const char32_t c = common::Windows1252Character(byte);
+  return c != 0 ? c : kReplacement;
 }
 
 std::string ProgramChar(char32_t codePoint) {
   if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     codePoint = kReplacement;
   }
-  const int b = Windows1252ByteOf(codePoint);
+  const int b = common::Windows1252Byte(codePoint);
   if (b >= 0) return std::string(1, static_cast<char>(b));
   return kWideMark + std::to_string(static_cast<uint32_t>(codePoint)) + kWideMark;
 }
@@ -192,7 +177,7 @@ std::string PageToProgramText(const std::string& body, const std::string& conten
     const auto b = static_cast<unsigned char>(ch);
     if (latin9) {
       AppendPageChar(out, Latin9CodePoint(b));
-    } else if (b >= 0x80 && b <= 0x9F && kHighControls[b - 0x80] == kReplacement) {
+    } else if (b >= 0x80 && b <= 0x9F && common::Windows1252Character(b) == 0) {
       AppendPageChar(out, kReplacement);
     } else {
       out += ch;

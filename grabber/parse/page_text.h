@@ -27,9 +27,6 @@ std::string PageToProgramText(const std::string& body, const std::string& conten
 // The code point of a Windows-1252 byte; U+FFFD for the five bytes that name none.
 char32_t Windows1252CodePointOf(unsigned char byte);
 
-// The Windows-1252 byte of a code point, or -1 when Windows-1252 has no such character.
-int Windows1252ByteOf(char32_t codePoint);
-
 // A code point in program text: its Windows-1252 byte, else its wide mark. Code points that
 // name no character (0, surrogates, above 0x10FFFF) give the mark of U+FFFD.
 std::string ProgramChar(char32_t codePoint);

@@ -1,7 +1,7 @@
 #include "grabber/parse/string_rules.h"
 
+#include "common/windows1252.h"
 #include "grabber/parse/page_text.h"
-#include "platform/ansi_text.h"
 
 #include <cstdint>
 
@@ -17,9 +17,9 @@ size_t FindUpper(const std::string& text, const std::string& upperNeedle, size_t
   if (text.size() < n) return std::string::npos;
   const char first = upperNeedle[0];
   for (size_t at = from; at + n <= text.size(); ++at) {
-    if (platform::Windows1252UpperChar(text[at]) != first) continue;
+    if (common::Windows1252UpperChar(text[at]) != first) continue;
     size_t k = 1;
-    while (k < n && platform::Windows1252UpperChar(text[at + k]) == upperNeedle[k]) ++k;
+    while (k < n && common::Windows1252UpperChar(text[at + k]) == upperNeedle[k]) ++k;
     if (k == n) return at;
   }
   return std::string::npos;
@@ -28,13 +28,13 @@ size_t FindUpper(const std::string& text, const std::string& upperNeedle, size_t
 }  // namespace
 
 bool Contains(const std::string& text, const std::string& pattern) {
-  return FindUpper(text, platform::Windows1252Upper(pattern), 0) != std::string::npos;
+  return FindUpper(text, common::Windows1252Upper(pattern), 0) != std::string::npos;
 }
 
 std::string ReplaceAll(const std::string& text, const std::string& pattern,
                        const std::string& replacement, bool exactly) {
   if (pattern.empty() || text.size() < pattern.size()) return text;
-  const std::string needle = exactly ? pattern : platform::Windows1252Upper(pattern);
+  const std::string needle = exactly ? pattern : common::Windows1252Upper(pattern);
   auto find = [&](size_t from) {
     return exactly ? text.find(needle, from) : FindUpper(text, needle, from);
   };
@@ -64,7 +64,7 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
   // another letter case, the first occurrence regardless of case is taken instead.
   const std::string source = text;  // before/after may alias text
   size_t at = source.find(separator);
-  if (at == std::string::npos) at = FindUpper(source, platform::Windows1252Upper(separator), 0);
+  if (at == std::string::npos) at = FindUpper(source, common::Windows1252Upper(separator), 0);
   std::string first = source.substr(0, at);
   std::string second = source.substr(at + separator.size());
   if (!state.KeepDoubleSlash) {

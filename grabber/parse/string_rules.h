@@ -1,6 +1,6 @@
 // The text rules every part of the grabber shares: the case-insensitive containment test and replace, the tokeniser SplitString and the
 // right-hand trim DelSpacesRightSide. Texts are byte strings; nothing is converted. Letter
-// case follows platform::Windows1252Upper.
+// case follows common::Windows1252Upper.
 #pragma once
 
 #include <cstddef>

@@ -25,7 +25,7 @@ bool ReadNumber(const std::string& text, size_t& pos, int& value) {
   return true;
 }
 
-std::string ShortDate(const platform::LocalDateTime& t) {
+std::string ShortDate(const common::LocalDateTime& t) {
   return std::to_string(t.day) + "-" + std::to_string(t.month) + "-" + std::to_string(t.year);
 }
 
@@ -51,18 +51,18 @@ bool ParseTimeOfDay(const std::string& text, int& seconds) {
   return true;
 }
 
-std::string MakeStamp(const platform::LocalDateTime& day, int secondsOfDay) {
+std::string MakeStamp(const common::LocalDateTime& day, int secondsOfDay) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", day.year % 10000, day.month,
                 day.day, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60);
   return buffer;
 }
 
-void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& runDay, RunLogSink& log,
+void MaakDatumStringVan(KavrelState& state, const common::LocalDateTime& runDay, RunLogSink& log,
                         const std::string& timeText, std::string& startStamp,
                         std::string& stopStamp) {
-  const platform::LocalDateTime today = platform::DateOnly(runDay);
-  platform::LocalDateTime day = platform::AddDays(today, state.DagOffset);
+  const common::LocalDateTime today = common::DateOnly(runDay);
+  common::LocalDateTime day = common::AddDays(today, state.DagOffset);
 
   std::string startText;
   std::string stopText;
@@ -91,17 +91,17 @@ void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& runDa
     stop = start;
   }
 
-  platform::LocalDateTime startDay = day;
-  platform::LocalDateTime stopDay = day;
-  if (stop < start) stopDay = platform::AddDays(day, 1);  // the programme runs past midnight
+  common::LocalDateTime startDay = day;
+  common::LocalDateTime stopDay = day;
+  if (stop < start) stopDay = common::AddDays(day, 1);  // the programme runs past midnight
 
   if (state.Instellingen.UseIntelligentTimeAnalyses) {
     if (start > kEveningStart) state.EveningSeen = true;
     // A morning row after the evening rows belongs to the next calendar day. Both stamps
     // move by one day from where they stand, so a stop past midnight stays after the start.
     if (state.EveningSeen && start < kMorningEnd) {
-      startDay = platform::AddDays(startDay, 1);
-      stopDay = platform::AddDays(stopDay, 1);
+      startDay = common::AddDays(startDay, 1);
+      stopDay = common::AddDays(stopDay, 1);
     }
   }
   startStamp = MakeStamp(startDay, start);

@@ -3,16 +3,16 @@
 
 #include <string>
 
+#include "common/calendar.h"
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
-#include "platform/clock.h"
 
 namespace kavrel {
 
 // Fills startStamp and stopStamp from timeText for the day today + DagOffset (today is the
 // run's fixed date, never the clock's). Reads and sets EveningSeen; logs unreadable times
 // when LogFailConnect is on.
-void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& today, RunLogSink& log,
+void MaakDatumStringVan(KavrelState& state, const common::LocalDateTime& today, RunLogSink& log,
                         const std::string& timeText, std::string& startStamp,
                         std::string& stopStamp);
 
@@ -21,6 +21,6 @@ void MaakDatumStringVan(KavrelState& state, const platform::LocalDateTime& today
 bool ParseTimeOfDay(const std::string& text, int& seconds);
 
 // yyyymmdd followed by hhnnss.
-std::string MakeStamp(const platform::LocalDateTime& day, int secondsOfDay);
+std::string MakeStamp(const common::LocalDateTime& day, int secondsOfDay);
 
 }  // namespace kavrel

@@ -50,14 +50,14 @@ int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePre
   const std::string namePrefix = slash == std::string::npos ? dayFilePrefix : dayFilePrefix.substr(slash + 1);
   std::vector<std::string> names;
   if (!files.ListFolder(folder, names)) return 0;
-  const int64_t oldestKept = platform::DayNumber(rangeStart) - keepDays;
+  const int64_t oldestKept = common::DayNumber(rangeStart) - keepDays;
   int removed = 0;
   for (const std::string& name : names) {
     platform::LocalDateTime date;
     if (name.compare(0, namePrefix.size(), namePrefix) != 0 || !ParseDayFileName(name.substr(namePrefix.size()), date)) {
       continue;
     }
-    if (platform::DayNumber(date) < oldestKept && files.RemoveFile(dayFilePrefix + name.substr(namePrefix.size()))) {
+    if (common::DayNumber(date) < oldestKept && files.RemoveFile(dayFilePrefix + name.substr(namePrefix.size()))) {
       ++removed;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "grabber/messages.h"
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/page_lines.h"
 #include "grabber/run/day_files.h"
@@ -26,7 +27,7 @@ class GrabLoopDayGrabber : public DayGrabber {
   explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
   void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
     // A day the guide does not list costs one log line, not two empty passes per channel.
-    const platform::LocalDateTime day = platform::AddDays(ctx_.state.Vandaag, dag);
+    const platform::LocalDateTime day = common::AddDays(ctx_.state.Vandaag, dag);
     if (DayOutsideTheGuide(ctx_.state, day)) {
       dagLijst.clear();
       if (ctx_.state.Instellingen.LogFailConnect) {
@@ -50,7 +51,7 @@ bool StopRequested(const ProgramServices& services) {
 // anyone reads.
 void ReportError(const ProgramFiles& files, ProgramServices& services, const std::string& stream,
                  const std::string& logLine) {
-  services.errors << "kavreltoxml: " << stream << "\n";
+  ErrorLine(services.errors, stream);
   try {
     RunLog(services.files, files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
   } catch (const std::exception&) {
@@ -159,7 +160,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   // Day files from long before the range go, so the day folder does not grow for ever.
   const Instellingen& set = state.Instellingen;
   const platform::LocalDateTime rangeStart =
-      platform::AddDays(platform::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
+      common::AddDays(common::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
   const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, rangeStart, keepDayFilesDays);
   if (removed > 0 && set.LogConnect) {
     log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +
@@ -171,6 +172,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
   run.temporaryName = files.temporaryName;
+  run.errors = &services.errors;
   RunResult result;
   try {
     result = ZoekenNaarBestanden(run);
@@ -190,8 +192,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   } catch (const std::exception&) {
   }
   if (!result.notWellFormed.empty()) {
-    services.errors << "kavreltoxml: the guide is not well-formed XML (" << result.notWellFormed << "); "
-                    << state.Instellingen.TotalEpgFileName << " is left as it was\n";
+    ErrorLine(services.errors, "the guide is not well-formed XML (" + result.notWellFormed + "); " +
+                                   state.Instellingen.TotalEpgFileName + " is left as it was");
   }
   if (!result.installed && !result.installError.empty()) {
     ReportError(files, services, "the total file was not replaced: " + result.installError,

@@ -39,7 +39,7 @@ struct ProgramFiles {
   std::string startDir;    // StartDir: no trailing "/"
   bool iniNamed = false;   // the settings file was named on the command line: it must exist
   std::string temporaryDir;  // the temporary total file's folder ("/" at the end); empty: programDir
-  std::string temporaryName = "Kavrel_temp.xml";  // a run's own name, so no run installs another's file
+  std::string temporaryName = kTemporaryTotalName;  // see TemporaryTotalName
   std::string lockPath;  // the run lock of these settings; empty: none
   std::string homeDir;   // what "~" at the start of a settings path stands for; empty: "~" stays
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "grabber/messages.h"
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/xmltv_utf8.h"
 
@@ -24,37 +25,37 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
                  std::ostream& errors, int lastDay, const XmlCheck* check) {
   if (runStatus == kExitFailed) return runStatus;
   if (stopped) {
-    errors << "kavreltoxml: the run was stopped; no guide written\n";
+    ErrorLine(errors, "the run was stopped; no guide written");
     return kExitNotInstalled;
   }
   if (result.total == 0) {
-    errors << "kavreltoxml: the guide has no programmes for the days asked for; no guide written\n";
+    ErrorLine(errors, "the guide has no programmes for the days asked for; no guide written");
     return kExitNotInstalled;
   }
   std::string document, error;
   if (!files.ReadFile(temporaryFile, document, error)) {
-    errors << "kavreltoxml: " << error << "\n";
+    ErrorLine(errors, error);
     return kExitFailed;
   }
   const std::string guide = XmltvDocumentInUtf8(document);
   const std::unique_ptr<XmlCheck> systemCheck = check == nullptr ? MakeSystemXmlCheck() : nullptr;
   std::string why;
   if (!(check != nullptr ? *check : *systemCheck).WellFormed(guide, why)) {
-    errors << "kavreltoxml: the guide is not well-formed XML (" << why << "); no guide written\n";
+    ErrorLine(errors, "the guide is not well-formed XML (" + why + "); no guide written");
     return kExitNotInstalled;
   }
   if (!options.output.empty()) {
     // The UTF-8 guide goes safely into place.
     why.clear();
     if (!ReplaceFileWithDocument(files, guide, options.output, false, &why)) {
-      errors << "kavreltoxml: " << why << "\n";
+      ErrorLine(errors, why);
       return kExitFailed;
     }
   } else {
     out.write(guide.data(), static_cast<std::streamsize>(guide.size()));
     out.flush();
     if (!out) {
-      errors << "kavreltoxml: cannot write the guide to standard output\n";
+      ErrorLine(errors, "cannot write the guide to standard output");
       return kExitFailed;
     }
   }
@@ -62,8 +63,7 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
   if (!failed.empty()) {
     std::string days;
     for (const int d : failed) days += (days.empty() ? "" : ", ") + std::to_string(d);
-    errors << "kavreltoxml: warning: no programmes for the day(s) at offset " << days
-           << " from today; the guide holds the other days\n";
+    ErrorLine(errors, "warning: no programmes for the day(s) at offset " + days + " from today; the guide holds the other days");
     return kExitNotInstalled;
   }
   return kExitInstalled;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "grabber/messages.h"
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   std::string error;
   const std::string argv0 = argc > 0 ? argv[0] : "kavreltoxml";
   if (!ParseGrabberOptions(argv0, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), options, error)) {
-    std::cerr << "kavreltoxml: " << error << "\n";
+    ErrorLine(std::cerr, error);
     return kExitFailed;
   }
   switch (options.action) {
@@ -55,12 +56,12 @@ int main(int argc, char** argv) {
   }
   const auto scale = PauseScale(platform::EnvironmentVariable("KAVREL_PAUSE_SCALE"));
   if (!scale) {
-    std::cerr << "kavreltoxml: KAVREL_PAUSE_SCALE must be a non-negative number\n";
+    ErrorLine(std::cerr, "KAVREL_PAUSE_SCALE must be a non-negative number");
     return kExitFailed;
   }
   const std::string programPath = platform::ProgramPath();
   if (programPath.empty()) {
-    std::cerr << "kavreltoxml: cannot tell where the program file lies\n";
+    ErrorLine(std::cerr, "cannot tell where the program file lies");
     return kExitFailed;
   }
 
@@ -70,8 +71,7 @@ int main(int argc, char** argv) {
                               &FolderWritable};
     const LocatedFiles located = LocateSettings(facts);
     if (options.grabberMode && !located.settingsFound) {
-      std::cerr << "kavreltoxml: no settings file (looked for " << located.searched
-                << "); see kavreltoxml --help\n";
+      ErrorLine(std::cerr, "no settings file (looked for " + located.searched + "); see kavreltoxml --help");
       return kExitFailed;
     }
     const std::unique_ptr<platform::StopSignal> signal = platform::InstallStopSignal();
@@ -84,21 +84,21 @@ int main(int argc, char** argv) {
     // written beside it: no log, no lock.
     const std::string settingsProblem = SettingsFileProblem(*files, located.files.iniPath);
     if (!settingsProblem.empty()) {
-      std::cerr << "kavreltoxml: " << located.files.iniPath << ": " << settingsProblem << "\n";
+      ErrorLine(std::cerr, WithCause(located.files.iniPath, settingsProblem));
       return kExitFailed;
     }
 
     // One run at a time per settings file; each run has a temporary total file of its own.
     ProgramFiles programFiles = located.files;
     const long processId = platform::CurrentProcessId();
-    programFiles.temporaryName = "Kavrel_temp-" + std::to_string(processId) + ".xml";
+    programFiles.temporaryName = TemporaryTotalName(processId);
     // A settings file named but missing is an error of its own: no lock is made beside it.
     const bool namedButMissing = !options.iniPath.empty() && !located.settingsFound;
     const RunLockOutcome lock =
         namedButMissing ? RunLockOutcome{}
                         : TakeRunLock({programFiles.lockPath, DescribeRun(processId, options.grabberMode, clock->Now())},
                                       pauser, signal.get(), std::cerr);
-    if (!lock.message.empty()) std::cerr << "kavreltoxml: " << lock.message << "\n";
+    if (!lock.message.empty()) ErrorLine(std::cerr, lock.message);
     if (lock.gaveUp) return kExitNotInstalled;
 
     const std::unique_ptr<platform::HttpClientFactory> http = platform::MakeSystemHttpClientFactory();
@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
     KavrelState state;
     ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
     const std::string temporary =
-        (programFiles.temporaryDir.empty() ? programFiles.programDir : programFiles.temporaryDir) +
-        programFiles.temporaryName;
+        TemporaryTotalPath(programFiles.temporaryDir, programFiles.programDir, programFiles.temporaryName);
     int status = kExitFailed;
     if (!options.grabberMode) {
       status = RunGrabberProgram(state, programFiles, services);
@@ -128,7 +127,7 @@ int main(int argc, char** argv) {
     files->RemoveFile(temporary);
     return status;
   } catch (const std::exception& e) {
-    std::cerr << "kavreltoxml: " << e.what() << "\n";
+    ErrorLine(std::cerr, e.what());
     return kExitFailed;
   }
 }

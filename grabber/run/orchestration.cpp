@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "grabber/messages.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/day_file_check.h"
 #include "grabber/run/guide_file.h"
@@ -52,8 +53,8 @@ class Run {
     s_.CreditLijst.clear();
     bool first = true;
 
-    s_.Vandaag = platform::DateOnly(ctx_.clock.Now());
-    platform::LocalDateTime d = platform::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
+    s_.Vandaag = common::DateOnly(ctx_.clock.Now());
+    platform::LocalDateTime d = common::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
     int offset = -(set_.Download_Previous_Number_of_days + 1);
 
     if (set_.LogFailConnect || set_.LogConnect) Log("Kavrel_to_xml is gestart, build 76");
@@ -83,7 +84,7 @@ class Run {
         if (!number) throw RunError("'" + entry + "' is not a valid integer value (ReDownload_Days setting)");
         if (*number == offset) redownload = true;
       }
-      d = platform::AddDays(d, 1);
+      d = common::AddDays(d, 1);
       const std::string dayName = "Kavrel_" + DateDigits(d);
       const std::string dayFile = set_.SingleDayFilePath + dayName + ".xml";
 
@@ -106,8 +107,9 @@ class Run {
           ctx_.grabber.TvDataBinnenHalen(offset, dag);
         } catch (const GrabGivenUp&) {
           throw;  // ends the run; the installed total file stays
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
           dag.clear();
+          Cause("day " + std::to_string(offset) + " was not fetched", e);
         }
         count = CountProgrammeLines(dag);
         if (count < perDayMinimum && set_.LogFailConnect) {
@@ -138,14 +140,15 @@ class Run {
       if (loaded) {
         try {
           AppendDay(dag, totaal, first);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
           if (set_.LogConnect || set_.LogFailConnect) Log(dayFile + " niet verwerkt");
+          Cause(dayFile + " was not added to the guide", e);
         }
       }
     }
 
     totaal.push_back("</tv>");
-    const std::string temporary = (ctx_.temporaryDir.empty() ? s_.ProgramDir : ctx_.temporaryDir) + ctx_.temporaryName;
+    const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
     SaveLines(ctx_.files, totaal, temporary);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
@@ -172,8 +175,9 @@ class Run {
                                            &result.installError);
           result.installed = copied;
           if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
           copied = false;
+          if (result.installError.empty()) result.installError = e.what();
         }
       }
       if (!copied && result.notWellFormed.empty() && set_.LogFailConnect) {
@@ -193,6 +197,11 @@ class Run {
 
  private:
   void Log(const std::string& message) { ctx_.log.SchrijfFOutLog(message); }
+  // The cause of a failure the run goes on after, on the error stream: the log's fixed
+  // lines stay as they are.
+  void Cause(const std::string& what, const std::exception& e) {
+    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, WithCause(what, e.what()));
+  }
 
   const XmlCheck& Check() const { return ctx_.xmlCheck != nullptr ? *ctx_.xmlCheck : *systemCheck_; }
 
@@ -281,6 +290,12 @@ class Run {
 };
 
 }  // namespace
+
+std::string TemporaryTotalName(long processId) { return "Kavrel_temp-" + std::to_string(processId) + ".xml"; }
+
+std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name) {
+  return (folder.empty() ? programDir : folder) + name;
+}
 
 RunResult ZoekenNaarBestanden(RunContext& ctx) { return Run(ctx).Execute(); }
 

@@ -3,6 +3,7 @@
 // document, and the total file is replaced when the document holds enough programmes.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The temporary total file, where a run writes the whole guide before it is checked and
+// installed: the default name, a run's own name (so no run installs another's file), and
+// its path (in folder, or in programDir when folder is empty; both end in a separator).
+inline constexpr const char* kTemporaryTotalName = "Kavrel_temp.xml";
+std::string TemporaryTotalName(long processId);
+std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name);
+
 struct RunContext {
   KavrelState& state;
   const platform::Clock& clock;
@@ -53,7 +61,9 @@ struct RunContext {
   // The check of the total file and of day files before reuse; nullptr: the system's.
   const XmlCheck* xmlCheck = nullptr;
   // The temporary total file's name: a run's own, so no run installs another's file.
-  std::string temporaryName = "Kavrel_temp.xml";
+  std::string temporaryName = kTemporaryTotalName;
+  // Where the causes of failures the run goes on after are written; nullptr: nowhere.
+  std::ostream* errors = nullptr;
 };
 
 struct RunResult {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/xmltv_writer.h"
@@ -70,7 +71,7 @@ class DateRecordingGrabber : public DayGrabber {
  public:
   explicit DateRecordingGrabber(const KavrelState& state) : state_(state) {}
   void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
-    wanted.push_back(platform::AddDays(state_.Vandaag, dag));
+    wanted.push_back(common::AddDays(state_.Vandaag, dag));
     const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
     LineList lines{"<tv generator=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
     for (int p = 0; p < 3; ++p) {
@@ -114,6 +115,7 @@ class OrchestrationTest : public ::testing::Test {
 
   RunResult Run() {
     RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
+    ctx.errors = &errors;
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -136,6 +138,7 @@ class OrchestrationTest : public ::testing::Test {
   ScriptedGrabber grabber;
   platform::FakeWindowMessenger messenger;
   const XmlCheck* xmlCheck = nullptr;  // the system's check unless a test sets one
+  std::ostringstream errors;            // the run's error stream
 };
 
 TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
@@ -241,6 +244,8 @@ TEST_F(OrchestrationTest, AnErrorEscapingTheGrabLoopCountsTheDayAsFailed) {
   EXPECT_EQ(r.total, 21);
   EXPECT_TRUE(LogHas("Binnenhalen halen van dag:3 is mislukt, er zijn:0 programmas gedownload, dat is minder dan het "
                      "minimum van: 2 programmas per dag"));
+  // The log's lines stay as they are; the error's own text reaches the error stream.
+  EXPECT_EQ(errors.str(), "kavreltoxml: day 3 was not fetched: index 20001 outside 0..20000\n");
 }
 
 // The total of days of 70 channels, with later days full or thin: the first day's head once,
@@ -488,7 +493,7 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {
-    EXPECT_EQ(dated.wanted[off], platform::AddDays({2008, 3, 14, 0, 0, 0, 0}, off)) << off;
+    EXPECT_EQ(dated.wanted[off], common::AddDays({2008, 3, 14, 0, 0, 0, 0}, off)) << off;
     // Each day file holds the programmes of the date it is named after.
     EXPECT_NE(dir.Read(DayName(off)).find("start=\"" + Date(off) + "0600"), std::string::npos) << off;
   }

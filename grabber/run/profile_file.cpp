@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/windows1252.h"
 #include "grabber/parse/string_rules.h"
-#include "platform/ansi_text.h"
 
 namespace kavrel {
 namespace {
@@ -42,7 +42,7 @@ ProfileFile ProfileFile::FromText(const std::string& text) {
       const size_t close = line.find(']');
       const std::string name = TrimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       // Found through an index, so many section lines cost linear time too.
-      const auto [at, added] = index.emplace(platform::Windows1252Upper(name), file.sections_.size());
+      const auto [at, added] = index.emplace(common::Windows1252Upper(name), file.sections_.size());
       if (added) file.sections_.push_back(Section{name, {}});
       current = at->second;
       continue;
@@ -77,9 +77,9 @@ ProfileFile ProfileFile::Load(platform::FileSystem& files, const std::string& pa
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) const {
-  const std::string upper = platform::Windows1252Upper(name);
+  const std::string upper = common::Windows1252Upper(name);
   for (const Section& s : sections_) {
-    if (platform::Windows1252Upper(s.name) == upper) return &s;
+    if (common::Windows1252Upper(s.name) == upper) return &s;
   }
   return nullptr;
 }
@@ -87,9 +87,9 @@ const ProfileFile::Section* ProfileFile::FindSection(const std::string& name) co
 std::optional<std::string> ProfileFile::Value(const std::string& section, const std::string& key) const {
   const Section* s = FindSection(section);
   if (s == nullptr) return std::nullopt;
-  const std::string upper = platform::Windows1252Upper(key);
+  const std::string upper = common::Windows1252Upper(key);
   for (const Entry& e : s->entries) {
-    if (platform::Windows1252Upper(e.key) == upper) return e.value;
+    if (common::Windows1252Upper(e.key) == upper) return e.value;
   }
   return std::nullopt;
 }
@@ -116,10 +116,10 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::SectionValues(cons
   if (s == nullptr) return out;
   // The first value of every key, found once: linear in the number of lines.
   std::unordered_map<std::string, const std::string*> first;
-  for (const Entry& e : s->entries) first.emplace(platform::Windows1252Upper(e.key), &e.value);
+  for (const Entry& e : s->entries) first.emplace(common::Windows1252Upper(e.key), &e.value);
   for (const Entry& e : s->entries) {
     if (e.key.empty()) continue;
-    out.emplace_back(e.key, *first.at(platform::Windows1252Upper(e.key)));
+    out.emplace_back(e.key, *first.at(common::Windows1252Upper(e.key)));
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "grabber/run/run_lock.h"
 
+#include "grabber/messages.h"
 #include "grabber/run/run_log.h"
 
 namespace kavrel {
@@ -25,7 +26,7 @@ RunLockOutcome TakeRunLock(const RunLockRequest& request, platform::Pauser& paus
       case platform::LockResult::kBusy: break;
     }
     const std::string other = holder.empty() ? std::string("another run") : "the run of " + holder;
-    if (waited == 0) errors << "kavreltoxml: waiting for " << other << " (" << request.path << ") to end\n";
+    if (waited == 0) ErrorLine(errors, "waiting for " + other + " (" + request.path + ") to end");
     const bool stopped = stop != nullptr && stop->Raised();
     if (waited >= request.maxWaitMs || stopped) {
       outcome.gaveUp = true;

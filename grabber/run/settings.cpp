@@ -1,8 +1,8 @@
 #include "grabber/run/settings.h"
 
+#include "common/windows1252.h"
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/string_rules.h"
-#include "platform/ansi_text.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {
@@ -153,7 +153,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
   // A missing or empty value would leave stamps without an offset, which readers take as UTC.
   const size_t first = zone.find_first_not_of(" \t");
   const std::string trimmed = first == std::string::npos ? "" : zone.substr(first, zone.find_last_not_of(" \t") + 1 - first);
-  s.TimezoneAuto = trimmed.empty() || platform::Windows1252Upper(trimmed) == "AUTO";
+  s.TimezoneAuto = trimmed.empty() || common::Windows1252Upper(trimmed) == "AUTO";
 
   s.SaveDayFiles = ini.ReadBool(kSetup, "SaveDayFiles", true);
   s.ReusePreviousFiles = ini.ReadBool(kSetup, "ReusePreviousFiles", true);
@@ -241,13 +241,13 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
 
 std::string GuideDomainSuffix(const std::string& baseUrl) {
   std::string suffix = DomainSuffixOf(baseUrl);
-  if (platform::Windows1252Upper(suffix.substr(0, 5)) == ".WWW.") suffix.erase(0, 4);
+  if (common::Windows1252Upper(suffix.substr(0, 5)) == ".WWW.") suffix.erase(0, 4);
   return suffix;
 }
 
 int PortOfUrl(const std::string& url) {
   const size_t scheme = url.find("://");
-  const bool https = scheme != std::string::npos && platform::Windows1252Upper(url.substr(0, scheme)) == "HTTPS";
+  const bool https = scheme != std::string::npos && common::Windows1252Upper(url.substr(0, scheme)) == "HTTPS";
   const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
   size_t hostEnd = url.find_first_of("/?#", hostStart);
   if (hostEnd == std::string::npos) hostEnd = url.size();

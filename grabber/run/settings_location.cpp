@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {
@@ -11,15 +12,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using platform::NarrowPath;
+using platform::NativePath;
+
 constexpr const char* kFolderName = "kavreltoxml";
 constexpr const char* kSettingsName = "kavreltoxml.INI";
 
 // $NAME when it is an absolute path, else $HOME + fallback; nothing without either.
 std::optional<std::string> UserFolder(const LocationFacts& f, const char* name, const char* fallback) {
   const auto value = f.variable(name);
-  if (value && !value->empty() && fs::path(*value).is_absolute()) return *value;
+  if (value && !value->empty() && NativePath(*value).is_absolute()) return *value;
   const auto home = f.variable("HOME");
-  if (home && !home->empty()) return (fs::path(*home) / fallback).string();
+  if (home && !home->empty()) return NarrowPath(NativePath(*home) / fallback);
   return std::nullopt;
 }
 
@@ -40,7 +44,7 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
     out.searched = beside.iniPath;
     if (!f.fileExists(beside.iniPath) && f.userFolders) {
       if (const auto config = UserFolder(f, "XDG_CONFIG_HOME", ".config")) {
-        const std::string user = (fs::path(*config) / kFolderName / kSettingsName).string();
+        const std::string user = NarrowPath(NativePath(*config) / kFolderName / kSettingsName);
         out.searched += ", " + user;
         if (f.fileExists(user)) ini = user;
       }
@@ -55,9 +59,9 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   const bool noSettings = !out.settingsFound && f.iniOption.empty();
   if (f.userFolders && (noSettings || !f.folderWritable(out.files.programDir))) {
     if (const auto state = UserFolder(f, "XDG_STATE_HOME", ".local/state")) {
-      const std::string folder = WithSeparator((fs::path(*state) / kFolderName).string());
+      const std::string folder = WithSeparator(NarrowPath(NativePath(*state) / kFolderName));
       f.folderWritable(folder);  // makes the folder; a failure shows when the log is written
-      out.files.logPath = folder + fs::path(out.files.logPath).filename().string();
+      out.files.logPath = folder + NarrowPath(NativePath(out.files.logPath).filename());
       out.files.temporaryDir = folder;
       if (!out.settingsFound) out.files.programDir = folder;
     }
@@ -67,22 +71,23 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
     if (home && !home->empty()) out.files.homeDir = *home;
   }
   // The lock beside the settings, or beside the log when the settings' folder is not used.
-  const fs::path iniName = fs::path(out.files.iniPath).filename();
+  const std::string iniName = NarrowPath(NativePath(out.files.iniPath).filename());
   out.files.lockPath = out.files.temporaryDir.empty() ? out.files.iniPath + ".lock"
-                                                       : out.files.temporaryDir + iniName.string() + ".lock";
+                                                       : out.files.temporaryDir + iniName + ".lock";
   return out;
 }
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::is_regular_file(platform::NativePath(path), ec);
 }
 
 bool FolderWritable(const std::string& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!fs::is_directory(folder, ec)) return false;
-  const fs::path probe = fs::path(folder) / ".kavreltoxml-write-test";
+  const fs::path native = platform::NativePath(folder);
+  fs::create_directories(native, ec);
+  if (!fs::is_directory(native, ec)) return false;
+  const fs::path probe = native / ".kavreltoxml-write-test";
   {
     std::ofstream out(probe, std::ios::binary | std::ios::app);
     if (!out) return false;

@@ -2,10 +2,10 @@
 
 #include <map>
 
+#include "common/utf8.h"
 #include "grabber/run/profile_file.h"
 #include "grabber/run/settings.h"
 #include "grabber/run/xmltv_utf8.h"
-#include "platform/ansi_text.h"
 
 namespace kavrel {
 namespace {
@@ -16,7 +16,7 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 bool IsValidUtf8(const std::string& text, size_t from) {
   char32_t c = 0;
   for (size_t p = from; p < text.size();) {
-    if (!platform::NextUtf8(text, p, c)) return false;
+    if (!common::NextUtf8(text, p, c)) return false;
   }
   return true;
 }
@@ -30,7 +30,7 @@ bool Windows1252Byte(char32_t c, char& byte) {
       const std::string utf8 = Windows1252ToUtf8(std::string(1, static_cast<char>(b)));
       size_t p = 0;
       char32_t code = 0;
-      if (platform::NextUtf8(utf8, p, code) && code != 0xFFFD) bytes[code] = static_cast<char>(b);
+      if (common::NextUtf8(utf8, p, code) && code != 0xFFFD) bytes[code] = static_cast<char>(b);
     }
     return bytes;
   }();
@@ -57,7 +57,7 @@ std::string FromUtf8(const std::string& bytes, size_t from) {
   bool comment = false, lineStart = true;
   for (size_t p = from; p < bytes.size();) {
     char32_t c = 0;
-    platform::NextUtf8(bytes, p, c);
+    common::NextUtf8(bytes, p, c);
     if (c == '\n') {
       ++line;
       lineStart = true;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "common/utf8.h"
 #include "grabber/run/xmltv_utf8.h"
-#include "platform/ansi_text.h"
 
 namespace kavrel {
 namespace {
@@ -46,7 +46,7 @@ char32_t Windows1252CodePoint(unsigned char byte) {
     for (int b = 0; b < 256; ++b) {
       const std::string utf8 = Windows1252ToUtf8(std::string(1, static_cast<char>(b)));
       size_t p = 0;
-      if (!platform::NextUtf8(utf8, p, table[static_cast<size_t>(b)])) table[static_cast<size_t>(b)] = 0xFFFD;
+      if (!common::NextUtf8(utf8, p, table[static_cast<size_t>(b)])) table[static_cast<size_t>(b)] = 0xFFFD;
     }
     return table;
   }();
@@ -113,7 +113,7 @@ class Checker {
       const auto b = static_cast<unsigned char>(bytes[p]);
       char32_t c = b;
       if (encoding == Encoding::kUtf8) {
-        if (!platform::NextUtf8(bytes, p, c)) return DecodeFail("byte 0x" + Hex(b, 2) + " is not valid in " + encodingName_);
+        if (!common::NextUtf8(bytes, p, c)) return DecodeFail("byte 0x" + Hex(b, 2) + " is not valid in " + encodingName_);
       } else {
         ++p;
         if (encoding == Encoding::kWindows1252) c = Windows1252CodePoint(b);

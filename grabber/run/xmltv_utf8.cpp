@@ -1,32 +1,16 @@
 #include "grabber/run/xmltv_utf8.h"
 
+#include "common/utf8.h"
 #include "grabber/parse/page_text.h"
 
 namespace kavrel {
-
-namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::string Windows1252ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
-    AppendUtf8(out, Windows1252CodePointOf(b));
+    common::AppendUtf8(Windows1252CodePointOf(b), out);
   }
   return out;
 }

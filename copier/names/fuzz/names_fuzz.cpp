@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/wildcard.h"
 #include "copier/names/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,16 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = input.substr(0, cut);
   const std::string mask = cut == std::string::npos ? std::string() : input.substr(cut + 1);
 
-  copier::MatchesMask(name, mask);
-  copier::MatchPart(name, mask);
+  common::MatchesMask(name, mask);
+  common::WildcardMatch(name, mask);
   copier::MaskForDirectories(mask);
   copier::MakeDestName(name, mask);
   copier::SplitPath(mask, "/");
   copier::Windows1252Upper(name);
 
   // A lone "*" takes everything; a mask with no wildcard takes exactly itself.
-  if (!copier::MatchPart(name, "*")) __builtin_trap();
-  if (name.find_first_of("*?") == std::string::npos && !copier::MatchPart(name, name)) __builtin_trap();
+  if (!common::WildcardMatch(name, "*")) __builtin_trap();
+  if (name.find_first_of("*?") == std::string::npos && !common::WildcardMatch(name, name)) __builtin_trap();
   // "*" as destination mask keeps the name (a final dot aside).
   std::string kept = name;
   if (!kept.empty() && kept.back() == '.') kept.pop_back();

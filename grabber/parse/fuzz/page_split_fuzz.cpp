@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kavrel::PageLineTable table;
   kavrel::fuzz::Input in(data, size);
   const uint8_t mode = in.Byte();
-  platform::LocalDateTime day = kavrel::GeenDagFilter;
+  common::LocalDateTime day = kavrel::GeenDagFilter;
   if (mode & 1) {
     day.year = 2000 + in.Byte() % 40;
     day.month = 1 + in.Byte() % 12;

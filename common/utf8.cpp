@@ -1,20 +1,6 @@
-#include "platform/ansi_text.h"
+#include "common/utf8.h"
 
-namespace platform {
-
-char Windows1252UpperChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 0x20);
-  if (u == 0xFF) return static_cast<char>(0x9F);
-  if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 0x10);
-  return c;
-}
-
-std::string Windows1252Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = Windows1252UpperChar(c);
-  return upper;
-}
+namespace common {
 
 bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -44,4 +30,22 @@ bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
   return true;
 }
 
-}  // namespace platform
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace common

@@ -1,22 +1,9 @@
-#include "platform/pc_dir.h"
+#include "common/file_time.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace common {
 namespace {
-
-TEST(PcMaskMatches, Table) {
-  struct Case { const char* name; const char* pattern; bool want; } cases[] = {
-      {"Test.rec", "*.*", true},   {"Test", "*.*", true},       {"Test", "*", true},
-      {"Test.rec", "*.rec", true}, {"Test.rec", "*.txt", false}, {"Test.rec", "T??t.rec", true},
-      {"Test.rec", "Test.rec", true}, {"Test.rec", "test.rec", false}, {"a.b.rec", "*.rec", true},
-      {"abc", "ab?", true},        {"ab", "ab?", true},          {"Test.rec", "T*c", true},
-      {"Test.rec", "x*", false},   {"Journaal 20:00.rec", "Journaal*", true},
-      // A name holding "*" itself: the pattern's "*" stays the wildcard.
-      {"*/", "*", true},           {"*x.rec", "*.rec", true},    {"a*b", "a*", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PcMaskMatches(c.name, c.pattern), c.want) << c.name << " vs " << c.pattern;
-}
 
 TEST(PackFileTime, RoundTripsAtTwoSecondResolution) {
   LocalDateTime t;
@@ -51,4 +38,4 @@ TEST(PackFileTime, TheYearFieldHolds1980To2107) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace common

@@ -1,8 +1,8 @@
-#include "platform/clock.h"
+#include "common/calendar.h"
 
 #include <chrono>
 
-namespace platform {
+namespace common {
 namespace {
 
 std::chrono::sys_days ToDays(const LocalDateTime& t) {
@@ -41,4 +41,4 @@ int Compare(const LocalDateTime& a, const LocalDateTime& b) {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace common
