@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fakes/scratch_dir.h"
+#include "platform/testing/scratch_dir.h"
 #include "platform/native_path.h"
 
 namespace kavrel {
