@@ -83,8 +83,11 @@ class SystemFileSystem : public FileSystem {
   }
 
   bool RemoveFile(const std::string& path) override {
+    // A file only: an empty folder that happens to carry the name stays.
     std::error_code ec;
-    return fs::remove(NativePath(path), ec);
+    const fs::path native = NativePath(path);
+    if (fs::is_directory(fs::symlink_status(native, ec))) return false;
+    return fs::remove(native, ec);
   }
 
   FileStatus Stat(const std::string& path) override {

@@ -167,6 +167,8 @@ TEST_P(FileSystemContract, ListStatAndRemove) {
   EXPECT_EQ(files_.Stat(Path("a.xml")).size, 1u);
   EXPECT_TRUE(files_.RemoveFile(Path("a.xml")));
   EXPECT_FALSE(files_.RemoveFile(Path("a.xml")));
+  EXPECT_FALSE(files_.RemoveFile(Path("days")));  // a folder, even an empty one, is no file
+  EXPECT_TRUE(files_.Stat(Path("days")).folder);
   EXPECT_FALSE(files_.Stat(Path("a.xml")).exists);
   EXPECT_EQ(files_.Stat(Path("a.xml")).size, 0u);
 }
