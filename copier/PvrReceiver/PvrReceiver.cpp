@@ -44,7 +44,6 @@ bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
 
 TPvrReceiver::TPvrReceiver(const pvrusbex::TPvrUsb& usb, platform::MessageLoop* loop, const platform::Clock& clock)
     : usb_(usb),
-      clock_(clock),
       protocol_(std::make_unique<TPvrProtocol>(usb, clock)),
       directory_(std::make_unique<TPvrDirectory>(*protocol_, clock)),
       files_(std::make_unique<TPvrFileTable>(*protocol_, *directory_, clock)),

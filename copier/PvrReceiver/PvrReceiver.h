@@ -237,7 +237,6 @@ class TPvrReceiver {
   bool Identify();
 
   const pvrusbex::TPvrUsb& usb_;
-  const platform::Clock& clock_;
   std::function<void(const std::exception&)> exceptionHandler_;
   // The parts: the command protocol, the directory search over it and the open files.
   std::unique_ptr<TPvrProtocol> protocol_;

@@ -15,7 +15,6 @@
 namespace copier {
 namespace {
 
-constexpr int32_t kAllEntries = platform::kFaAnyFile;
 constexpr uint32_t kDirectoryBit = platform::kFaDirectory;
 
 }  // namespace

@@ -12,7 +12,6 @@
 namespace copier {
 namespace {
 
-constexpr int32_t kAllEntries = platform::kFaAnyFile;
 constexpr int32_t kNothingMatched = pvr::kFindNoMoreFiles;
 
 struct Item {

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
+#include "platform/pc_dir.h"
 #include "platform/pc_file.h"
 
 namespace copier {
+
+// The attribute mask of a search that lists every kind of entry, on either side.
+inline constexpr int32_t kAllEntries = platform::kFaAnyFile;
 
 class TEventHandler;
 
