@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "grabber/parse/page_lines.h"
-#include "grabber/parse/string_rules.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {
