@@ -348,6 +348,20 @@ TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {
   pc.Add("/pc", "a.rec", 0, 3, Stamp(2026, 12, 1, 8, 0, 0));
   EXPECT_EQ(Run({"/pc/*.rec", "/L"}), kExitOk);
   EXPECT_THAT(console.Lines(), ElementsAre("01-12-2026  08:00:00                3  a.rec", "1 file, 3 Bytes, 0 folders"));
+  // Ctrl+C while the listing waits for the receiver ends the run with the stop status.
+  console.Clear();
+  errors.Clear();
+  config.dllLoaded = true;
+  config.pumps = 0;
+  config.pumpsUntilConnected = 1000;
+  platform::FakeStopSignal soon(3);
+  stop = &soon;
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitStopped);
+  EXPECT_THAT(console.Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device..."));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped while waiting for the receiver"));
+  EXPECT_LT(config.pumps, 10);
+  stop = nullptr;
+  config.pumpsUntilConnected = 0;
   // A receiver folder whose listing fails says why.
   config.dllLoaded = true;
   config.listError = "the receiver's reply failed its check value";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
+#include "copier/cli/messages.h"
 #include "copier/cli/receiver_start.h"
 #include "copier/names/names.h"
 #include "platform/pc_dir.h"
@@ -36,9 +37,14 @@ class ReceiverLister {
   int Connect() {
     if (!CreateReceiver(env_, handler_, port_)) return kExitFailed;
     if (!ReceiverLibraryLoaded(env_, *port_)) return kExitNoLibrary;
-    // A listing waits for the receiver without a stop request ending the wait.
-    if (WaitForReceiver(env_, *port_, nullptr) != WaitResult::kConnected) return kExitFailed;
-    return kExitOk;
+    // Ctrl+C, SIGTERM or the console closing end the wait for the receiver, as in a copy;
+    // standard output keeps nothing but listing lines, so the reason goes to the error stream.
+    const WaitResult waited = WaitForReceiver(env_, *port_, env_.stop);
+    if (waited == WaitResult::kStopped) {
+      PrintCause(env_.errors, "stopped while waiting for the receiver");
+      return kExitStopped;
+    }
+    return waited == WaitResult::kConnected ? kExitOk : kExitFailed;
   }
 
   // The search's code: pvr::kFindOk or kNothingMatched when the folder was read.
