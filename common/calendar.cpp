@@ -41,4 +41,12 @@ int Compare(const LocalDateTime& a, const LocalDateTime& b) {
   return 0;
 }
 
+bool IsValid(const LocalDateTime& t) {
+  using namespace std::chrono;
+  if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+  const year_month_day date{year{t.year}, month{static_cast<unsigned>(t.month)}, day{static_cast<unsigned>(t.day)}};
+  return date.ok() && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
+         t.second < 60;
+}
+
 }  // namespace common

@@ -27,5 +27,8 @@ int64_t DayNumber(const LocalDateTime& t);
 LocalDateTime DateOnly(const LocalDateTime& t);
 // Ordering of two date-times.
 int Compare(const LocalDateTime& a, const LocalDateTime& b);
+// True for a real date (years 1-9999, month lengths, leap years) and a clock time of
+// 00:00:00-23:59:59; the milliseconds are not looked at.
+bool IsValid(const LocalDateTime& t);
 
 }  // namespace common

@@ -32,5 +32,20 @@ TEST(Compare, OrdersByDateThenTime) {
   EXPECT_EQ(DayNumber(At(1970, 1, 2)), 1);
 }
 
+TEST(IsValid, MonthLengthsLeapYearsAndClockRanges) {
+  struct Case { LocalDateTime t; bool valid; } cases[] = {
+      {At(2024, 2, 29), true},         {At(2023, 2, 29), false},       {At(2000, 2, 29), true},
+      {At(1900, 2, 29), false},        {At(2026, 4, 30), true},        {At(2026, 4, 31), false},
+      {At(2026, 12, 31, 23, 59, 59), true}, {At(2026, 13, 1), false},  {At(2026, 0, 1), false},
+      {At(2026, 1, 0), false},         {At(2026, 1, 1, 24), false},    {At(2026, 1, 1, 0, 60), false},
+      {At(2026, 1, 1, 0, 0, 60), false}, {At(2026, 1, 1, -1), false},  {At(0, 1, 1), false},
+      {At(9999, 12, 31), true},        {At(10000, 1, 1), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValid(c.t), c.valid) << c.t.year << "-" << c.t.month << "-" << c.t.day << " " << c.t.hour << ":"
+                                     << c.t.minute << ":" << c.t.second;
+  }
+}
+
 }  // namespace
 }  // namespace common

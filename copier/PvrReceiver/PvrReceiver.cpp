@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/calendar.h"
 #include "copier/PvrReceiver/file_handles.h"
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/PvrReceiver/search.h"
@@ -18,26 +19,9 @@ int32_t DateTimeToFileDate(const platform::LocalDateTime& t) {
   return static_cast<int32_t>(common::PackFileTime(t));
 }
 
-namespace {
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-}  // namespace
-
-bool ValidDateTime(const platform::LocalDateTime& t) {
-  return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-         t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
-         t.second >= 0 && t.second < 60;
-}
-
 bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
   const platform::LocalDateTime r = common::UnpackFileTime(static_cast<uint32_t>(packed));
-  if (!ValidDateTime(r)) return false;
+  if (!common::IsValid(r)) return false;
   t = r;
   return true;
 }

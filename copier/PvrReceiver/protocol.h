@@ -56,9 +56,6 @@ TReply ParseReply(const pvrusbex::TPvrUsbEntries& usb, const uint8_t* buffer, in
 // True when the entry points the exchanges need are all present.
 bool ProtocolEntriesPresent(const pvrusbex::TPvrUsbEntries& usb);
 
-// A calendar date-time check (month lengths, leap years, clock ranges).
-bool ValidDateTime(const platform::LocalDateTime& t);
-
 // The file data of the last block a read received, kept for the next read of that handle.
 // A data block comes in one reply of at most kReplyLimit bytes, so it always fits.
 struct TReadAhead {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/calendar.h"
 #include "common/wildcard.h"
 #include "copier/names/names.h"
 
@@ -113,7 +114,7 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
       when.hour = e[2];
       when.minute = e[3];
       when.second = e[4];
-      if (!ValidDateTime(when)) throw EConvertError("Invalid date of the receiver entry " + name);
+      if (!common::IsValid(when)) throw EConvertError("Invalid date of the receiver entry " + name);
       weekday = wd;
       const uint64_t high = usb.Get32bit(&e[6]);
       const uint64_t low = usb.Get32bit(&e[10]);
