@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "copier/PvrReceiver/receiver_fixture.h"
 
 namespace pvr::testing {
@@ -169,8 +171,8 @@ TEST_F(Handles, FilesASearchFoundOpenToReadWithoutAnotherListing) {
 // Reading or writing a file of many blocks in a folder of many entries lists that folder once,
 // when the file is opened, whatever the number of blocks.
 TEST_F(Handles, BlocksCostNoListingInAFolderOfManyFiles) {
-  constexpr int kEntries = 600;
-  device.SetListPartEntries(100);  // a listing of seven parts
+  constexpr int kEntries = 250;
+  device.SetListPartEntries(50);  // a listing of six parts
   for (int i = 0; i < kEntries; ++i) device.AddFile("\\D\\rec" + std::to_string(i) + ".rec", "x");
   // With the fixture's two files, the file read and the folder's ".." entry.
   const int entries = kEntries + 4;
@@ -279,7 +281,7 @@ TEST_P(ReadAheadKeepsTheLastBlock, ReadBackIntoItComesFromTheHandle) {
   device.AddFile("\\D\\blocks.rec", content);
   const int32_t h = receiver->FileOpen("\\D\\blocks.rec", 0);
   ASSERT_EQ(receiver->FileSeek64(h, c.start, 0), c.start);
-  std::vector<char> buffer(static_cast<size_t>(c.first));
+  std::vector<char> buffer(static_cast<size_t>(std::max<int64_t>(c.first, 4)));
   ASSERT_GT(receiver->FileRead(h, buffer.data(), static_cast<int32_t>(c.first)), 0);
   device.ClearRecords();
   ASSERT_EQ(receiver->FileSeek64(h, c.back, 0), c.back);

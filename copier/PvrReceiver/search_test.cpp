@@ -109,6 +109,19 @@ TEST_F(Search, RecordCarriesTimeWeekdayAndSize) {
   receiver->FindClose(rec);
 }
 
+// The same from the emulated disk: a file's local modification time is its entry's date.
+TEST_F(Search, RecordCarriesTheTimeOfTheFileOnTheDisk) {
+  device.AddFile("\\T\\film.rec", "0123456789");
+  device.SetTime("\\T\\film.rec", common::LocalDateTime{2024, 5, 17, 12, 34, 56, 0});
+  TPvrSearchRec rec;
+  ASSERT_EQ(receiver->FindFirst("\\T\\film.rec", faAnyFile, rec), 0);
+  EXPECT_EQ(rec.Size, 10);
+  EXPECT_EQ(static_cast<uint32_t>(rec.Time), (44u << 25) | (5u << 21) | (17u << 16) | (12u << 11) | (34u << 5) | 28u);
+  EXPECT_EQ(rec.DayOfWeek, 6);
+  EXPECT_EQ(rec.Attr, 0);
+  receiver->FindClose(rec);
+}
+
 TEST_F(Search, ParentEntryHasTheDirectoryBitOnlyAndTodaysTime) {
   TPvrSearchRec rec;
   ASSERT_EQ(receiver->FindFirst("\\V\\*", faAnyFile, rec), 0);
