@@ -192,6 +192,29 @@ TEST_F(Lifecycle, IdentificationIsRetried) {
   EXPECT_EQ(device.vidPidCalls, 4);
 }
 
+TEST_F(Lifecycle, IdentificationNeedsTheVersionToo) {
+  device.versionOk = false;
+  std::vector<std::string> shown;
+  receiver->SetApplicationExceptionHandler([&](const std::exception& e) { shown.push_back(e.what()); });
+  receiver->StartDeviceNotification();
+  EXPECT_THAT(shown, ElementsAre("Can not connect to Receiver."));
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_EQ(device.vidPidCalls, 1) << "identified at once; the version is what failed";
+}
+
+TEST_F(Lifecycle, ArrivalTheLibraryRefusesConnectsNothing) {
+  device.SetAttached(false);
+  receiver->StartDeviceNotification();
+  device.SetAttached(true);
+  device.arrival = 0;
+  const auto block = Notification(5, "\\\\?\\usb#vid_11db");
+  PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceArrival, reinterpret_cast<intptr_t>(block.data()));
+  Pump();
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_THAT(device.arrivals, ElementsAre("\\\\?\\usb#vid_11db"));
+  EXPECT_THAT(events, ElementsAre("before", "try"));
+}
+
 TEST_F(Lifecycle, EndMessageWithoutARunningTransferFiresNothing) {
   Connect();
   PostToWindow(pvrusb::kWmCommand, 4000, 1);

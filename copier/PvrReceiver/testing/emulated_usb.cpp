@@ -185,10 +185,10 @@ void EmulatedUsb::ScriptRaw(std::vector<uint8_t> packet) { script_.push_back(std
 // Takes the receiver's reply to the command just sent (a command has at most one), lets the
 // script replace or damage it, and queues it for UsbRead.
 void EmulatedUsb::Deliver(uint32_t command, const uint8_t* data, int32_t length) {
-  std::vector<uint8_t> packet(pvrusb::kReplyLimit);
-  const int32_t n = device_->Read(packet.data(), static_cast<int32_t>(packet.size()));
+  uint8_t* buffer = drain_.data();
+  const int32_t n = device_->Read(buffer, static_cast<int32_t>(drain_.size()));
   if (n <= 0) return;
-  packet.resize(static_cast<size_t>(n));
+  std::vector<uint8_t> packet(buffer, buffer + n);
   const uint32_t code = pvrusb::Load32(&packet[4]);
   if (command == pvrusb::kCmdHddDir && length > 0) {
     const std::string folder(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data),
@@ -324,6 +324,7 @@ int32_t EmulatedUsb::UsbWrite(const void* data, int32_t length) {
   const auto* p = static_cast<const uint8_t*>(data);
   const int32_t declared = pvrusb::Load16(p, device_->Order());
   if (declared < pvrusb::kPacketHeaderSize || declared > length) return 0;
+  if (pvrsim::Crc16(p + 4, static_cast<size_t>(declared - 4)) != pvrusb::Load16(p + 2, device_->Order())) return 0;
   const auto command = static_cast<int32_t>(pvrusb::Load32(p + 4, device_->Order()));
   return UsbCommandSend(command, p + pvrusb::kPacketHeaderSize, declared - pvrusb::kPacketHeaderSize) != 0 ? declared : 0;
 }

@@ -24,6 +24,7 @@
 #include "copier/pvrusbex/pvrusbex.h"
 #include "emulator/receiver.h"
 #include "platform/testing/scratch_dir.h"
+#include "pvrusb/packet.h"
 
 namespace pvr::testing {
 
@@ -143,6 +144,7 @@ class EmulatedUsb {
   std::unique_ptr<pvrsim::Receiver> device_;
   std::deque<std::vector<uint8_t>> script_;
   std::deque<std::vector<uint8_t>> pending_;  // an empty packet stands for a lost reply
+  std::vector<uint8_t> drain_ = std::vector<uint8_t>(pvrusb::kReplyLimit);  // takes the receiver's reply
 };
 
 }  // namespace pvr::testing
