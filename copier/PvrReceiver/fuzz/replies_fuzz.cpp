@@ -37,7 +37,11 @@ void Script(EmulatedUsb& device, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EmulatedUsb device;
+  // One emulated receiver for every input (its disk is made once); each input starts with
+  // the same file, no script left over and empty records.
+  static EmulatedUsb device;
+  device.ClearScript();
+  device.ClearRecords();
   device.AddFile("\\D\\f.rec", std::string(3000, 'x'));
   platform::FakeTicks ticks{pvr::testing::kTestTicks};
   platform::FakeClock clock{pvr::testing::kTestNow};

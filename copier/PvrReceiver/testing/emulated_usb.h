@@ -97,6 +97,7 @@ class EmulatedUsb {
   // Queues a reply; each one replaces the next reply the receiver gives.
   void Script(uint32_t code, const std::vector<uint8_t>& data = {});
   void ScriptRaw(std::vector<uint8_t> packet);
+  void ClearScript() { script_.clear(); }
   // The first reply to every listing of this folder ("\\V\\") becomes one listing part with
   // these entries. The folder must exist on the disk with few enough entries for one part,
   // so the receiver's next reply ends the listing.
