@@ -40,6 +40,7 @@ TEST_F(Lifecycle, ReceiverPresentAtStartConnectsBeforeTheCallReturnsWithoutPolli
   EXPECT_EQ(receiver->VendorId(), 0x11DBu);
   EXPECT_EQ(receiver->ProductId(), 0x1000u);
   EXPECT_EQ(receiver->Version(), 0x0100);
+  EXPECT_EQ(device.window, receiver->WindowHandle()) << "the library is told the component's window";
   Pump(5000);
   EXPECT_EQ(device.tryOpenCalls, 0);
 }
