@@ -2,6 +2,7 @@
 // identification.
 #include "emulator/receiver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -20,13 +21,16 @@ Receiver::~Receiver() {
   ReleaseWindow(pnpWindow_);
 }
 
-void Receiver::Init() {
+void Receiver::Init() { Init(ReadSettings()); }
+
+void Receiver::Init(const Settings& settings) {
   StopWatch();
   JoinTasks();
   std::lock_guard<std::mutex> lock(mutex_);
   ReleaseWindow(pnpWindow_);
   pnpWindow_ = nullptr;
-  settings_ = ReadSettings();
+  settings_ = settings;
+  settings_.listPartEntries = std::clamp<size_t>(settings.listPartEntries, 1, kMaxListEntries);
   order_ = settings_.order;
   commands_ = 0;
   announced_ = false;

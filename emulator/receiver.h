@@ -25,7 +25,8 @@ class Receiver {
  public:
   ~Receiver();
 
-  void Init();  // fresh state from the environment
+  void Init();  // fresh state from the environment: Init(ReadSettings())
+  void Init(const Settings& settings);  // fresh state with these settings
   int32_t StartPnpNotice(void* window);
   int32_t TryDeviceOpen();
   int32_t DeviceArrival(const char* path);

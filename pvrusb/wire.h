@@ -1,4 +1,4 @@
-// Packet framing shared by the emulated library and the component's test fake: the byte
+// Packet framing shared by the emulated library and the component's tests: the byte
 // order of multi-byte fields (big-endian, or little-endian, see ByteOrder), the check value
 // (CRC-16/CCITT, polynomial 0x1021, start value 0xFFFF, over the bytes after the check
 // field) and whole packets built from a command code and data.

@@ -1,4 +1,4 @@
-// The file stream over receiver files (fake library) and PC files (a temporary folder).
+// The file stream over receiver files (the emulated receiver) and PC files (a temporary folder).
 #include "copier/PvrReceiver/PvrFileStream.h"
 
 #include <gmock/gmock.h>
@@ -19,8 +19,7 @@ class Streams : public ReceiverTest {
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    fake.Add("\\DataFiles", "", true);
-    fake.Add("\\DataFiles\\Test.rec", "receiver bytes");
+    device.AddFile("\\DataFiles\\Test.rec", "receiver bytes");
     Connect();
   }
 
@@ -87,18 +86,18 @@ TEST_F(Streams, GetSizeLeavesThePosition) {
 TEST_F(Streams, SetSizeOnTheReceiverSendsNoData) {
   TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   ASSERT_EQ(r.Write("abcdef", 6), 6);
-  fake.sent.clear();
+  device.sent.clear();
   r.SetSize64(6);
-  EXPECT_EQ(fake.Count(0x100A), 0);
+  EXPECT_EQ(device.Count(0x100A), 0);
   r.SetSize64(2);
-  EXPECT_EQ(fake.files["\\DataFiles\\new.rec"].data, "ab");
+  EXPECT_EQ(device.Content("\\DataFiles\\new.rec"), "ab");
 }
 
 TEST_F(Streams, SetSizeFailureRaises) {
   TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   ASSERT_EQ(r.Write("abcdef", 6), 6);
   // Every acknowledgement of the write that sets the end fails its check.
-  fake.fault = [](uint64_t, uint32_t code) { return code == 0x0002 ? Fault::BadCheck : Fault::None; };
+  device.fault = [](uint64_t, uint32_t code) { return code == 0x0002 ? Fault::BadCheck : Fault::None; };
   try {
     r.SetSize64(2);
     FAIL();
@@ -115,7 +114,7 @@ TEST_F(Streams, FailedReadIsTellableFromTheEndOfTheFile) {
   EXPECT_EQ(r.Read(buffer, 64), 0);
   EXPECT_EQ(r.LastError(), 0) << "end of the file";
   r.Seek64(0, 0);
-  fake.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
+  device.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
   EXPECT_EQ(r.Read(buffer, 64), 0);
   EXPECT_EQ(r.LastError(), -983044) << "a failure";
 }
@@ -123,7 +122,7 @@ TEST_F(Streams, FailedReadIsTellableFromTheEndOfTheFile) {
 TEST_F(Streams, FailedWriteIsTellable) {
   TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   // Every reply from the first end-of-data command on is damaged.
-  fake.fault = [this](uint64_t, uint32_t) { return fake.Count(0x100B) > 1 ? Fault::BadCheck : Fault::None; };
+  device.fault = [this](uint64_t, uint32_t) { return device.Count(0x100B) > 1 ? Fault::BadCheck : Fault::None; };
   EXPECT_EQ(w.Write("abc", 3), 0);
   EXPECT_NE(w.LastError(), 0);
 }
@@ -156,7 +155,7 @@ TEST_F(Streams, SetSizeRefusesSizesItCannotMake) {
   TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   ASSERT_EQ(r.Write("abcdef", 6), 6);
   for (const int64_t size : {int64_t{-1}, int64_t{7}, int64_t{1} << 40}) {
-    fake.sent.clear();
+    device.sent.clear();
     try {
       r.SetSize64(size);
       FAIL() << size;
@@ -164,8 +163,8 @@ TEST_F(Streams, SetSizeRefusesSizesItCannotMake) {
       EXPECT_STREQ(e.what(), "Error on setting size.");
       EXPECT_EQ(e.ErrorCode, 87) << size;
     }
-    EXPECT_EQ(fake.Count(0x1008), 0) << size;
-    EXPECT_EQ(fake.files["\\DataFiles\\new.rec"].data, "abcdef") << size;
+    EXPECT_EQ(device.Count(0x1008), 0) << size;
+    EXPECT_EQ(device.Content("\\DataFiles\\new.rec"), "abcdef") << size;
     EXPECT_EQ(r.Seek64(0, 1), 6) << "the position stays";
   }
 }
@@ -192,10 +191,10 @@ TEST_F(Streams, ATooLongReceiverNameGivesItsCause) {
 TEST_F(Streams, AFailedReadKeepsItsCause) {
   TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
   char buffer[64];
-  fake.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
+  device.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
   EXPECT_EQ(r.Read(buffer, 64), 0);
   EXPECT_EQ(r.LastErrorText(), "the receiver did not answer");
-  fake.fault = nullptr;
+  device.fault = nullptr;
   ASSERT_EQ(r.Read(buffer, 64), 14);
   EXPECT_EQ(r.LastErrorText(), "");
 }
@@ -204,14 +203,14 @@ TEST_F(Streams, AnExceptionDuringATransferBecomesInvalidParameterWithItsText) {
   TPvrFileStream r(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\Test.rec");
   // A read the receiver does not answer looks the file up, and its listing now reports no
   // valid time.
-  fake.files["\\DataFiles\\Test.rec"].hour = 25;
-  fake.fault = [](uint64_t, uint32_t code) { return code == 0x1009 ? Fault::Drop : Fault::None; };
+  device.listings["\\DataFiles\\"] = {ListingEntry{"Test.rec", false, 14, 0, 60447, 25}};
+  device.fault = [](uint64_t, uint32_t code) { return code == 0x1009 ? Fault::Drop : Fault::None; };
   char buffer[64];
   EXPECT_EQ(r.Read(buffer, 64), 0);
   EXPECT_EQ(r.LastError(), -87);
   EXPECT_EQ(r.LastErrorText(), "Invalid date of the receiver entry Test.rec");
   // A library that throws while a block is written.
-  fake.fault = [](uint64_t, uint32_t) -> Fault { throw EConvertError("the library gave up"); };
+  device.fault = [](uint64_t, uint32_t) -> Fault { throw EConvertError("the library gave up"); };
   EXPECT_EQ(r.Write("abc", 3), 0);
   EXPECT_EQ(r.LastError(), -87);
   EXPECT_EQ(r.LastErrorText(), "the library gave up");

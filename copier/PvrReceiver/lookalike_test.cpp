@@ -1,7 +1,8 @@
 // Lookups of one named file or folder compare names exactly: a folder that also holds a
 // look-alike ("X" beside "X.rec", "D" beside "D.old", "Show?.rec" beside "Show1.rec") never
 // hands the other entry to info, folder, create, open, read or write. Every case runs with
-// the folder listed in both orders, so neither "first match" nor "last match" passes by luck.
+// the folder's listing parts in both orders of their names, so neither "first match" nor
+// "last match" passes by luck.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ class LookAlikes : public ReceiverTest, public ::testing::WithParamInterface<boo
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    fake.reverseListing = GetParam();
+    device.listingOrder = GetParam() ? ListingOrder::ByNameReversed : ListingOrder::ByName;
   }
 
   static std::string Bytes(size_t n, char seed) {
@@ -25,10 +26,14 @@ class LookAlikes : public ReceiverTest, public ::testing::WithParamInterface<boo
 
   // The name carried by the header of the last write transfer.
   std::string LastHeaderName() const {
-    if (fake.lastHeader.size() != 114) return "<no header>";
-    return std::string(reinterpret_cast<const char*>(&fake.lastHeader[14]));
+    const std::vector<uint8_t> header = device.LastHeader();
+    if (header.size() != 114) return "<no header>";
+    return std::string(reinterpret_cast<const char*>(&header[14]));
   }
-  uint64_t LastHeaderSize() const { return pvrusb::Load64(&fake.lastHeader[6]); }
+  uint64_t LastHeaderSize() const {
+    const std::vector<uint8_t> header = device.LastHeader();
+    return header.size() == 114 ? pvrusb::Load64(&header[6]) : ~uint64_t{0};
+  }
 };
 
 struct InfoCase {
@@ -52,9 +57,12 @@ TEST_P(InfoLookups, GetFileInfoFindsOnlyTheExactName) {
       {{{"Clip", 3000}}, "clip", -1},  // the receiver's names are case-sensitive
   };
   for (const InfoCase& c : cases) {
-    fake.files.clear();
-    fake.Add("\\D", "", true);
-    for (const auto& [name, size] : c.files) fake.Add("\\D\\" + name, Bytes(size, 'a'));
+    // Listed as the receiver would list them: "?" and "*" are no characters of a Windows
+    // folder, so the emulated disk could not hold these names there.
+    device.AddFolder("\\D");
+    std::vector<ListingEntry>& listed = device.listings["\\D\\"];
+    listed.clear();
+    for (const auto& [name, size] : c.files) listed.push_back(ListingEntry{name, false, size});
     if (!receiver->Connected()) Connect();
     TPvrFileInfo info;
     const bool found = receiver->GetFileInfo("#:\\D\\" + c.wanted, info);
@@ -69,57 +77,57 @@ TEST_P(InfoLookups, GetFileInfoFindsOnlyTheExactName) {
 }
 
 TEST_P(LookAlikes, AFolderIsFoundOnlyByItsOwnName) {
-  fake.Add("\\D.old", "", true);
-  fake.Add("\\Dx", "", true);
-  fake.Add("\\E", "a file, not a folder");
-  fake.Add("\\E.old", "", true);
+  device.AddFolder("\\D.old");
+  device.AddFolder("\\Dx");
+  device.AddFile("\\E", "a file, not a folder");
+  device.AddFolder("\\E.old");
   Connect();
   EXPECT_FALSE(receiver->DirectoryExists("\\D"));
   EXPECT_FALSE(receiver->DirectoryExists("\\D?"));
   EXPECT_FALSE(receiver->DirectoryExists("\\E"));
   EXPECT_TRUE(receiver->DirectoryExists("\\D.old"));
-  fake.Add("\\D", "", true);
+  device.AddFolder("\\D");
   EXPECT_TRUE(receiver->DirectoryExists("\\D"));
   // A new file in a folder that does not exist is an invalid name, also beside a look-alike.
-  fake.files.erase("\\D");
+  device.Remove("\\D");
   EXPECT_EQ(receiver->FileCreate("\\D\\new.rec"), -123);
-  EXPECT_EQ(fake.Count(0x1008), 0);
+  EXPECT_EQ(device.Count(0x1008), 0);
 }
 
 TEST_P(LookAlikes, CreatingANameBesideALookAlikeLeavesTheLookAlikeAlone) {
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\Film.rec", "recorded");
+  device.AddFolder("\\D");
+  device.AddFile("\\D\\Film.rec", "recorded");
   Connect();
   const int32_t h = receiver->FileCreate("\\D\\Film");
   ASSERT_GT(h, 0);
-  EXPECT_EQ(fake.Count(0x1005), 0) << "nothing existed to delete";
-  EXPECT_EQ(fake.files.at("\\D\\Film.rec").data, "recorded");
-  ASSERT_TRUE(fake.files.count("\\D\\Film"));
-  EXPECT_EQ(fake.files.at("\\D\\Film").data, "");
+  EXPECT_EQ(device.Count(0x1005), 0) << "nothing existed to delete";
+  EXPECT_EQ(device.Content("\\D\\Film.rec"), "recorded");
+  ASSERT_TRUE(device.IsFile("\\D\\Film"));
+  EXPECT_EQ(device.Content("\\D\\Film"), "");
   EXPECT_EQ(LastHeaderName(), "Film");
   EXPECT_EQ(LastHeaderSize(), 0u);
 }
 
 TEST_P(LookAlikes, CreatingAnExistingNameReplacesThatFileOnly) {
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\Film", "old contents");
-  fake.Add("\\D\\Film.rec", "recorded");
+  device.AddFolder("\\D");
+  device.AddFile("\\D\\Film", "old contents");
+  device.AddFile("\\D\\Film.rec", "recorded");
   Connect();
   ASSERT_GT(receiver->FileCreate("\\D\\Film"), 0);
-  ASSERT_EQ(fake.Count(0x1005), 1);
-  for (const SentCommand& c : fake.sent) {
+  ASSERT_EQ(device.Count(0x1005), 1);
+  for (const SentCommand& c : device.sent) {
     if (c.code == 0x1005) {
       EXPECT_STREQ(reinterpret_cast<const char*>(c.data.data()), "\\D\\Film");
     }
   }
-  EXPECT_EQ(fake.files.at("\\D\\Film").data, "");
-  EXPECT_EQ(fake.files.at("\\D\\Film.rec").data, "recorded");
+  EXPECT_EQ(device.Content("\\D\\Film"), "");
+  EXPECT_EQ(device.Content("\\D\\Film.rec"), "recorded");
 }
 
 TEST_P(LookAlikes, OpeningAMissingNameBesideALookAlikeIsFileNotFound) {
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\Film.rec", "recorded");
-  fake.Add("\\D\\ShowB1.rec", "other");
+  device.AddFolder("\\D");
+  device.AddFile("\\D\\Film.rec", "recorded");
+  device.AddFile("\\D\\ShowB1.rec", "other");
   Connect();
   EXPECT_EQ(receiver->FileOpen("\\D\\Film", fmOpenRead | fmShareExclusive), -2);
   EXPECT_EQ(receiver->FileOpen("\\D\\ShowB?.rec", fmOpenRead | fmShareExclusive), -2);
@@ -128,9 +136,9 @@ TEST_P(LookAlikes, OpeningAMissingNameBesideALookAlikeIsFileNotFound) {
 
 TEST_P(LookAlikes, ReadingGivesTheNamedFilesBytes) {
   const std::string clip = Bytes(3000, 'A');
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\Clip", clip);
-  fake.Add("\\D\\Clip.rec", "0123456789");
+  device.AddFolder("\\D");
+  device.AddFile("\\D\\Clip", clip);
+  device.AddFile("\\D\\Clip.rec", "0123456789");
   Connect();
   const int32_t h = receiver->FileOpen("\\D\\Clip", fmOpenRead | fmShareExclusive);
   ASSERT_GT(h, 0);
@@ -143,30 +151,33 @@ TEST_P(LookAlikes, ReadingGivesTheNamedFilesBytes) {
 
 TEST_P(LookAlikes, WritingAppendsToTheNamedFileWithItsOwnHeader) {
   const std::string clip = Bytes(3000, 'A');
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\Clip", clip);
-  fake.Add("\\D\\Clip.rec", "0123456789");
+  device.AddFolder("\\D");
+  device.AddFile("\\D\\Clip", clip);
+  device.AddFile("\\D\\Clip.rec", "0123456789");
   Connect();
   const int32_t h = receiver->FileOpen("\\D\\Clip", fmOpenReadWrite | fmShareExclusive);
   ASSERT_GT(h, 0);
   ASSERT_EQ(receiver->FileSeek64(h, 0, 2), 3000);
   const std::string more = Bytes(500, 'k');
   ASSERT_EQ(receiver->FileWrite(h, more.data(), 500), 500);
-  EXPECT_EQ(fake.files.at("\\D\\Clip").data, clip + more);
-  EXPECT_EQ(fake.files.at("\\D\\Clip.rec").data, "0123456789");
+  EXPECT_EQ(device.Content("\\D\\Clip"), clip + more);
+  EXPECT_EQ(device.Content("\\D\\Clip.rec"), "0123456789");
   EXPECT_EQ(LastHeaderName(), "Clip");
   EXPECT_EQ(LastHeaderSize(), 3000u);
 }
 
 TEST_P(LookAlikes, AWildcardInANameIsAnOrdinaryCharacterForWrites) {
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\ShowB1.rec", Bytes(40, 'x'));
+#ifdef _WIN32
+  GTEST_SKIP() << "the emulated disk is a Windows folder, whose names cannot hold \"?\"";
+#endif
+  device.AddFolder("\\D");
+  device.AddFile("\\D\\ShowB1.rec", Bytes(40, 'x'));
   Connect();
   const int32_t h = receiver->FileCreate("\\D\\ShowB?.rec");
   ASSERT_GT(h, 0);
   ASSERT_EQ(receiver->FileWrite(h, "abc", 3), 3);
-  EXPECT_EQ(fake.files.at("\\D\\ShowB?.rec").data, "abc");
-  EXPECT_EQ(fake.files.at("\\D\\ShowB1.rec").data, Bytes(40, 'x'));
+  EXPECT_EQ(device.Content("\\D\\ShowB?.rec"), "abc");
+  EXPECT_EQ(device.Content("\\D\\ShowB1.rec"), Bytes(40, 'x'));
   EXPECT_EQ(LastHeaderName(), "ShowB?.rec");
 }
 

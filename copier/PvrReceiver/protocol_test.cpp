@@ -1,18 +1,23 @@
 // Reply checks and the command exchanges: framing, offsets, blocks, listing parts, retries
 // and the codes of failed exchanges. The protocol, the search and the file table run over the
-// fake library alone: no component, no window, no message loop.
+// emulated receiver alone: no component, no window, no message loop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "copier/PvrReceiver/fake_usb.h"
 #include "copier/PvrReceiver/file_handles.h"
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/PvrReceiver/search.h"
+#include "copier/PvrReceiver/testing/emulated_usb.h"
+#include "platform/fakes/clock.h"
 
 namespace pvr::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+// The data of one block of a read or write.
+constexpr size_t kBlock = pvrusb::kWriteBlockSize;
 
 struct ParseCase {
   const char* what;
@@ -27,13 +32,13 @@ class ParseReplyTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseReplyTable, ChecksLengthAndCheckValue) {
   const ParseCase& c = GetParam();
-  FakeUsb fake;
+  EmulatedUsb device;
   const std::vector<uint8_t> data = {9, 8, 7};
   std::vector<uint8_t> packet = pvrusb::MakePacket(0x1003, data.data(), data.size());
   if (c.lengthField >= 0) pvrusb::Store16(&packet[0], static_cast<uint16_t>(c.lengthField));
   if (c.breakCheck) packet[2] ^= 1;
   const int32_t count = c.received < 0 ? static_cast<int32_t>(packet.size()) : c.received;
-  const TReply r = ParseReply(fake.usb, packet.data(), count);
+  const TReply r = ParseReply(device.usb, packet.data(), count);
   EXPECT_EQ(r.ok, c.ok) << c.what;
   EXPECT_EQ(r.reason, c.reason) << c.what;
   if (c.ok) {
@@ -56,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"extra bytes after the packet", -1, -1, false, true, 0}));
 
 TEST(ParseReply, NoBufferIsNothingReceived) {
-  FakeUsb fake;
-  EXPECT_EQ(ParseReply(fake.usb, nullptr, 20).reason, 4);
+  EmulatedUsb device;
+  EXPECT_EQ(ParseReply(device.usb, nullptr, 20).reason, 4);
 }
 
 TEST(MakeDeviceError, ZeroStaysZeroOthersAreOffset) {
@@ -71,9 +76,9 @@ class Exchanges : public ::testing::Test {
   // The receiver is there: the component marks it so once it is identified.
   void Connect() { protocol.SetConnected(true); }
 
-  FakeUsb fake;
+  EmulatedUsb device;
   platform::FakeClock clock{kTestNow};
-  TPvrProtocol protocol{fake.usb, clock};
+  TPvrProtocol protocol{device.usb, clock};
   TPvrDirectory directory{protocol, clock};
   TPvrFileTable files{protocol, directory, clock};
 
@@ -87,7 +92,7 @@ class Exchanges : public ::testing::Test {
     return pvrusb::Load64(&c.data[3 + n]);
   }
   const SentCommand* First(int32_t code) const {
-    for (const auto& s : fake.sent) {
+    for (const auto& s : device.sent) {
       if (s.code == code) return &s;
     }
     return nullptr;
@@ -96,8 +101,7 @@ class Exchanges : public ::testing::Test {
 
 TEST_F(Exchanges, ReadFromPosition1000AsksForOffset512AndDropsTheFirst488Bytes) {
   const std::string content = Pattern(3000);
-  fake.Add("\\Video", "", true);
-  fake.Add("\\Video\\film.rec", content);
+  device.AddFile("\\Video\\film.rec", content);
   Connect();
   const int32_t h = files.FileOpen("\\Video\\film.rec", fmOpenRead | fmShareExclusive);
   ASSERT_GT(h, 0);
@@ -112,58 +116,64 @@ TEST_F(Exchanges, ReadFromPosition1000AsksForOffset512AndDropsTheFirst488Bytes) 
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&request->data[3])), "\\Video\\film.rec");
   EXPECT_EQ(request->data.size(), std::string("\\Video\\film.rec").size() + 12);
   EXPECT_EQ(TransferOffset(*request), 512u);
-  EXPECT_EQ(fake.Count(0x0003), 1) << "the transfer is cancelled once enough arrived";
+  EXPECT_EQ(device.Count(0x0003), 1) << "the transfer is cancelled once enough arrived";
   EXPECT_EQ(files.FileSeek64(h, 0, 1), 1100);
 }
 
 TEST_F(Exchanges, ReadsAcrossManyBlocksAndServesLaterReadsFromTheLastBlock) {
-  const std::string content = Pattern(10000);
-  fake.readBlock = 1024;
-  fake.Add("\\f.rec", content);
+  const size_t size = 3 * kBlock + 5000;
+  const size_t first = 2 * kBlock + 1000;
+  const std::string content = Pattern(size);
+  device.AddFile("\\f.rec", content);
   Connect();
   const int32_t h = files.FileOpen("\\f.rec", 0);
-  std::string got(5000, '\0');
-  ASSERT_EQ(files.FileRead(h, got.data(), 5000), 5000);
-  EXPECT_EQ(got, content.substr(0, 5000));
-  const int transfers = fake.Count(0x1008);
+  std::string got(first, '\0');
+  ASSERT_EQ(files.FileRead(h, got.data(), static_cast<int32_t>(first)), static_cast<int32_t>(first));
+  EXPECT_EQ(got, content.substr(0, first));
+  const int transfers = device.Count(0x1008);
   std::string more(100, '\0');
-  ASSERT_EQ(files.FileRead(h, more.data(), 100), 100);  // 5000..5100 lies in block 4096..5120
-  EXPECT_EQ(more, content.substr(5000, 100));
-  EXPECT_EQ(fake.Count(0x1008), transfers);
-  std::string rest(10000, '\0');
-  ASSERT_EQ(files.FileRead(h, rest.data(), 10000), 4900);  // ends at the file's end
-  EXPECT_EQ(rest.substr(0, 4900), content.substr(5100));
+  ASSERT_EQ(files.FileRead(h, more.data(), 100), 100);  // lies in the third block, the last received
+  EXPECT_EQ(more, content.substr(first, 100));
+  EXPECT_EQ(device.Count(0x1008), transfers);
+  std::string rest(size, '\0');
+  const auto left = static_cast<int32_t>(size - first - 100);
+  ASSERT_EQ(files.FileRead(h, rest.data(), static_cast<int32_t>(size)), left);  // ends at the file's end
+  EXPECT_EQ(rest.substr(0, static_cast<size_t>(left)), content.substr(first + 100));
   EXPECT_EQ(files.FileRead(h, rest.data(), 10), 0);
 }
 
 TEST_F(Exchanges, WriteOf65025BytesSendsTwoBlocks) {
-  fake.Add("\\Data", "", true);
+  device.AddFolder("\\Data");
   Connect();
   const int32_t h = files.FileCreate("\\Data\\new.rec");
   ASSERT_GT(h, 0);
   const std::string content = Pattern(65025);
   ASSERT_EQ(files.FileWrite(h, content.data(), 65025), 65025);
-  EXPECT_THAT(fake.writtenBlocks, ElementsAre(std::pair<uint64_t, size_t>{0, 65024}, std::pair<uint64_t, size_t>{65024, 1}));
-  EXPECT_EQ(fake.files["\\Data\\new.rec"].data, content);
+  EXPECT_THAT(device.WrittenBlocks(), ElementsAre(std::pair<uint64_t, size_t>{0, 65024}, std::pair<uint64_t, size_t>{65024, 1}));
+  EXPECT_EQ(device.Content("\\Data\\new.rec"), content);
   // The header names the file and carries type 2.
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fake.lastHeader[14])), "new.rec");
-  EXPECT_EQ(fake.lastHeader[5], 2);
+  const std::vector<uint8_t> header = device.LastHeader();
+  ASSERT_EQ(header.size(), 114u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header[14])), "new.rec");
+  EXPECT_EQ(header[5], 2);
 }
 
+// An empty disk: its root lists no ".." entry either.
 TEST_F(Exchanges, EmptyListingIsOneEndReply) {
-  fake.Add("\\Empty", "", true);
   Connect();
   TPvrSearchRec rec;
-  EXPECT_EQ(directory.FindFirst("\\Empty\\*.*", faAnyFile, rec), 2);
-  EXPECT_EQ(fake.Count(0x1002), 1);
-  EXPECT_EQ(fake.Count(0x0002), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fake.sent[0].data.data())), "\\Empty\\");
+  EXPECT_EQ(directory.FindFirst("\\*.*", faAnyFile, rec), 2);
+  EXPECT_EQ(device.Count(0x1002), 1);
+  EXPECT_EQ(device.Count(0x0002), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(device.sent[0].data.data())), "\\");
+  ASSERT_EQ(device.replies.size(), 1u);
+  EXPECT_EQ(device.replies[0].code, 0x1004u);
   EXPECT_EQ(rec.FindHandle, nullptr);
 }
 
 TEST_F(Exchanges, ListingInManyPartsYieldsEveryEntryInOrder) {
-  fake.listPartEntries = 2;
-  for (char c = 'a'; c <= 'e'; ++c) fake.Add(std::string("\\D\\") + c + ".rec", std::string(static_cast<size_t>(c), 'x'));
+  device.SetListPartEntries(2);
+  for (char c = 'a'; c <= 'e'; ++c) device.AddFile(std::string("\\D\\") + c + ".rec", std::string(static_cast<size_t>(c), 'x'));
   Connect();
   TPvrSearchRec rec;
   std::vector<std::string> names;
@@ -171,8 +181,14 @@ TEST_F(Exchanges, ListingInManyPartsYieldsEveryEntryInOrder) {
     names.push_back(rec.Name + ":" + std::to_string(rec.Size));
   }
   directory.FindClose(rec);
-  EXPECT_THAT(names, ElementsAre("a.rec:97", "b.rec:98", "c.rec:99", "d.rec:100", "e.rec:101"));
-  EXPECT_EQ(fake.Count(0x0002), 3) << "one acknowledgement per part";
+  EXPECT_THAT(names, UnorderedElementsAre("..:0", "a.rec:97", "b.rec:98", "c.rec:99", "d.rec:100", "e.rec:101"));
+  // In the order the receiver listed them, across its three parts.
+  std::vector<std::string> listed;
+  for (const std::string& name : device.ListedNames()) {
+    listed.push_back(name + ":" + std::to_string(name == ".." ? 0 : static_cast<int>(name[0])));
+  }
+  EXPECT_EQ(names, listed);
+  EXPECT_EQ(device.Count(0x0002), 3) << "one acknowledgement per part";
 }
 
 struct RetryCase {
@@ -186,16 +202,16 @@ class Retries : public Exchanges, public ::testing::WithParamInterface<RetryCase
 
 TEST_P(Retries, ExchangeIsTriedAtMostAttemptRetryPlusOneTimes) {
   const RetryCase& c = GetParam();
-  fake.Add("\\a.rec", "abc");
+  device.AddFile("\\a.rec", "abc");
   Connect();
   protocol.SetAttemptRetry(c.attemptRetry);
-  const uint64_t start = fake.replies;
-  fake.fault = [&](uint64_t n, uint32_t) {
+  const uint64_t start = device.replyCount;
+  device.fault = [&](uint64_t n, uint32_t) {
     return n - start <= static_cast<uint64_t>(c.failingReplies) ? Fault::BadCheck : Fault::None;
   };
   TPvrSearchRec rec;
   EXPECT_EQ(directory.FindFirst("\\a.rec", faAnyFile, rec), c.result);
-  EXPECT_EQ(fake.Count(0x1002), c.requests);
+  EXPECT_EQ(device.Count(0x1002), c.requests);
   directory.FindClose(rec);
 }
 
@@ -213,10 +229,10 @@ struct ReasonCase {
 class ListingFailures : public Exchanges, public ::testing::WithParamInterface<ReasonCase> {};
 
 TEST_P(ListingFailures, GiveTheReasonInTheCode) {
-  fake.Add("\\a.rec", "abc");
+  device.AddFile("\\a.rec", "abc");
   Connect();
   protocol.SetAttemptRetry(0);
-  fake.fault = [&](uint64_t, uint32_t) { return GetParam().fault; };
+  device.fault = [&](uint64_t, uint32_t) { return GetParam().fault; };
   TPvrSearchRec rec;
   EXPECT_EQ(directory.FindFirst("\\a.rec", faAnyFile, rec), GetParam().code) << GetParam().what;
 }
@@ -230,14 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Reasons, ListingFailures,
 TEST_F(Exchanges, UnexpectedListingReplyIsReasonThree) {
   Connect();
   protocol.SetAttemptRetry(0);
-  fake.Script(0x0001, {0, 0, 0, 5});
+  device.Script(0x0001, {0, 0, 0, 5});
   TPvrSearchRec rec;
   EXPECT_EQ(directory.FindFirst("\\*", faAnyFile, rec), 983043);
 }
 
 TEST_F(Exchanges, UnsentCommandIsReasonFour) {
   Connect();
-  fake.sendFails = true;
+  device.sendFails = true;
   TPvrSearchRec rec;
   EXPECT_EQ(directory.FindFirst("\\*", faAnyFile, rec), 983044);
 }
@@ -245,65 +261,65 @@ TEST_F(Exchanges, UnsentCommandIsReasonFour) {
 TEST_F(Exchanges, CommandsBeforeConnectionReportNotConnected) {
   TPvrSearchRec rec;
   EXPECT_EQ(directory.FindFirst("\\*", faAnyFile, rec), 16777215);
-  EXPECT_TRUE(fake.sent.empty());
+  EXPECT_TRUE(device.sent.empty());
 }
 
 TEST_F(Exchanges, MalformedFileHeaderIsRejectedWithFailCommand) {
-  fake.Add("\\f.rec", "hello");
+  device.AddFile("\\f.rec", "hello");
   Connect();
   protocol.SetAttemptRetry(0);
   const int32_t h = files.FileOpen("\\f.rec", 0);
   ASSERT_GT(h, 0);
   // A read lists nothing: the first reply it gets is the header, and that is short.
-  fake.Script(0x1009, std::vector<uint8_t>(113, 0));
+  device.Script(0x1009, std::vector<uint8_t>(113, 0));
   char buffer[5];
   EXPECT_EQ(files.FileRead(h, buffer, 5), -983045);
-  ASSERT_FALSE(fake.sent.empty());
-  EXPECT_EQ(fake.sent.back().code, 0x0001);
-  EXPECT_EQ(fake.sent.back().data, (std::vector<uint8_t>{0, 0, 0, 5}));
+  ASSERT_FALSE(device.sent.empty());
+  EXPECT_EQ(device.sent.back().code, 0x0001);
+  EXPECT_EQ(device.sent.back().data, (std::vector<uint8_t>{0, 0, 0, 5}));
 }
 
 TEST_F(Exchanges, DataBlockWithoutBytesIsRejected) {
-  fake.Add("\\f.rec", "hello");
+  device.AddFile("\\f.rec", "hello");
   Connect();
   protocol.SetAttemptRetry(0);
   const int32_t h = files.FileOpen("\\f.rec", 0);
-  fake.Script(0x1009, FakeUsb::MakeEntry("f.rec", fake.files["\\f.rec"]));
-  fake.Script(0x100A, std::vector<uint8_t>(8, 0));
+  device.Script(0x1009, ListingEntry{"f.rec", false, 5}.Bytes());
+  device.Script(0x100A, std::vector<uint8_t>(8, 0));
   char buffer[5];
   EXPECT_EQ(files.FileRead(h, buffer, 5), -983045);
-  EXPECT_EQ(fake.sent.back().code, 0x0001);
+  EXPECT_EQ(device.sent.back().code, 0x0001);
 }
 
 TEST_F(Exchanges, ReadRetriedAfterALostBlockGivesTheSameBytes) {
-  const std::string content = Pattern(5000);
-  fake.readBlock = 1000;
-  fake.Add("\\f.rec", content);
+  const std::string content = Pattern(5 * kBlock);
+  device.AddFile("\\f.rec", content);
   Connect();
   const int32_t h = files.FileOpen("\\f.rec", 0);
   bool dropped = false;
-  fake.fault = [&](uint64_t, uint32_t code) {
-    if (code == 0x100A && !dropped && fake.Count(0x0002) >= 3) {
+  device.fault = [&](uint64_t, uint32_t code) {
+    if (code == 0x100A && !dropped && device.Count(0x0002) >= 3) {
       dropped = true;
       return Fault::Drop;
     }
     return Fault::None;
   };
-  std::string got(4500, '\0');
-  ASSERT_EQ(files.FileRead(h, got.data(), 4500), 4500);
+  const size_t wanted = 4 * kBlock + kBlock / 2;  // the fourth block is lost once
+  std::string got(wanted, '\0');
+  ASSERT_EQ(files.FileRead(h, got.data(), static_cast<int32_t>(wanted)), static_cast<int32_t>(wanted));
   EXPECT_TRUE(dropped);
-  EXPECT_EQ(got, content.substr(0, 4500));
-  EXPECT_EQ(fake.Count(0x1008), 2);
-  EXPECT_EQ(files.FileSeek64(h, 0, 1), 4500);
+  EXPECT_EQ(got, content.substr(0, wanted));
+  EXPECT_EQ(device.Count(0x1008), 2);
+  EXPECT_EQ(files.FileSeek64(h, 0, 1), static_cast<int64_t>(wanted));
 }
 
 TEST_F(Exchanges, DeleteUsesAShortReply) {
-  fake.Add("\\gone.rec", "x");
+  device.AddFile("\\gone.rec", "x");
   Connect();
   int32_t code = -1;
   EXPECT_TRUE(protocol.DeleteExchange("\\gone.rec", code));
   EXPECT_EQ(code, 0);
-  EXPECT_THAT(fake.readLimits, ElementsAre(16));
+  EXPECT_THAT(device.readLimits, ElementsAre(16));
   EXPECT_FALSE(protocol.DeleteExchange("\\gone.rec", code));
   EXPECT_EQ(code, 983043);
 }

@@ -1,14 +1,17 @@
-// A receiver component over the fake library and the real message loop with manual ticks.
+// A receiver component over the emulated receiver (see testing/emulated_usb.h) and the real
+// message loop with manual ticks.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/fake_usb.h"
+#include "copier/PvrReceiver/testing/emulated_usb.h"
+#include "platform/fakes/clock.h"
 #include "platform/message_window.h"
 #include "pvrusb/window.h"
 
@@ -20,7 +23,7 @@ class ReceiverTest : public ::testing::Test {
 
   void Make() {
     receiver.reset();
-    receiver = std::make_unique<TPvrReceiver>(fake.usb, loop.get(), clock);
+    receiver = std::make_unique<TPvrReceiver>(device.usb, loop.get(), clock);
     receiver->OnBeforeNotifyDevice = [this] { events.push_back("before"); };
     receiver->OnTryNotifyDevice = [this] { events.push_back("try"); };
     receiver->OnAfterNotifyDevice = [this] { events.push_back("after"); };
@@ -34,8 +37,7 @@ class ReceiverTest : public ::testing::Test {
   void Connect() {
     receiver->StartDeviceNotification();
     ASSERT_TRUE(receiver->Connected());
-    fake.sent.clear();
-    fake.readLimits.clear();
+    device.ClearRecords();
     events.clear();
   }
 
@@ -54,7 +56,7 @@ class ReceiverTest : public ::testing::Test {
     return block;
   }
 
-  FakeUsb fake;
+  EmulatedUsb device;
   platform::FakeTicks ticks{kTestTicks};
   platform::FakeClock clock{kTestNow};
   std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);

@@ -14,13 +14,19 @@ using ::testing::IsEmpty;
 
 class Lifecycle : public ReceiverTest {
  protected:
+  // The library's transfer tasks are recorded and reported started; each test posts the end.
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    device.taskResult = 1;
+  }
+
   void PostToWindow(uint32_t msg, uintptr_t w, intptr_t l) {
     ASSERT_TRUE(platform::testing::PostThroughHandle(receiver->WindowHandle(), msg, w, l));
   }
 };
 
 TEST_F(Lifecycle, CreatingTheComponentInitialisesTheLibraryOnce) {
-  EXPECT_EQ(fake.initCalls, 1);
+  EXPECT_EQ(device.initCalls, 1);
   EXPECT_TRUE(receiver->DllLoaded());
   EXPECT_FALSE(receiver->Connected());
   EXPECT_EQ(receiver->AttemptRetry(), 3);
@@ -33,61 +39,69 @@ TEST_F(Lifecycle, ReceiverPresentAtStartConnectsBeforeTheCallReturnsWithoutPolli
   EXPECT_THAT(events, ElementsAre("before", "after"));
   EXPECT_EQ(receiver->VendorId(), 0x11DBu);
   EXPECT_EQ(receiver->ProductId(), 0x1000u);
-  EXPECT_EQ(receiver->Version(), 0x0102);
+  EXPECT_EQ(receiver->Version(), 0x0100);
+  EXPECT_EQ(device.window, receiver->WindowHandle()) << "the library is told the component's window";
   Pump(5000);
-  EXPECT_EQ(fake.tryOpenCalls, 0);
+  EXPECT_EQ(device.tryOpenCalls, 0);
 }
 
 TEST_F(Lifecycle, ReceiverAttachedLaterIsFoundByThePollTimerWithinOneSecond) {
-  fake.pnp = 0;
+  device.SetAttached(false);
   receiver->StartDeviceNotification();
   EXPECT_FALSE(receiver->Connected());
   EXPECT_THAT(events, ElementsAre("before", "try"));
   Pump(999);
-  EXPECT_EQ(fake.tryOpenCalls, 0);
+  EXPECT_EQ(device.tryOpenCalls, 0);
   Pump(1);
-  EXPECT_EQ(fake.tryOpenCalls, 1);
+  EXPECT_EQ(device.tryOpenCalls, 1);
   EXPECT_FALSE(receiver->Connected());
-  fake.tryOpen = 1;
+  device.SetAttached(true);
   Pump(1000);
   EXPECT_TRUE(receiver->Connected());
-  EXPECT_THAT(fake.arrivals, ElementsAre("<nil>"));
+  EXPECT_THAT(device.arrivals, ElementsAre("<nil>"));
   EXPECT_THAT(events, ElementsAre("before", "try", "after"));
   Pump(3000);  // the timer stopped on connection
-  EXPECT_EQ(fake.tryOpenCalls, 2);
+  EXPECT_EQ(device.tryOpenCalls, 2);
 }
 
 TEST_F(Lifecycle, ArrivalNotificationConnectsAtOnce) {
-  fake.pnp = 0;
+  device.SetAttached(false);
   receiver->StartDeviceNotification();
+  EXPECT_FALSE(receiver->Connected());
+  device.SetAttached(true);
   const auto block = Notification(5, "\\\\?\\usb#vid_11db");
   PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceArrival, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_TRUE(receiver->Connected());
-  EXPECT_THAT(fake.arrivals, ElementsAre("\\\\?\\usb#vid_11db"));
+  EXPECT_THAT(device.arrivals, ElementsAre("\\\\?\\usb#vid_11db"));
 }
 
 TEST_F(Lifecycle, NotificationOfAnotherDeviceTypeIsLeftAlone) {
-  fake.pnp = 0;
+  device.SetAttached(false);
   receiver->StartDeviceNotification();
   const auto block = Notification(3, "\\\\?\\port");
   PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceArrival, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_FALSE(receiver->Connected());
-  EXPECT_THAT(fake.arrivals, IsEmpty());
+  EXPECT_THAT(device.arrivals, IsEmpty());
 }
 
 TEST_F(Lifecycle, RemovalDisconnectsAndPollsAgain) {
   Connect();
+  device.SetAttached(false);
   const auto block = Notification(5, "\\\\?\\usb#gone");
   PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceRemoveComplete, reinterpret_cast<intptr_t>(block.data()));
   Pump();
   EXPECT_FALSE(receiver->Connected());
   EXPECT_EQ(receiver->VendorId(), 0u);
   EXPECT_THAT(events, ElementsAre("removed"));
-  EXPECT_THAT(fake.removals, ElementsAre("\\\\?\\usb#gone"));
+  EXPECT_THAT(device.removals, ElementsAre("\\\\?\\usb#gone"));
   Pump(1000);
-  EXPECT_EQ(fake.tryOpenCalls, 1);
+  EXPECT_EQ(device.tryOpenCalls, 1);
+  EXPECT_FALSE(receiver->Connected());
+  device.SetAttached(true);
+  Pump(1000);
+  EXPECT_TRUE(receiver->Connected());
 }
 
 TEST_F(Lifecycle, StartErrorsRaiseWithTheirCodes) {
@@ -100,7 +114,7 @@ TEST_F(Lifecycle, StartErrorsRaiseWithTheirCodes) {
     EXPECT_STREQ(e.what(), "Device notification is already started.");
   }
 
-  TPvrReceiver windowless(fake.usb, nullptr, clock);
+  TPvrReceiver windowless(device.usb, nullptr, clock);
   try {
     windowless.StartDeviceNotification();
     FAIL() << "start without a window did not raise";
@@ -127,43 +141,41 @@ TEST_F(Lifecycle, WithoutTheLibraryDetectionRefusesToStart) {
 TEST_F(Lifecycle, TurboSetBeforeConnectionIsSentWhenTheReceiverConnects) {
   receiver->SetTurboMode(true);
   EXPECT_TRUE(receiver->TurboMode());
-  EXPECT_EQ(fake.Count(0x0102), 0);
+  EXPECT_EQ(device.Count(0x0102), 0);
   receiver->StartDeviceNotification();
-  ASSERT_EQ(fake.Count(0x0102), 1);
-  EXPECT_EQ(fake.sent.back().data, (std::vector<uint8_t>{0, 0, 0, 1}));
+  ASSERT_EQ(device.Count(0x0102), 1);
+  EXPECT_EQ(device.sent.back().data, (std::vector<uint8_t>{0, 0, 0, 1}));
   EXPECT_TRUE(receiver->TurboMode());
 }
 
 TEST_F(Lifecycle, TurboRefusedByTheReceiverIsNotKeptAndNotRetried) {
   Connect();
-  fake.acceptTurbo = false;
+  device.Script(0x0001, {0, 0, 0, 5});  // the receiver's refusal
   receiver->SetTurboMode(true);
   EXPECT_FALSE(receiver->TurboMode());
-  EXPECT_EQ(fake.Count(0x0102), 1);
-  EXPECT_THAT(fake.readLimits, ElementsAre(16));
-  fake.acceptTurbo = true;
+  EXPECT_EQ(device.Count(0x0102), 1);
+  EXPECT_THAT(device.readLimits, ElementsAre(16));
   receiver->SetTurboMode(true);
   EXPECT_TRUE(receiver->TurboMode());
 }
 
 TEST_F(Lifecycle, FailedIdentificationLeavesTheComponentDisconnectedAndPolling) {
-  fake.vidPidFailures = 100;
+  device.vidPidFailures = 100;
   std::vector<std::string> shown;
   receiver->SetApplicationExceptionHandler([&](const std::exception& e) { shown.push_back(e.what()); });
   receiver->StartDeviceNotification();
   EXPECT_THAT(shown, ElementsAre("Can not connect to Receiver."));
   EXPECT_FALSE(receiver->Connected());
-  EXPECT_EQ(fake.vidPidCalls, 4);
+  EXPECT_EQ(device.vidPidCalls, 4);
   EXPECT_THAT(events, ElementsAre("before"));
-  fake.vidPidFailures = 0;
-  fake.tryOpen = 1;
+  device.vidPidFailures = 0;
   Pump(1000);
   EXPECT_TRUE(receiver->Connected());
   EXPECT_THAT(events, ElementsAre("before", "after"));
 }
 
 TEST_F(Lifecycle, FailedIdentificationWithoutExceptionHandlerRaisesOutOfTheStart) {
-  fake.vidPidFailures = 100;
+  device.vidPidFailures = 100;
   try {
     receiver->StartDeviceNotification();
     FAIL() << "did not raise";
@@ -175,10 +187,33 @@ TEST_F(Lifecycle, FailedIdentificationWithoutExceptionHandlerRaisesOutOfTheStart
 }
 
 TEST_F(Lifecycle, IdentificationIsRetried) {
-  fake.vidPidFailures = 3;
+  device.vidPidFailures = 3;
   receiver->StartDeviceNotification();
   EXPECT_TRUE(receiver->Connected());
-  EXPECT_EQ(fake.vidPidCalls, 4);
+  EXPECT_EQ(device.vidPidCalls, 4);
+}
+
+TEST_F(Lifecycle, IdentificationNeedsTheVersionToo) {
+  device.versionOk = false;
+  std::vector<std::string> shown;
+  receiver->SetApplicationExceptionHandler([&](const std::exception& e) { shown.push_back(e.what()); });
+  receiver->StartDeviceNotification();
+  EXPECT_THAT(shown, ElementsAre("Can not connect to Receiver."));
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_EQ(device.vidPidCalls, 1) << "identified at once; the version is what failed";
+}
+
+TEST_F(Lifecycle, ArrivalTheLibraryRefusesConnectsNothing) {
+  device.SetAttached(false);
+  receiver->StartDeviceNotification();
+  device.SetAttached(true);
+  device.arrival = 0;
+  const auto block = Notification(5, "\\\\?\\usb#vid_11db");
+  PostToWindow(pvrusb::kWmDeviceChange, pvrusb::kDbtDeviceArrival, reinterpret_cast<intptr_t>(block.data()));
+  Pump();
+  EXPECT_FALSE(receiver->Connected());
+  EXPECT_THAT(device.arrivals, ElementsAre("\\\\?\\usb#vid_11db"));
+  EXPECT_THAT(events, ElementsAre("before", "try"));
 }
 
 TEST_F(Lifecycle, EndMessageWithoutARunningTransferFiresNothing) {
@@ -203,8 +238,8 @@ TEST_P(AssistTask, StartsTheLibraryTransferAndReportsItsEnd) {
   const TaskCase& c = GetParam();
   Connect();
   ASSERT_TRUE(receiver->StartCopyTask(c.source, c.dest));
-  EXPECT_THAT(fake.tasks, ElementsAre(c.task));
-  EXPECT_EQ(fake.taskWindow, receiver->WindowHandle());
+  EXPECT_THAT(device.tasks, ElementsAre(c.task));
+  EXPECT_EQ(device.taskWindow, receiver->WindowHandle());
   EXPECT_FALSE(receiver->StartCopyTask(c.source, c.dest)) << "a second transfer while one runs";
   const uintptr_t msg = std::string(c.task).rfind("send", 0) == 0 ? 4000 : 4001;
   PostToWindow(pvrusb::kWmCommand, msg, c.endParam);
@@ -237,9 +272,9 @@ TEST_F(Lifecycle, CopyTaskFromAnOffsetUsesTheTransfersWithAStartPosition) {
       {"/tmp/b.rec", "#:\\D\\b.rec", past4GiB, 4000, "send \\D\\b.rec <- /tmp/b.rec msg 4000 from 4294967303"},
   };
   for (const auto& c : cases) {
-    fake.tasks.clear();
+    device.tasks.clear();
     ASSERT_TRUE(receiver->StartCopyTask(c.source, c.dest, c.offset)) << c.task;
-    EXPECT_THAT(fake.tasks, ElementsAre(c.task));
+    EXPECT_THAT(device.tasks, ElementsAre(c.task));
     PostToWindow(pvrusb::kWmCommand, c.message, 1);
     Pump();
   }
@@ -252,8 +287,8 @@ TEST_F(Lifecycle, CopyTaskNeedsExactlyOneReceiverPathAndAConnection) {
   EXPECT_FALSE(receiver->StartCopyTask("#:\\a", "#:\\b"));
   EXPECT_FALSE(receiver->StartCopyTask("/tmp/a", "/tmp/b"));
   EXPECT_FALSE(receiver->StartCopyTask("", "/tmp/b"));
-  EXPECT_THAT(fake.tasks, IsEmpty());
-  fake.taskResult = 0;
+  EXPECT_THAT(device.tasks, IsEmpty());
+  device.taskResult = 0;
   EXPECT_FALSE(receiver->StartCopyTask("#:\\a", "/tmp/a"));
   EXPECT_THAT(events, ElementsAre("before-copy"));
   std::thread other([&] { receiver->SetAttemptRetry(1); });

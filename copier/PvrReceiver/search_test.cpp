@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "copier/PvrReceiver/receiver_fixture.h"
 
 namespace pvr::testing {
@@ -38,14 +40,25 @@ class Search : public ReceiverTest {
  protected:
   void SetUp() override {
     ReceiverTest::SetUp();
-    fake.Add("\\V", "", true);
-    fake.Add("\\V\\..", "", true).attrBits = 1;
-    fake.Add("\\V\\Sub", "", true);
-    fake.Add("\\V\\Sub.old", "", true);
-    fake.Add("\\V\\film.rec", "0123456789");
-    fake.Add("\\V\\hidden.rec", "h").attrBits = 2;
-    fake.Add("\\V\\notes", "n");
+    device.AddFolder("\\V\\Sub");
+    device.AddFolder("\\V\\Sub.old");
+    device.AddFile("\\V\\film.rec", "0123456789");
+    device.AddFile("\\V\\hidden.rec", "h");
+    device.AddFile("\\V\\notes", "n");
+    // The folder's listing as the receiver could give it, with attributes the emulated disk
+    // has no way to give: a hidden file, and a read-only bit on the parent entry.
+    device.listings["\\V\\"] = {
+        ListingEntry{"..", true, 0, 1},      ListingEntry{"Sub", true},        ListingEntry{"Sub.old", true},
+        ListingEntry{"film.rec", false, 10}, ListingEntry{"hidden.rec", false, 1, 2}, ListingEntry{"notes", false, 1},
+    };
     Connect();
+  }
+
+  ListingEntry& Listed(const std::string& name) {
+    for (ListingEntry& e : device.listings["\\V\\"]) {
+      if (e.name == name) return e;
+    }
+    throw std::logic_error("no entry " + name);
   }
 
   std::vector<std::string> All(const std::string& path, int32_t attr) {
@@ -76,17 +89,16 @@ TEST_F(Search, FileMaskWithExtensionKeepsOnlyMatchingEntries) {
 }
 
 TEST_F(Search, PathWithoutNameReturnsTwoWithoutAsking) {
-  fake.sent.clear();
+  device.sent.clear();
   TPvrSearchRec rec;
   EXPECT_EQ(receiver->FindFirst("#:\\V\\", faAnyFile, rec), 2);
   EXPECT_EQ(receiver->FindNext(rec), 2);
-  EXPECT_TRUE(fake.sent.empty());
+  EXPECT_TRUE(device.sent.empty());
   EXPECT_EQ(rec.ExcludeAttr, -1);
 }
 
 TEST_F(Search, RecordCarriesTimeWeekdayAndSize) {
-  FakeFile& f = fake.files["\\V\\film.rec"];
-  f.reportedSize = 5000000000LL;
+  Listed("film.rec").size = 5000000000LL;
   TPvrSearchRec rec;
   ASSERT_EQ(receiver->FindFirst("\\V\\film.rec", faAnyFile, rec), 0);
   EXPECT_EQ(rec.Size, 5000000000LL);
@@ -94,6 +106,19 @@ TEST_F(Search, RecordCarriesTimeWeekdayAndSize) {
   EXPECT_EQ(static_cast<uint32_t>(rec.Time), (44u << 25) | (5u << 21) | (17u << 16) | (12u << 11) | (34u << 5) | 28u);
   EXPECT_EQ(rec.DayOfWeek, 6);
   EXPECT_EQ(rec.ExcludeAttr, 0);
+  receiver->FindClose(rec);
+}
+
+// The same from the emulated disk: a file's local modification time is its entry's date.
+TEST_F(Search, RecordCarriesTheTimeOfTheFileOnTheDisk) {
+  device.AddFile("\\T\\film.rec", "0123456789");
+  device.SetTime("\\T\\film.rec", common::LocalDateTime{2024, 5, 17, 12, 34, 56, 0});
+  TPvrSearchRec rec;
+  ASSERT_EQ(receiver->FindFirst("\\T\\film.rec", faAnyFile, rec), 0);
+  EXPECT_EQ(rec.Size, 10);
+  EXPECT_EQ(static_cast<uint32_t>(rec.Time), (44u << 25) | (5u << 21) | (17u << 16) | (12u << 11) | (34u << 5) | 28u);
+  EXPECT_EQ(rec.DayOfWeek, 6);
+  EXPECT_EQ(rec.Attr, 0);
   receiver->FindClose(rec);
 }
 
@@ -109,14 +134,15 @@ TEST_F(Search, ParentEntryHasTheDirectoryBitOnlyAndTodaysTime) {
 }
 
 TEST_F(Search, NamesWithSeparatorsAreReportedAsTheyAre) {
-  fake.Add("\\W", "", true);
-  fake.Add("\\W\\a/b", "1");
-  fake.Add("\\W\\.", "", true);
+  device.AddFile("\\W\\a/b", "1");
+  EXPECT_THAT(All("\\W\\*", faAnyFile), UnorderedElementsAre("a/b/0", "../16")) << "as the receiver lists it";
+  // A "." entry, which the emulated disk never lists.
+  device.listings["\\W\\"] = {ListingEntry{"a/b", false, 1}, ListingEntry{".", true}};
   EXPECT_THAT(All("\\W\\*", faAnyFile), UnorderedElementsAre("a/b/0", "./16"));
 }
 
 TEST_F(Search, ImpossibleDateRaisesAConversionError) {
-  fake.files["\\V\\film.rec"].hour = 25;
+  Listed("film.rec").hour = 25;
   TPvrSearchRec rec;
   EXPECT_THROW(receiver->FindFirst("\\V\\film.rec", faAnyFile, rec), EConvertError);
   EXPECT_EQ(rec.FindHandle, nullptr);
@@ -134,9 +160,9 @@ TEST_F(Search, FileInfoSkipsDirectories) {
 }
 
 TEST_F(Search, DirectoryExists) {
-  fake.sent.clear();
+  device.sent.clear();
   EXPECT_TRUE(receiver->DirectoryExists("\\"));
-  EXPECT_TRUE(fake.sent.empty());
+  EXPECT_TRUE(device.sent.empty());
   EXPECT_TRUE(receiver->DirectoryExists("#:\\V"));
   EXPECT_TRUE(receiver->DirectoryExists("\\V\\Sub"));
   EXPECT_FALSE(receiver->DirectoryExists("\\V\\film.rec"));

@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/fake_usb.h"
+#include "copier/PvrReceiver/testing/emulated_usb.h"
+#include "platform/fakes/clock.h"
 #include "platform/message_window.h"
 
 namespace {
 
-using pvr::testing::FakeUsb;
+using pvr::testing::EmulatedUsb;
 
 constexpr uint32_t kCodes[] = {0x0001, 0x0002, 0x1003, 0x1004, 0x1009, 0x100A, 0x100B, 0x0003};
 
 // Cuts the input into replies: a control byte (command code choice, damage), a 16-bit
 // length and that many data bytes.
-void Script(FakeUsb& fake, const uint8_t* data, size_t size) {
+void Script(EmulatedUsb& device, const uint8_t* data, size_t size) {
   size_t at = 0;
   while (at + 3 <= size) {
     const uint8_t control = data[at];
@@ -26,9 +27,9 @@ void Script(FakeUsb& fake, const uint8_t* data, size_t size) {
     std::vector<uint8_t> body(data + at, data + at + length);
     at += length;
     if ((control & 0x80) != 0) {
-      fake.ScriptRaw(body);  // raw bytes: any length field, any check value
+      device.ScriptRaw(body);  // raw bytes: any length field, any check value
     } else {
-      fake.Script(kCodes[control & 7], body);
+      device.Script(kCodes[control & 7], body);
     }
   }
 }
@@ -36,16 +37,19 @@ void Script(FakeUsb& fake, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FakeUsb fake;
-  fake.Add("\\D", "", true);
-  fake.Add("\\D\\f.rec", std::string(3000, 'x'));
+  // One emulated receiver for every input (its disk is made once); each input starts with
+  // the same file, no script left over and empty records.
+  static EmulatedUsb device;
+  device.ClearScript();
+  device.ClearRecords();
+  device.AddFile("\\D\\f.rec", std::string(3000, 'x'));
   platform::FakeTicks ticks{pvr::testing::kTestTicks};
   platform::FakeClock clock{pvr::testing::kTestNow};
   auto loop = platform::MakeMessageLoop(ticks);
-  pvr::TPvrReceiver receiver(fake.usb, loop.get(), clock);
+  pvr::TPvrReceiver receiver(device.usb, loop.get(), clock);
   receiver.StartDeviceNotification();
   receiver.SetAttemptRetry(0);
-  Script(fake, data, size);
+  Script(device, data, size);
   try {
     pvr::TPvrSearchRec rec;
     // Closed on every way out, as the program's own listing does, so the leak check guards
