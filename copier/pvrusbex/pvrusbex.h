@@ -30,7 +30,8 @@ inline constexpr int kPvrUsbEntryCount = PVRUSB_ENTRY_POINT_COUNT;
 // The names in resolution order.
 extern const char* const kPvrUsbEntryNames[kPvrUsbEntryCount];
 
-// The loaded library with its entry points. Tests fill the entries with fakes directly.
+// The loaded library with its entry points. A test may fill the entries itself (the receiver
+// component's tests point them at an emulated receiver in their own process).
 class TPvrUsb : public TPvrUsbEntries {
  public:
   TPvrUsb();
@@ -48,7 +49,7 @@ class TPvrUsb : public TPvrUsbEntries {
   // Releases the library and clears every entry point.
   void Unload();
 
-  // True while a library is loaded, or after MarkLoaded for a table of fakes.
+  // True while a library is loaded, or after MarkLoaded for a table a test filled.
   bool PvrUsbLoaded() const { return loaded_; }
   // For tests that fill the entries themselves.
   void MarkLoaded(bool loaded) { loaded_ = loaded; }
