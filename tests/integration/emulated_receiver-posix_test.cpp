@@ -239,7 +239,7 @@ TEST_F(Emulated, CheckValueOfEveryLengthAndAlignment) {
     byte = static_cast<uint8_t>(x >> 23);
   }
   for (size_t start = 0; start < 16; ++start) {
-    for (size_t length = 1; length <= 300; ++length) {
+    for (size_t length = 1; length <= 700; ++length) {
       ASSERT_EQ(usb.GetCrc16(data.data() + start, static_cast<int32_t>(length)), pvrusb::Crc16(data.data() + start, length))
           << "start " << start << ", length " << length;
     }
