@@ -227,6 +227,8 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       filePath_ = filePath_.parent_path() / platform::NativePath(name);
       if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
       file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
+      // Blocks follow each other without gaps: the file is positioned once, here.
+      file_.seekp(static_cast<std::streamoff>(writeOffset_));
       if (!file_) {
         state_ = State::Idle;
         ReplyFail();
@@ -246,7 +248,6 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       }
       const uint64_t at = Load64(data, settings_.order);
       const auto n = static_cast<uint64_t>(length - 8);
-      file_.seekp(static_cast<std::streamoff>(at));
       file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
       if (!file_) {
         state_ = State::Idle;
