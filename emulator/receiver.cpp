@@ -40,7 +40,7 @@ void Receiver::Init() {
   turbo_ = false;
   state_ = State::Idle;
   listParts_.clear();
-  file_ = std::fstream();
+  CloseFile();
   taskPercent_ = 0;
 }
 

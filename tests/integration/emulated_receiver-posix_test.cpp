@@ -425,6 +425,68 @@ TEST_F(Emulated, RepliesOfChangingSizesCarryOnlyTheirOwnBytes) {
   EXPECT_EQ(CopyOut("#:\\DataFiles\\a.rec"), first);
 }
 
+// Data blocks read raw: a reader's limit cuts a block, a file that grew since the last block
+// goes on to its new end, and a block already asked for keeps its bytes when the transfer is
+// cancelled before it is read.
+TEST_F(Emulated, RawDataBlocksFollowTheFileAndTheReadersLimit) {
+  const std::string data = Pattern(100000, 8);
+  const fs::path file = disk / "DataFiles" / "a.rec";
+  Spill(file, data);
+  Start();
+  std::vector<uint8_t> reply(65535);
+  struct Block {
+    uint32_t code = 0;
+    uint64_t offset = 0;
+    std::string bytes;
+  };
+  const auto next = [&](int32_t limit) {
+    Block b;
+    if (usb.UsbCommandSend(0x0002, nullptr, 0) == 0) return b;
+    const int32_t n = usb.UsbRead(reply.data(), limit);
+    const TReply r = ParseReply(usb, reply.data(), n);
+    if (!r.ok) return b;
+    b.code = r.code;
+    if (r.code == 0x100A && r.length >= 8) {
+      b.offset = (uint64_t{usb.Get32bit(r.data)} << 32) | usb.Get32bit(r.data + 4);
+      b.bytes.assign(reinterpret_cast<const char*>(r.data + 8), static_cast<size_t>(r.length - 8));
+    }
+    return b;
+  };
+  ASSERT_EQ(Exchange(0x1008, Request(1, "\\DataFiles\\a.rec")), 0x1009u);
+  // Cut at 1,000 bytes: the header still gives the whole packet's length.
+  ASSERT_EQ(usb.UsbCommandSend(0x0002, nullptr, 0), 1);
+  ASSERT_EQ(usb.UsbRead(reply.data(), 1000), 1000);
+  EXPECT_EQ(usb.Get16bit(reply.data()), 16 + 65024);
+  EXPECT_EQ(usb.Get32bit(reply.data() + 4), 0x100Au);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 16), 984), data.substr(0, 984));
+  Block b = next(65535);
+  EXPECT_EQ(b.code, 0x100Au);
+  EXPECT_EQ(b.offset, 65024u);
+  EXPECT_EQ(b.bytes, data.substr(65024));
+  const std::string more = Pattern(5000, 9);
+  std::ofstream(file, std::ios::binary | std::ios::app) << more;
+  b = next(65535);
+  EXPECT_EQ(b.code, 0x100Au) << "the file grew after its end was reached";
+  EXPECT_EQ(b.offset, 100000u);
+  EXPECT_EQ(b.bytes, more);
+  EXPECT_EQ(next(65535).code, 0x100Bu);
+  EXPECT_EQ(usb.UsbCommandSend(0x0002, nullptr, 0), 1);  // the end acknowledged
+
+  ASSERT_EQ(Exchange(0x1008, Request(1, "\\DataFiles\\a.rec", 65024)), 0x1009u);
+  ASSERT_EQ(usb.UsbCommandSend(0x0002, nullptr, 0), 1);
+  ASSERT_EQ(usb.UsbCommandSend(0x0003, nullptr, 0), 1);
+  Spill(file, "changed after the cancel");
+  const int32_t n = usb.UsbRead(reply.data(), 65535);
+  const TReply r = ParseReply(usb, reply.data(), n);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.code, 0x100Au);
+  const std::string rest = (data + more).substr(65024);
+  ASSERT_EQ(r.length, static_cast<int32_t>(8 + rest.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data + 8), rest.size()), rest);
+  const int32_t m = usb.UsbRead(reply.data(), 65535);
+  EXPECT_EQ(ParseReply(usb, reply.data(), m).code, 0x0002u) << "the cancel's own reply";
+}
+
 TEST_F(Emulated, ReadFromAnUnalignedPositionAsksForTheBlockStart) {
   const std::string data = Pattern(5000, 3);
   Spill(disk / "f.rec", data);
