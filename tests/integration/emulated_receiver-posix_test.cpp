@@ -119,10 +119,12 @@ class Emulated : public ::testing::Test {
     return n;
   }
 
-  std::string CopyOut(const std::string& receiverPath) {
+  // Reads the file through a buffer of the given size: from the second block of a read on,
+  // a reply that fits in the buffer whole is taken in place.
+  std::string CopyOut(const std::string& receiverPath, size_t bufferSize = 100000) {
     TPvrFileStream in(receiver.get(), fmOpenRead | fmShareExclusive, receiverPath);
     std::string out;
-    std::vector<char> buffer(100000);
+    std::vector<char> buffer(bufferSize);
     for (;;) {
       const int32_t n = in.Read(buffer.data(), static_cast<int32_t>(buffer.size()));
       EXPECT_EQ(in.LastError(), 0);
@@ -396,6 +398,7 @@ TEST_F(Emulated, ReadsAndWritesBigFilesByteForByteAndKeepsTheTime) {
   Start();
   EXPECT_EQ(CopyOut("#:\\DataFiles\\film.rec"), big);
   EXPECT_GE(TraceCount("send 0x100a"), 11) << "blocks of at most 65024 bytes";
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\film.rec", size_t{1} << 20), big);
 
   const std::string other = Pattern(300007, 2);
   CopyIn("#:\\DataFiles\\copy.rec", other);
@@ -543,6 +546,8 @@ TEST_P(Faults, RetriesRecoverIdenticalData) {
   ASSERT_TRUE(receiver->Connected());
   receiver->SetAttemptRetry(10);
   EXPECT_EQ(CopyOut("#:\\DataFiles\\in.rec"), big);
+  // Two of the four blocks of each read come in place; fewer replies than the faults' period.
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\in.rec", 200000), big);
   const std::string other = Pattern(200003, 5);
   CopyIn("#:\\DataFiles\\out.rec", other);
   EXPECT_EQ(Slurp(disk / "DataFiles" / "out.rec"), other);
