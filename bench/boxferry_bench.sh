@@ -18,13 +18,14 @@
 # number of runs (default 7). Ends with markdown tables of the results. BENCH_ONLY=folders
 # runs only the folder-size figures.
 #
-# BENCH_ONLY=compare puts this build beside a baseline: CPU time (user + system, the emulator
+# BENCH_ONLY=compare puts this build beside baselines: CPU time (user + system, the emulator
 # included) per MiB of both directions through the emulated receiver, one file on tmpfs, the
 # two builds taking turns run by run, the median of the runs and the ratio this/baseline.
-# BENCH_BASELINE names the baseline: a build folder holding bin/boxferry, or a commit (default:
-# the merge base of HEAD and main), which is checked out as a detached git worktree in
-# build/baseline/<commit>/src and built (boxferry and the library only) in
-# build/baseline/<commit>/build with the plain build's flags; both stay for the next run.
+# BENCH_BASELINE names the baselines, separated by spaces: each a build folder holding
+# bin/boxferry, or a commit (default: the merge base of HEAD and main), which is checked out as
+# a detached git worktree in build/baseline/<commit>/src and built (boxferry and the library
+# only) in build/baseline/<commit>/build with the plain build's flags; both stay for the next
+# run. All builds take turns run by run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/plain}
@@ -171,9 +172,9 @@ bench_folders() {  # buffer switch or ""
   done
 }
 
-# The baseline's bin folder: a build folder given, or a commit checked out and built.
-baseline_bin() {
-  local base=${BENCH_BASELINE:-} commit dir
+# The bin folder of one baseline: a build folder given, or a commit checked out and built.
+baseline_bin() {  # build folder, commit or "" (the merge base with main)
+  local base=$1 commit dir
   if [ -n "$base" ] && [ -x "$base/bin/boxferry" ]; then
     (cd "$base/bin" && pwd)
     return
@@ -200,27 +201,35 @@ cpu_ms() {
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
+# BENCH_BASELINE may name several baselines, separated by spaces: all builds take turns.
 bench_compare() {
-  local base this work b i p p2r_base="" r2p_base="" p2r_this="" r2p_this="" r label dd_ms=""
-  base=$(baseline_bin)
-  this=$(dirname "$bin")
+  local -a names=() bins=() p2r=() r2p=()
+  local name b i k p r work dd_ms="" load
+  for name in ${BENCH_BASELINE:-""}; do
+    names+=("$name")
+    bins+=("$(baseline_bin "$name")")
+  done
+  [ ${#names[@]} -gt 0 ] || { names+=("merge base"); bins+=("$(baseline_bin "")"); }
+  names+=("this build")
+  bins+=("$(dirname "$bin")")
   work=$(mktemp -d /dev/shm/boxferry_bench_compare.XXXXXX)
   works+=("$work")
   mkdir -p "$work/pc" "$work/back" "$work/disk/DataFiles"
   export PVRSIM_DISK="$work/disk"
   head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/pc/big.rec"
-  echo "boxferry_bench: compare $build with $base, $mib MiB on tmpfs, $runs runs each, builds in turns"
+  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
+  echo "boxferry_bench: compare ${bins[*]}, $mib MiB on tmpfs, $runs runs each, builds in turns, load average $load"
   for ((i = 0; i < runs; i++)); do
-    for b in "$base" "$this"; do
-      label=this
-      [ "$b" = "$base" ] && label=base
+    for k in "${!bins[@]}"; do
+      b=${bins[$k]}
       rm -f "$work/disk/DataFiles/big.rec" "$work/back/big.rec"
       sync
       p=$(cpu_ms "$b/boxferry" "$work/pc/big.rec" '#:\DataFiles\')
       cmp "$work/pc/big.rec" "$work/disk/DataFiles/big.rec"
       r=$(cpu_ms "$b/boxferry" '#:\DataFiles\big.rec' "$work/back/")
       cmp "$work/pc/big.rec" "$work/back/big.rec"
-      if [ "$label" = base ]; then p2r_base+="$p "; r2p_base+="$r "; else p2r_this+="$p "; r2p_this+="$r "; fi
+      p2r[$k]+="$p "
+      r2p[$k]+="$r "
     done
     # The floor of a copy through a buffer: the kernel reads the file into it and writes it out.
     rm -f "$work/back/dd.rec"
@@ -229,21 +238,36 @@ bench_compare() {
   done
   rm -rf "$work"
   unset PVRSIM_DISK
-  echo "PC to receiver, CPU ms: baseline $p2r_base; this build $p2r_this"
-  echo "receiver to PC, CPU ms: baseline $r2p_base; this build $r2p_this"
+  for k in "${!bins[@]}"; do
+    echo "${names[$k]} (${bins[$k]}), CPU ms: PC to receiver ${p2r[$k]}; receiver to PC ${r2p[$k]}"
+  done
   echo "dd bs=2M, CPU ms: $dd_ms"
+  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
   echo
-  echo "$mib MiB file on tmpfs, CPU time (user + system, emulator included), median of $runs runs, builds in turns:"
+  echo "$mib MiB file on tmpfs, CPU time (user + system, emulator included) in ms/MiB, median of $runs runs,"
+  echo "builds in turns, load average at the end $load; in brackets: this build / that one:"
   echo
-  echo "| Copy | Baseline ms/MiB | This build ms/MiB | This/baseline |"
-  echo "|---|---|---|---|"
-  local pb pt rb rt dm
-  pb=$(echo "$p2r_base" | median); pt=$(echo "$p2r_this" | median)
-  rb=$(echo "$r2p_base" | median); rt=$(echo "$r2p_this" | median)
-  dm=$(echo "$dd_ms" | median)
-  awk -v m="$mib" -v pb="$pb" -v pt="$pt" -v rb="$rb" -v rt="$rt" -v dm="$dm" 'BEGIN {
-    printf "| PC to receiver | %.3f | %.3f | %.2f |\n", pb / m, pt / m, (pb > 0 ? pt / pb : 0);
-    printf "| receiver to PC | %.3f | %.3f | %.2f |\n", rb / m, rt / m, (rb > 0 ? rt / rb : 0);
+  local head="| Copy |" rule="|---|" row
+  for k in "${!bins[@]}"; do head+=" ${names[$k]} |"; rule+="---|"; done
+  echo "$head"
+  echo "$rule"
+  local -a medians_p=() medians_r=()
+  for k in "${!bins[@]}"; do
+    medians_p[$k]=$(echo "${p2r[$k]}" | median)
+    medians_r[$k]=$(echo "${r2p[$k]}" | median)
+  done
+  local last=$((${#bins[@]} - 1))
+  for dir in p r; do
+    if [ $dir = p ]; then row="| PC to receiver |"; else row="| receiver to PC |"; fi
+    for k in "${!bins[@]}"; do
+      local m this
+      if [ $dir = p ]; then m=${medians_p[$k]}; this=${medians_p[$last]}; else m=${medians_r[$k]}; this=${medians_r[$last]}; fi
+      row+=$(awk -v m="$m" -v t="$this" -v n="$mib" -v me=$((k == last)) 'BEGIN {
+        if (me) printf " %.3f |", m / n; else printf " %.3f (%.2f) |", m / n, (m > 0 ? t / m : 0) }')
+    done
+    echo "$row"
+  done
+  awk -v m="$mib" -v dm="$(echo "$dd_ms" | median)" 'BEGIN {
     printf "\nYardstick: dd bs=2M of the same file (the kernel reads it into a buffer and writes it out) %.3f ms/MiB\n", dm / m }'
 }
 

@@ -38,21 +38,24 @@ std::string LastComponent(const std::string& path) {
 }  // namespace
 
 void Receiver::SendNextBlock() {
-  // The block is read straight into its packet: header (8), block offset (8), bytes.
-  std::vector<uint8_t> packet = TakePacketBuffer(16 + kBlock);
-  file_.read(reinterpret_cast<char*>(packet.data() + 16), static_cast<std::streamsize>(kBlock));
-  const auto got = static_cast<uint64_t>(file_.gcount());
+  // At the end seen so far the file is asked again: it may have grown since.
+  if (fileOffset_ >= fileSize_) {
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(filePath_, ec);
+    if (!ec) fileSize_ = size;
+  }
+  const uint64_t got = fileOffset_ < fileSize_ ? std::min(kBlock, fileSize_ - fileOffset_) : 0;
   if (got == 0) {
-    RecyclePacketBuffer(std::move(packet));
     state_ = State::ReadEnd;
     Reply(kCmdHddFileEnd);
     return;
   }
-  packet.resize(16 + got);
-  Store64(&packet[8], fileOffset_, settings_.order);
+  // The packet's header room (8) and block offset (8); the bytes are read with the packet.
+  std::vector<uint8_t> head = TakePacketBuffer(16);
+  Store64(&head[8], fileOffset_, settings_.order);
   fileOffset_ += got;
   state_ = State::ReadData;
-  SendPacket(kCmdHddFileData, std::move(packet));
+  SendFileBlock(std::move(head), static_cast<size_t>(got));
   CountData(got);
 }
 
@@ -75,11 +78,9 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
     if (!std::filesystem::is_regular_file(filePath_, ec)) return ReplyFail();
     file_.open(filePath_, std::ios::in | std::ios::binary);
     if (!file_) return ReplyFail();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    if (!file_) {
-      file_.clear();
-      file_.seekg(0, std::ios::end);
-    }
+    readAt_ = 0;
+    fileSize_ = std::filesystem::file_size(filePath_, ec);
+    if (ec) fileSize_ = 0;
     const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec), settings_.order);
     state_ = State::ReadHeader;
     Reply(kCmdHddFileHeader, header.data(), header.size());
@@ -118,7 +119,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
   if ((command == kCmdSuccess || command == kCmdCancel || command == kCmdHddFileEnd) && length != 0) {
     pending_.clear();
     state_ = State::Idle;
-    file_ = std::fstream();
+    CloseFile();
     ReplyFail();
     return 1;
   }
@@ -135,7 +136,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
     case kCmdHddDir: {
       pending_.clear();
       state_ = State::Idle;
-      file_ = std::fstream();
+      CloseFile();
       if (!WellFormedPath(data, size)) {
         ReplyFail();
         break;
@@ -177,17 +178,17 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
         SendNextBlock();
       } else if (state_ == State::ReadEnd) {
         state_ = State::Idle;  // the end was acknowledged; nothing more to say
-        file_ = std::fstream();
+        CloseFile();
       }
       break;
     case kCmdCancel:
       state_ = State::Idle;
-      file_ = std::fstream();
+      CloseFile();
       Reply(kCmdSuccess);
       break;
     case kCmdFail:
       state_ = State::Idle;  // the PC gave up the transfer; no reply when it says why
-      file_ = std::fstream();
+      CloseFile();
       if (length != 4) ReplyFail();
       break;
     case kCmdHddDelete: {
@@ -204,7 +205,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
     case kCmdHddFileSend:
       pending_.clear();
       state_ = State::Idle;
-      file_ = std::fstream();
+      CloseFile();
       HandleTransferRequest(data, length);
       break;
     case kCmdHddFileHeader: {
@@ -227,6 +228,8 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       filePath_ = filePath_.parent_path() / platform::NativePath(name);
       if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
       file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
+      // Blocks follow each other without gaps: the file is positioned once, here.
+      file_.seekp(static_cast<std::streamoff>(writeOffset_));
       if (!file_) {
         state_ = State::Idle;
         ReplyFail();
@@ -240,13 +243,12 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       // Blocks follow each other without gaps or overlaps, from the request's offset on.
       if (state_ != State::WriteData || length <= 8 || Load64(data, settings_.order) != writeOffset_) {
         state_ = State::Idle;
-        file_ = std::fstream();
+        CloseFile();
         ReplyFail();
         break;
       }
       const uint64_t at = Load64(data, settings_.order);
       const auto n = static_cast<uint64_t>(length - 8);
-      file_.seekp(static_cast<std::streamoff>(at));
       file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
       if (!file_) {
         state_ = State::Idle;
@@ -279,7 +281,7 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
 // The file ends where the write ended, with the header's time and read-only bit.
 void Receiver::FinishWrite() {
   std::error_code ec;
-  file_.close();
+  CloseFile();
   std::filesystem::resize_file(filePath_, writeEnd_, ec);
   if (writeTime_) std::filesystem::last_write_time(filePath_, *writeTime_, ec);
   if (writeReadOnly_) {

@@ -1,7 +1,8 @@
 // The check value of the packets (CRC-16/CCITT: polynomial 0x1021, start value 0xFFFF, most
 // significant bit first). Every byte of file data is checked twice, once when the receiver
 // builds its packet and once when the copier checks it through GetCrc16, so on processors with
-// carry-less multiplication the bytes are folded 64 at a time; the table serves the rest.
+// carry-less multiplication the bytes are folded 64 at a time, or 256 at a time where the
+// processor multiplies four pieces in one 512-bit instruction; the table serves the rest.
 #include <cstddef>
 #include <cstdint>
 
@@ -98,11 +99,81 @@ bool CanFold() {
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
 }
 
+// The same folding four pieces per register (AVX-512 with VPCLMULQDQ). Not in the Windows
+// library: its compilers cannot keep 64-byte values on the stack aligned.
+#if defined(__x86_64__) && !defined(_WIN32)
+#define PVRSIM_CRC_FOLD_WIDE 1
+#define PVRSIM_WIDE_TARGET __attribute__((target("pclmul,ssse3,avx512f,avx512bw,vpclmulqdq")))
+
+// 64 bytes as four 128-bit numbers, each with its first byte the most significant.
+PVRSIM_WIDE_TARGET inline __m512i LoadWide(const uint8_t* p) {
+  // Byte i of each 16 takes byte 15 - i.
+  constexpr long long high = 0x0001020304050607ll, low = 0x08090A0B0C0D0E0Fll;
+  const __m512i reverse = _mm512_set_epi64(high, low, high, low, high, low, high, low);
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
+}
+
+PVRSIM_WIDE_TARGET inline __m512i FoldWide(__m512i pieces, __m512i k, __m512i onto) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(pieces, k, 0x00), _mm512_clmulepi64_epi128(pieces, k, 0x11),
+                                   onto, 0x96);  // a ^ b ^ c
+}
+
+template <unsigned d>
+PVRSIM_WIDE_TARGET inline __m512i MoveWideBy() {
+  constexpr auto low = static_cast<long long>(XPowMod(d));
+  constexpr auto high = static_cast<long long>(XPowMod(d + 64));
+  return _mm512_set_epi64(high, low, high, low, high, low, high, low);
+}
+
+// Four registers hold 256 bytes and move 2048 bits a step; they fold into one register of
+// four pieces, which moves 512 bits a step; its four pieces fold into one, and the 128-bit
+// steps and the table finish as in CrcFold. count is at least 256.
+PVRSIM_WIDE_TARGET uint16_t CrcFoldWide(const uint8_t* data, size_t count) {
+  const __m512i k2048 = MoveWideBy<2048>();
+  __m512i a = _mm512_xor_si512(LoadWide(data), _mm512_set_epi64(0, 0, 0, 0, 0, 0,
+                                                                 static_cast<long long>(0xFFFF000000000000ull), 0));
+  __m512i b = LoadWide(data + 64);
+  __m512i c = LoadWide(data + 128);
+  __m512i d = LoadWide(data + 192);
+  size_t at = 256;
+  for (; at + 256 <= count; at += 256) {
+    a = FoldWide(a, k2048, LoadWide(data + at));
+    b = FoldWide(b, k2048, LoadWide(data + at + 64));
+    c = FoldWide(c, k2048, LoadWide(data + at + 128));
+    d = FoldWide(d, k2048, LoadWide(data + at + 192));
+  }
+  __m512i v = FoldWide(a, MoveWideBy<1536>(), FoldWide(b, MoveWideBy<1024>(), FoldWide(c, MoveWideBy<512>(), d)));
+  const __m512i k512 = MoveWideBy<512>();
+  for (; at + 64 <= count; at += 64) v = FoldWide(v, k512, LoadWide(data + at));
+  // (The masked extraction: the unmasked one starts from an undefined value that GCC warns of.)
+  __m128i w = Fold(_mm512_maskz_extracti32x4_epi32(0xF, v, 0), MoveBy<384>(),
+                   Fold(_mm512_maskz_extracti32x4_epi32(0xF, v, 1), MoveBy<256>(),
+                        Fold(_mm512_maskz_extracti32x4_epi32(0xF, v, 2), MoveBy<128>(),
+                             _mm512_maskz_extracti32x4_epi32(0xF, v, 3))));
+  const __m128i k128 = MoveBy<128>();
+  for (; at + 16 <= count; at += 16) w = Fold(w, k128, LoadPiece(data + at));
+  uint8_t last[16];
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(w, reverse));
+  return CrcBytes(CrcBytes(0, last, sizeof last), data + at, count - at);
+}
+
+bool CanFoldWide() {
+  __builtin_cpu_init();
+  return CanFold() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("vpclmulqdq");
+}
+#endif
+
 #endif
 
 }  // namespace
 
 uint16_t Crc16(const uint8_t* data, size_t count) {
+#ifdef PVRSIM_CRC_FOLD_WIDE
+  static const bool wide = CanFoldWide();
+  if (wide && count >= 256) return CrcFoldWide(data, count);
+#endif
 #ifdef PVRSIM_CRC_FOLD
   static const bool fold = CanFold();
   if (fold && count >= 64) return CrcFold(data, count);

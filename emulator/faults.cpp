@@ -12,7 +12,7 @@ void Receiver::Unplug() {
   open_ = false;
   pending_.clear();
   state_ = State::Idle;
-  file_ = std::fstream();
+  CloseFile();
   announced_ = false;
   if (pnpWindow_ == nullptr) return;
   Announce(pvrusb::kDbtDeviceRemoveComplete);

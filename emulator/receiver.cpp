@@ -44,7 +44,7 @@ void Receiver::Init(const Settings& settings) {
   turbo_ = false;
   state_ = State::Idle;
   listParts_.clear();
-  file_ = std::fstream();
+  CloseFile();
   taskPercent_ = 0;
 }
 

@@ -48,6 +48,12 @@ class Receiver {
   bool Attached() const;
   void Reply(uint32_t command, const uint8_t* data = nullptr, size_t length = 0);
   void SendPacket(uint32_t command, std::vector<uint8_t> packet);  // data already at byte 8
+  // A file-data reply whose fileBytes bytes stay in the file until it is read: head holds
+  // the packet's header room and the block offset.
+  void SendFileBlock(std::vector<uint8_t> head, size_t fileBytes);
+  void Frame(uint8_t* packet, size_t size, uint32_t command, bool damaged) const;
+  size_t ReadFileAt(uint64_t offset, uint8_t* into, size_t count);
+  void CloseFile();  // pending file-data replies take their bytes from the file first
   std::vector<uint8_t> TakePacketBuffer(size_t size);
   void RecyclePacketBuffer(std::vector<uint8_t> packet);
   void ReplyFail();
@@ -73,7 +79,14 @@ class Receiver {
   void* pnpWindow_ = nullptr;
   uint64_t replies_ = 0;
   uint64_t dataBytes_ = 0;
-  std::deque<std::vector<uint8_t>> pending_;  // an empty packet stands for a lost reply
+  // A reply waiting to be read. A file-data reply keeps its bytes in the file until then, so
+  // they go from the file straight into the reader's buffer.
+  struct Pending {
+    std::vector<uint8_t> packet;  // empty: a lost reply
+    size_t fileBytes = 0;         // bytes of the file that follow the packet's block offset
+    bool damaged = false;         // its check value is spoilt when it is framed (faults)
+  };
+  std::deque<Pending> pending_;
   std::vector<std::vector<uint8_t>> spare_;   // buffers of packets already read, for reuse
   bool turbo_ = false;
 
@@ -83,6 +96,9 @@ class Receiver {
   std::filesystem::path filePath_;
   std::fstream file_;
   uint64_t fileOffset_ = 0;
+  uint64_t fileSize_ = 0;   // the end of the file being read, as last seen
+  uint64_t readAt_ = 0;     // the read position of file_ (kUnknownPosition: not known)
+  static constexpr uint64_t kUnknownPosition = ~uint64_t{0};
   uint64_t writeEnd_ = 0;
   std::optional<std::filesystem::file_time_type> writeTime_;
 

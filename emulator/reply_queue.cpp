@@ -28,6 +28,14 @@ void Receiver::RecyclePacketBuffer(std::vector<uint8_t> packet) {
   if (packet.capacity() > 0 && spare_.size() < kMaxSpare) spare_.push_back(std::move(packet));
 }
 
+// The header as FinishPacket writes it, with this library's own check value.
+void Receiver::Frame(uint8_t* packet, size_t size, uint32_t command, bool damaged) const {
+  Store16(&packet[0], static_cast<uint16_t>(size), settings_.order);
+  Store32(&packet[4], command, settings_.order);
+  Store16(&packet[2], Crc16(&packet[4], size - 4), settings_.order);
+  if (damaged) packet[3] ^= 0x5A;
+}
+
 void Receiver::SendPacket(uint32_t command, std::vector<uint8_t> packet) {
   ++replies_;
   Trace("send", command, packet.size() - 8);
@@ -36,12 +44,46 @@ void Receiver::SendPacket(uint32_t command, std::vector<uint8_t> packet) {
     pending_.emplace_back();
     return;
   }
-  // The header as FinishPacket writes it, with this library's own check value.
-  Store16(&packet[0], static_cast<uint16_t>(packet.size()), settings_.order);
-  Store32(&packet[4], command, settings_.order);
-  Store16(&packet[2], Crc16(&packet[4], packet.size() - 4), settings_.order);
-  if (settings_.crcEvery != 0 && replies_ % settings_.crcEvery == 0) packet[3] ^= 0x5A;
-  pending_.push_back(std::move(packet));
+  const bool damaged = settings_.crcEvery != 0 && replies_ % settings_.crcEvery == 0;
+  Frame(packet.data(), packet.size(), command, damaged);
+  pending_.push_back(Pending{std::move(packet), 0, false});
+}
+
+void Receiver::SendFileBlock(std::vector<uint8_t> head, size_t fileBytes) {
+  ++replies_;
+  Trace("send", kCmdHddFileData, head.size() - 8 + fileBytes);
+  if (settings_.dropEvery != 0 && replies_ % settings_.dropEvery == 0) {
+    RecyclePacketBuffer(std::move(head));
+    pending_.emplace_back();
+    return;
+  }
+  const bool damaged = settings_.crcEvery != 0 && replies_ % settings_.crcEvery == 0;
+  pending_.push_back(Pending{std::move(head), fileBytes, damaged});
+}
+
+size_t Receiver::ReadFileAt(uint64_t offset, uint8_t* into, size_t count) {
+  if (readAt_ != offset) {
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(offset));
+  }
+  file_.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(count));
+  const auto got = static_cast<size_t>(file_.gcount());
+  readAt_ = file_ ? offset + got : kUnknownPosition;
+  return got;
+}
+
+void Receiver::CloseFile() {
+  for (Pending& entry : pending_) {
+    if (entry.fileBytes == 0) continue;
+    const size_t head = entry.packet.size();
+    entry.packet.resize(head + entry.fileBytes);
+    const size_t got = ReadFileAt(Load64(&entry.packet[8], settings_.order), &entry.packet[head], entry.fileBytes);
+    entry.packet.resize(head + got);
+    entry.fileBytes = 0;
+    Frame(entry.packet.data(), entry.packet.size(), kCmdHddFileData, entry.damaged);
+  }
+  file_ = std::fstream();
+  readAt_ = kUnknownPosition;
 }
 
 void Receiver::Reply(uint32_t command, const uint8_t* data, size_t length) {
@@ -59,9 +101,26 @@ void Receiver::ReplyFail() {
 int32_t Receiver::Read(uint8_t* buffer, int32_t limit) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_ || unplugged_ || buffer == nullptr || limit <= 0 || pending_.empty()) return 0;
-  std::vector<uint8_t> packet = std::move(pending_.front());
+  Pending entry = std::move(pending_.front());
   pending_.pop_front();
+  std::vector<uint8_t>& packet = entry.packet;
   if (packet.empty()) return 0;  // a lost reply
+  const size_t head = packet.size();
+  if (entry.fileBytes > 0) {
+    // A block that fits is read from the file into the reader's buffer and framed there;
+    // one that does not is framed whole and cut like any other reply.
+    const bool fits = static_cast<size_t>(limit) >= head + entry.fileBytes;
+    if (!fits) packet.resize(head + entry.fileBytes);
+    uint8_t* into = fits ? buffer : packet.data();
+    if (fits) std::memcpy(buffer, packet.data(), head);
+    const size_t got = ReadFileAt(Load64(&packet[8], settings_.order), into + head, entry.fileBytes);
+    Frame(into, head + got, kCmdHddFileData, entry.damaged);
+    if (fits) {
+      RecyclePacketBuffer(std::move(packet));
+      return static_cast<int32_t>(head + got);
+    }
+    packet.resize(head + got);
+  }
   const size_t n = std::min(packet.size(), static_cast<size_t>(limit));
   std::memcpy(buffer, packet.data(), n);
   RecyclePacketBuffer(std::move(packet));

@@ -66,6 +66,11 @@ int32_t TPvrProtocol::ReadReply(int32_t limit, bool clear) {
   return std::clamp(n, 0, limit);
 }
 
+int32_t TPvrProtocol::ReadReplyInto(uint8_t* place) {
+  if (usb_.UsbRead == nullptr) return 0;
+  return std::clamp(usb_.UsbRead(place, kReplyLimit), 0, kReplyLimit);
+}
+
 TReply TPvrProtocol::Reply(int32_t limit, bool clear) {
   const int32_t n = ReadReply(limit, clear);
   return ParseReply(usb_, receive_.data(), n);
@@ -222,8 +227,28 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
     std::memcpy(ahead.Buffer.data(), lastBlockInDest, static_cast<size_t>(ahead.BufferLength));
     lastBlockInDest = nullptr;
   };
+  // Header and block offset before a data block's bytes.
+  constexpr int32_t kDataHead = 16;
   for (;;) {
-    r = Reply(kReplyLimit, false);
+    // When a whole reply fits in dest from the end of the bytes already taken, less its head,
+    // it is received in place: its head lands on the last bytes taken, which are kept aside and
+    // put back at once, and its bytes need no second copy.
+    uint8_t* place = nullptr;
+    uint8_t kept[kDataHead] = {};
+    if (skip == 0 && got >= kDataHead && static_cast<int64_t>(wanted) - got + kDataHead >= kReplyLimit) {
+      place = dest + got - kDataHead;
+      std::memcpy(kept, place, kDataHead);
+      r = ParseReply(usb_, place, ReadReplyInto(place));
+    } else {
+      r = Reply(kReplyLimit, false);
+    }
+    int64_t blockOffset = 0;
+    if (r.ok && r.code == kCmdHddFileData && r.length > 8) {
+      const uint64_t high = usb_.Get32bit(r.data);
+      const uint64_t low = usb_.Get32bit(r.data + 4);
+      blockOffset = static_cast<int64_t>((high << 32) | low);
+    }
+    if (place != nullptr) std::memcpy(place, kept, kDataHead);
     if (!r.ok) {
       keepLastBlock();
       code = Fail(MakeDeviceError(r.reason));
@@ -236,9 +261,6 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
         code = Fail(MakeDeviceError(kReasonMalformed));
         return false;
       }
-      const uint64_t high = usb_.Get32bit(r.data);
-      const uint64_t low = usb_.Get32bit(r.data + 4);
-      int64_t blockOffset = static_cast<int64_t>((high << 32) | low);
       const uint8_t* bytes = r.data + 8;
       int32_t length = r.length - 8;
       if (skip > 0) {
@@ -251,7 +273,7 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
       }
       if (length > TReadAhead::kBufferSize) length = TReadAhead::kBufferSize;
       const int32_t take = std::min(length, wanted - got);
-      std::memcpy(dest + got, bytes, static_cast<size_t>(take));
+      if (bytes != dest + got) std::memcpy(dest + got, bytes, static_cast<size_t>(take));
       ahead.BufferLength = length;
       ahead.BufferPosition = blockOffset;
       if (take < length) {

@@ -117,6 +117,8 @@ class TPvrProtocol {
   bool SendCommand(int32_t command, const void* data, int32_t length);
   // One reply into the receive buffer; its length (0 when nothing came).
   int32_t ReadReply(int32_t limit, bool clear);
+  // One reply of at most kReplyLimit bytes into place instead.
+  int32_t ReadReplyInto(uint8_t* place);
   TReply Reply(int32_t limit, bool clear);
 
   const pvrusbex::TPvrUsbEntries& usb_;

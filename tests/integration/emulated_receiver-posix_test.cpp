@@ -119,10 +119,12 @@ class Emulated : public ::testing::Test {
     return n;
   }
 
-  std::string CopyOut(const std::string& receiverPath) {
+  // Reads the file through a buffer of the given size: from the second block of a read on,
+  // a reply that fits in the buffer whole is taken in place.
+  std::string CopyOut(const std::string& receiverPath, size_t bufferSize = 100000) {
     TPvrFileStream in(receiver.get(), fmOpenRead | fmShareExclusive, receiverPath);
     std::string out;
-    std::vector<char> buffer(100000);
+    std::vector<char> buffer(bufferSize);
     for (;;) {
       const int32_t n = in.Read(buffer.data(), static_cast<int32_t>(buffer.size()));
       EXPECT_EQ(in.LastError(), 0);
@@ -239,7 +241,7 @@ TEST_F(Emulated, CheckValueOfEveryLengthAndAlignment) {
     byte = static_cast<uint8_t>(x >> 23);
   }
   for (size_t start = 0; start < 16; ++start) {
-    for (size_t length = 1; length <= 300; ++length) {
+    for (size_t length = 1; length <= 700; ++length) {
       ASSERT_EQ(usb.GetCrc16(data.data() + start, static_cast<int32_t>(length)), pvrusb::Crc16(data.data() + start, length))
           << "start " << start << ", length " << length;
     }
@@ -396,6 +398,7 @@ TEST_F(Emulated, ReadsAndWritesBigFilesByteForByteAndKeepsTheTime) {
   Start();
   EXPECT_EQ(CopyOut("#:\\DataFiles\\film.rec"), big);
   EXPECT_GE(TraceCount("send 0x100a"), 11) << "blocks of at most 65024 bytes";
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\film.rec", size_t{1} << 20), big);
 
   const std::string other = Pattern(300007, 2);
   CopyIn("#:\\DataFiles\\copy.rec", other);
@@ -423,6 +426,68 @@ TEST_F(Emulated, RepliesOfChangingSizesCarryOnlyTheirOwnBytes) {
   EXPECT_EQ(CopyOut("#:\\DataFiles\\c.rec"), second);
   EXPECT_EQ(CopyOut("#:\\DataFiles\\b.rec"), tiny);
   EXPECT_EQ(CopyOut("#:\\DataFiles\\a.rec"), first);
+}
+
+// Data blocks read raw: a reader's limit cuts a block, a file that grew since the last block
+// goes on to its new end, and a block already asked for keeps its bytes when the transfer is
+// cancelled before it is read.
+TEST_F(Emulated, RawDataBlocksFollowTheFileAndTheReadersLimit) {
+  const std::string data = Pattern(100000, 8);
+  const fs::path file = disk / "DataFiles" / "a.rec";
+  Spill(file, data);
+  Start();
+  std::vector<uint8_t> reply(65535);
+  struct Block {
+    uint32_t code = 0;
+    uint64_t offset = 0;
+    std::string bytes;
+  };
+  const auto next = [&](int32_t limit) {
+    Block b;
+    if (usb.UsbCommandSend(0x0002, nullptr, 0) == 0) return b;
+    const int32_t n = usb.UsbRead(reply.data(), limit);
+    const TReply r = ParseReply(usb, reply.data(), n);
+    if (!r.ok) return b;
+    b.code = r.code;
+    if (r.code == 0x100A && r.length >= 8) {
+      b.offset = (uint64_t{usb.Get32bit(r.data)} << 32) | usb.Get32bit(r.data + 4);
+      b.bytes.assign(reinterpret_cast<const char*>(r.data + 8), static_cast<size_t>(r.length - 8));
+    }
+    return b;
+  };
+  ASSERT_EQ(Exchange(0x1008, Request(1, "\\DataFiles\\a.rec")), 0x1009u);
+  // Cut at 1,000 bytes: the header still gives the whole packet's length.
+  ASSERT_EQ(usb.UsbCommandSend(0x0002, nullptr, 0), 1);
+  ASSERT_EQ(usb.UsbRead(reply.data(), 1000), 1000);
+  EXPECT_EQ(usb.Get16bit(reply.data()), 16 + 65024);
+  EXPECT_EQ(usb.Get32bit(reply.data() + 4), 0x100Au);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 16), 984), data.substr(0, 984));
+  Block b = next(65535);
+  EXPECT_EQ(b.code, 0x100Au);
+  EXPECT_EQ(b.offset, 65024u);
+  EXPECT_EQ(b.bytes, data.substr(65024));
+  const std::string more = Pattern(5000, 9);
+  std::ofstream(file, std::ios::binary | std::ios::app) << more;
+  b = next(65535);
+  EXPECT_EQ(b.code, 0x100Au) << "the file grew after its end was reached";
+  EXPECT_EQ(b.offset, 100000u);
+  EXPECT_EQ(b.bytes, more);
+  EXPECT_EQ(next(65535).code, 0x100Bu);
+  EXPECT_EQ(usb.UsbCommandSend(0x0002, nullptr, 0), 1);  // the end acknowledged
+
+  ASSERT_EQ(Exchange(0x1008, Request(1, "\\DataFiles\\a.rec", 65024)), 0x1009u);
+  ASSERT_EQ(usb.UsbCommandSend(0x0002, nullptr, 0), 1);
+  ASSERT_EQ(usb.UsbCommandSend(0x0003, nullptr, 0), 1);
+  Spill(file, "changed after the cancel");
+  const int32_t n = usb.UsbRead(reply.data(), 65535);
+  const TReply r = ParseReply(usb, reply.data(), n);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.code, 0x100Au);
+  const std::string rest = (data + more).substr(65024);
+  ASSERT_EQ(r.length, static_cast<int32_t>(8 + rest.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data + 8), rest.size()), rest);
+  const int32_t m = usb.UsbRead(reply.data(), 65535);
+  EXPECT_EQ(ParseReply(usb, reply.data(), m).code, 0x0002u) << "the cancel's own reply";
 }
 
 TEST_F(Emulated, ReadFromAnUnalignedPositionAsksForTheBlockStart) {
@@ -481,6 +546,8 @@ TEST_P(Faults, RetriesRecoverIdenticalData) {
   ASSERT_TRUE(receiver->Connected());
   receiver->SetAttemptRetry(10);
   EXPECT_EQ(CopyOut("#:\\DataFiles\\in.rec"), big);
+  // Two of the four blocks of each read come in place; fewer replies than the faults' period.
+  EXPECT_EQ(CopyOut("#:\\DataFiles\\in.rec", 200000), big);
   const std::string other = Pattern(200003, 5);
   CopyIn("#:\\DataFiles\\out.rec", other);
   EXPECT_EQ(Slurp(disk / "DataFiles" / "out.rec"), other);
