@@ -138,6 +138,16 @@ class PackageTest(unittest.TestCase):
         self.assertIn("libcurl", needed)
         self.assertNotIn("libX11", needed)
 
+    def test_the_copier_needs_no_http_or_x11_library(self):
+        # boxferry copies files: neither its package nor its program may pull in the
+        # grabber's HTTP client or X11 libraries.
+        depends = subprocess.run(["dpkg-deb", "-f", self.debs["boxferry"], "Depends"],
+                                 stdout=subprocess.PIPE, check=True).stdout.decode()
+        needed = subprocess.run(["ldd", "/usr/bin/boxferry"], stdout=subprocess.PIPE, check=True).stdout.decode()
+        for library in ("libcurl", "libX11", "libxml2"):
+            self.assertNotIn(library.lower(), depends.lower(), library)
+            self.assertNotIn(library, needed, library)
+
     def test_installed_programs_are_stripped_and_hardened(self):
         for program in PACKAGES:
             path = "/usr/bin/" + program
