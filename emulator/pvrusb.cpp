@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "emulator/disk.h"
+#include "emulator/entry_calls.h"
 #include "emulator/receiver.h"
 
 namespace {
@@ -43,13 +44,12 @@ int32_t PVRUSB_CALL GetDeviceVersion(uint16_t* version) { return R().Version(ver
 
 // A whole packet written raw: its command is handled like UsbCommandSend.
 int32_t PVRUSB_CALL UsbWrite(const void* data, int32_t length) {
-  if (data == nullptr || length < 8) return 0;
-  const auto* p = static_cast<const uint8_t*>(data);
-  const pvrsim::ByteOrder order = R().Order();
-  const int32_t declared = pvrsim::Load16(p, order);
-  if (declared < 8 || declared > length) return 0;
-  if (pvrsim::Crc16(p + 4, static_cast<size_t>(declared - 4)) != pvrsim::Load16(p + 2, order)) return 0;
-  return R().CommandSend(pvrsim::Load32(p + 4, order), p + 8, declared - 8) != 0 ? declared : 0;
+  uint32_t command = 0;
+  const uint8_t* commandData = nullptr;
+  int32_t commandLength = 0;
+  const int32_t declared = pvrsim::UnframePacket(data, length, R().Order(), command, commandData, commandLength);
+  if (declared == 0) return 0;
+  return R().CommandSend(command, commandData, commandLength) != 0 ? declared : 0;
 }
 
 int32_t PVRUSB_CALL UsbRead(void* buffer, int32_t limit) { return R().Read(static_cast<uint8_t*>(buffer), limit); }
@@ -72,19 +72,10 @@ uint32_t PVRUSB_CALL Get32bit(const void* p) { return pvrsim::Load32(static_cast
 void PVRUSB_CALL Put32bit(void* p, uint32_t value) { pvrsim::Store32(static_cast<uint8_t*>(p), value, R().Order()); }
 
 int32_t PVRUSB_CALL ExtractMjd(int32_t mjd, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* weekday) {
-  int y = 0, m = 0, d = 0, w = 0;
-  pvrsim::DateFromMjd(mjd, y, m, d, w);
-  if (year != nullptr) *year = static_cast<uint16_t>(y);
-  if (month != nullptr) *month = static_cast<uint8_t>(m);
-  if (day != nullptr) *day = static_cast<uint8_t>(d);
-  if (weekday != nullptr) *weekday = static_cast<uint8_t>(w);
-  return 1;
+  return pvrsim::ExtractMjd(mjd, year, month, day, weekday);
 }
 
-int32_t PVRUSB_CALL MakeMjd(int32_t year, int32_t month, int32_t day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
-  return pvrsim::MjdFromDate(year, month, day);
-}
+int32_t PVRUSB_CALL MakeMjd(int32_t year, int32_t month, int32_t day) { return pvrsim::MakeMjd(year, month, day); }
 
 int32_t PVRUSB_CALL UsbTaskFileSend(const char* receiverPath, const char* pcPath, void* window, int32_t message) {
   return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message, 0);
@@ -92,8 +83,8 @@ int32_t PVRUSB_CALL UsbTaskFileSend(const char* receiverPath, const char* pcPath
 
 int32_t PVRUSB_CALL UsbTaskFileSendPosi(const char* receiverPath, const char* pcPath, void* window, int32_t message,
                                         uint32_t offsetHigh, uint32_t offsetLow) {
-  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
-  return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message, offset);
+  return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message,
+                       pvrsim::JoinOffset(offsetHigh, offsetLow));
 }
 
 int32_t PVRUSB_CALL UsbTaskGetPercent(void) { return R().TaskPercent(); }
@@ -106,8 +97,8 @@ int32_t PVRUSB_CALL UsbTaskFileReceive(const char* pcPath, const char* receiverP
 
 int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* receiverPath, void* window,
                                            int32_t message, uint32_t offsetHigh, uint32_t offsetLow) {
-  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
-  return R().StartTask(false, Text(receiverPath), Text(pcPath), window, message, offset);
+  return R().StartTask(false, Text(receiverPath), Text(pcPath), window, message,
+                       pvrsim::JoinOffset(offsetHigh, offsetLow));
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "emulator/disk.h"
+#include "emulator/entry_calls.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
@@ -320,13 +321,12 @@ int32_t EmulatedUsb::GetDeviceVersion(uint16_t* version) {
 
 // A whole packet: its command goes the way of UsbCommandSend.
 int32_t EmulatedUsb::UsbWrite(const void* data, int32_t length) {
-  if (data == nullptr || length < pvrusb::kPacketHeaderSize) return 0;
-  const auto* p = static_cast<const uint8_t*>(data);
-  const int32_t declared = pvrusb::Load16(p, device_->Order());
-  if (declared < pvrusb::kPacketHeaderSize || declared > length) return 0;
-  if (pvrsim::Crc16(p + 4, static_cast<size_t>(declared - 4)) != pvrusb::Load16(p + 2, device_->Order())) return 0;
-  const auto command = static_cast<int32_t>(pvrusb::Load32(p + 4, device_->Order()));
-  return UsbCommandSend(command, p + pvrusb::kPacketHeaderSize, declared - pvrusb::kPacketHeaderSize) != 0 ? declared : 0;
+  uint32_t command = 0;
+  const uint8_t* commandData = nullptr;
+  int32_t commandLength = 0;
+  const int32_t declared = pvrsim::UnframePacket(data, length, device_->Order(), command, commandData, commandLength);
+  if (declared == 0) return 0;
+  return UsbCommandSend(static_cast<int32_t>(command), commandData, commandLength) != 0 ? declared : 0;
 }
 
 int32_t EmulatedUsb::UsbRead(void* buffer, int32_t limit) {
@@ -362,37 +362,31 @@ uint32_t EmulatedUsb::Get32bit(const void* p) { return pvrusb::Load32(static_cas
 void EmulatedUsb::Put32bit(void* p, uint32_t value) { pvrusb::Store32(static_cast<uint8_t*>(p), value, device_->Order()); }
 
 int32_t EmulatedUsb::ExtractMjd(int32_t mjd, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* weekday) {
-  int y = 0, m = 0, d = 0, w = 0;
-  pvrsim::DateFromMjd(mjd, y, m, d, w);
-  if (year != nullptr) *year = static_cast<uint16_t>(y);
-  if (month != nullptr) *month = static_cast<uint8_t>(m);
-  if (day != nullptr) *day = static_cast<uint8_t>(d);
-  if (weekday != nullptr) *weekday = static_cast<uint8_t>(w);
-  return 1;
+  return pvrsim::ExtractMjd(mjd, year, month, day, weekday);
 }
 
-int32_t EmulatedUsb::MakeMjd(int32_t year, int32_t month, int32_t day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
-  return pvrsim::MjdFromDate(year, month, day);
-}
+int32_t EmulatedUsb::MakeMjd(int32_t year, int32_t month, int32_t day) { return pvrsim::MakeMjd(year, month, day); }
 
 // Transfer tasks are recorded in one line each: direction, paths, message, and the start
 // offset of the entry points that take one.
-int32_t EmulatedUsb::UsbTaskFileSend(const char* receiverPath, const char* pcPath, void* w, int32_t message) {
-  tasks.push_back("send " + std::string(receiverPath) + " <- " + pcPath + " msg " + std::to_string(message));
+int32_t EmulatedUsb::Task(bool toReceiver, const char* receiverPath, const char* pcPath, void* w, int32_t message,
+                          std::optional<uint64_t> offset) {
+  const std::string receiverName = receiverPath != nullptr ? receiverPath : "";
+  const std::string pcName = pcPath != nullptr ? pcPath : "";
+  tasks.push_back((toReceiver ? "send " + receiverName + " <- " : "receive " + receiverName + " -> ") + pcName +
+                  " msg " + std::to_string(message) + (offset ? " from " + std::to_string(*offset) : ""));
   taskWindow = w;
   if (taskResult) return *taskResult;
-  return device_->StartTask(true, receiverPath, pcPath, w, message, 0);
+  return device_->StartTask(toReceiver, receiverName, pcName, w, message, offset.value_or(0));
+}
+
+int32_t EmulatedUsb::UsbTaskFileSend(const char* receiverPath, const char* pcPath, void* w, int32_t message) {
+  return Task(true, receiverPath, pcPath, w, message, std::nullopt);
 }
 
 int32_t EmulatedUsb::UsbTaskFileSendPosi(const char* receiverPath, const char* pcPath, void* w, int32_t message,
                                          uint32_t offsetHigh, uint32_t offsetLow) {
-  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
-  tasks.push_back("send " + std::string(receiverPath) + " <- " + pcPath + " msg " + std::to_string(message) +
-                  " from " + std::to_string(offset));
-  taskWindow = w;
-  if (taskResult) return *taskResult;
-  return device_->StartTask(true, receiverPath, pcPath, w, message, offset);
+  return Task(true, receiverPath, pcPath, w, message, pvrsim::JoinOffset(offsetHigh, offsetLow));
 }
 
 int32_t EmulatedUsb::UsbTaskGetPercent() { return device_->TaskPercent(); }
@@ -400,20 +394,12 @@ int32_t EmulatedUsb::UsbTaskGetPercent() { return device_->TaskPercent(); }
 int32_t EmulatedUsb::UsbTaskCancel() { return device_->CancelTask(); }
 
 int32_t EmulatedUsb::UsbTaskFileReceive(const char* pcPath, const char* receiverPath, void* w, int32_t message) {
-  tasks.push_back("receive " + std::string(receiverPath) + " -> " + pcPath + " msg " + std::to_string(message));
-  taskWindow = w;
-  if (taskResult) return *taskResult;
-  return device_->StartTask(false, receiverPath, pcPath, w, message, 0);
+  return Task(false, receiverPath, pcPath, w, message, std::nullopt);
 }
 
 int32_t EmulatedUsb::UsbTaskFileReceivePosi(const char* pcPath, const char* receiverPath, void* w, int32_t message,
                                             uint32_t offsetHigh, uint32_t offsetLow) {
-  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
-  tasks.push_back("receive " + std::string(receiverPath) + " -> " + pcPath + " msg " + std::to_string(message) +
-                  " from " + std::to_string(offset));
-  taskWindow = w;
-  if (taskResult) return *taskResult;
-  return device_->StartTask(false, receiverPath, pcPath, w, message, offset);
+  return Task(false, receiverPath, pcPath, w, message, pvrsim::JoinOffset(offsetHigh, offsetLow));
 }
 
 }  // namespace pvr::testing

@@ -138,6 +138,9 @@ class EmulatedUsb {
  private:
   void Restart();  // a fresh receiver session, attached when the disk is there
   void Deliver(uint32_t command, const uint8_t* data, int32_t length);
+  // Records a transfer task and starts it on the receiver (unless taskResult decides it).
+  int32_t Task(bool toReceiver, const char* receiverPath, const char* pcPath, void* w, int32_t message,
+               std::optional<uint64_t> offset);
 
   platform::ScratchDir scratch_{"pvrdisk"};
   std::filesystem::path disk_;
