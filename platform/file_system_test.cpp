@@ -109,6 +109,12 @@ TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
   ASSERT_TRUE(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), "second", error)) << error;
   EXPECT_EQ(Read("a.xml"), "second");
   EXPECT_FALSE(files_.Stat(Path("a.xml.new")).exists);
+  // The neighbour's name belongs to the writer: a file that had it is written over and gone,
+  // so a caller names neighbours no one else uses.
+  Write("b.xml.new", "stale");
+  ASSERT_TRUE(files_.WriteByRename(Path("b.xml"), Path("b.xml.new"), "fresh", error)) << error;
+  EXPECT_EQ(Read("b.xml"), "fresh");
+  EXPECT_FALSE(files_.Stat(Path("b.xml.new")).exists);
 
   EXPECT_FALSE(files_.WriteByRename(Path("no/a.xml"), Path("no/a.xml.new"), "x", error));
   EXPECT_TRUE(StartsWith(error, "cannot create " + Path("no/a.xml.new"))) << error;

@@ -14,6 +14,7 @@ TEST(DayFiles, OnlyTheDayFilesOwnNamesAreDayFiles) {
   struct Case { const char* name; bool ok; int y, m, d; } cases[] = {
       {"Kavrel_20261201.xml", true, 2026, 12, 1},
       {"Kavrel_20261201.xml.kavrel-new", false, 0, 0, 0},
+      {"Kavrel_20261201.xml.kavrel-new-4242", false, 0, 0, 0},
       {"kavrel_20261201.xml", false, 0, 0, 0},
       {"Kavrel_2026121.xml", false, 0, 0, 0},
       {"Kavrel_20261301.xml", false, 0, 0, 0},

@@ -172,6 +172,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
   run.temporaryName = files.temporaryName;
+  run.neighbourSuffix = files.neighbourSuffix;
   run.errors = &services.errors;
   RunResult result;
   try {

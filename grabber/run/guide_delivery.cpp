@@ -22,7 +22,7 @@ std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedF
 
 int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
-                 std::ostream& errors, int lastDay, const XmlCheck* check) {
+                 std::ostream& errors, int lastDay, const XmlCheck* check, const std::string& neighbourSuffix) {
   if (runStatus == kExitFailed) return runStatus;
   if (stopped) {
     ErrorLine(errors, "the run was stopped; no guide written");
@@ -47,7 +47,7 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
   if (!options.output.empty()) {
     // The UTF-8 guide goes safely into place.
     why.clear();
-    if (!ReplaceFileWithDocument(files, guide, options.output, false, &why)) {
+    if (!ReplaceFileWithDocument(files, guide, options.output, false, &why, neighbourSuffix)) {
       ErrorLine(errors, why);
       return kExitFailed;
     }

@@ -25,7 +25,8 @@ namespace kavrel {
 // the site's guide, and only a missing day before a day with programmes is a failure.
 int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
-                 std::ostream& errors, int lastDay = 0, const XmlCheck* check = nullptr);
+                 std::ostream& errors, int lastDay = 0, const XmlCheck* check = nullptr,
+                 const std::string& neighbourSuffix = kNeighbourSuffix);
 
 // The missing days that count as failures (see DeliverGuide).
 std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedFor, int lastDay);

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     ProgramFiles programFiles = located.files;
     const long processId = platform::CurrentProcessId();
     programFiles.temporaryName = TemporaryTotalName(processId);
+    programFiles.neighbourSuffix = NeighbourSuffix(processId);
     // A settings file named but missing is an error of its own: no lock is made beside it.
     const bool namedButMissing = !options.iniPath.empty() && !located.settingsFound;
     const RunLockOutcome lock =
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
       RunResult result;
       const int runStatus = RunGrabberProgram(state, programFiles, services, &options, &result);
       status = DeliverGuide(runStatus, result, state.UserStopped, temporary, options, *files, std::cout, std::cerr,
-                            state.Instellingen.Download_Comming_Number_of_days);
+                            state.Instellingen.Download_Comming_Number_of_days, nullptr,
+                            programFiles.neighbourSuffix);
     }
     // The run's own temporary file has done its work; none is left behind.
     files->RemoveFile(temporary);

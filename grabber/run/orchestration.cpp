@@ -16,8 +16,6 @@ namespace kavrel {
 namespace {
 
 constexpr int kPauseAfterTemporaryFile = 1000;
-// The name of the file written beside a target before it is renamed over it.
-constexpr char kNeighbourSuffix[] = ".kavrel-new";
 
 std::string DateDigits(const platform::LocalDateTime& d) {
   char text[16];
@@ -149,7 +147,7 @@ class Run {
 
     totaal.push_back("</tv>");
     const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
-    SaveLines(ctx_.files, totaal, temporary);
+    SaveLines(ctx_.files, totaal, temporary, ctx_.neighbourSuffix);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
     result.total = CountProgrammeLines(totaal);
@@ -172,7 +170,7 @@ class Run {
       } else {
         try {
           copied = ReplaceFileWithDocument(ctx_.files, document, set_.TotalEpgFileName, set_.OverWriteFileAfterComplete,
-                                           &result.installError);
+                                           &result.installError, ctx_.neighbourSuffix);
           result.installed = copied;
           if (copied && !set_.UpdateEPGMessageForm.empty()) SendUpdateEPGMessage(s_, ctx_.messenger, ctx_.log);
         } catch (const std::exception& e) {
@@ -259,7 +257,7 @@ class Run {
   // the day still goes into the total, and the cause goes into the log.
   void SaveDayFile(const LineList& dag, const std::string& dayFile) {
     try {
-      SaveLines(ctx_.files, dag, dayFile);
+      SaveLines(ctx_.files, dag, dayFile, ctx_.neighbourSuffix);
     } catch (const RunError& e) {
       Log("Bestand " + dayFile + " is niet opgeslagen: " + e.what());
     }
@@ -293,6 +291,8 @@ class Run {
 
 std::string TemporaryTotalName(long processId) { return "Kavrel_temp-" + std::to_string(processId) + ".xml"; }
 
+std::string NeighbourSuffix(long processId) { return std::string(kNeighbourSuffix) + "-" + std::to_string(processId); }
+
 std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name) {
   return (folder.empty() ? programDir : folder) + name;
 }
@@ -321,13 +321,14 @@ LineList LoadLines(platform::FileSystem& files, const std::string& path) {
   return LinesOfText(content);
 }
 
-void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path) {
+void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
+               const std::string& neighbourSuffix) {
   // Written beside the target and renamed over it: an interrupted or failed write never
   // leaves a short file under the target's name.
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
   std::string error;
-  if (!files.WriteByRename(path, path + kNeighbourSuffix, content, error)) throw RunError(error);
+  if (!files.WriteByRename(path, path + neighbourSuffix, content, error)) throw RunError(error);
 }
 
 bool IsWholeDayDocument(const LineList& lines) {
@@ -352,20 +353,20 @@ bool IsWholeDayDocument(const LineList& lines) {
 }
 
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
-                       bool keepUndeletable, std::string* error) {
+                       bool keepUndeletable, std::string* error, const std::string& neighbourSuffix) {
   std::string content, why;
   if (!files.ReadFile(source, content, why)) {
     if (error != nullptr) *error = why;
     return false;
   }
-  return ReplaceFileWithDocument(files, content, target, keepUndeletable, error);
+  return ReplaceFileWithDocument(files, content, target, keepUndeletable, error, neighbourSuffix);
 }
 
 bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
-                             bool keepUndeletable, std::string* error) {
+                             bool keepUndeletable, std::string* error, const std::string& neighbourSuffix) {
   const std::optional<std::string> bytes = GuideFileBytes(document, IsGzipName(target));
   std::string why = "cannot compress the guide for " + target;
-  const bool written = bytes && WriteToTarget(files, *bytes, target, kNeighbourSuffix, keepUndeletable, why);
+  const bool written = bytes && WriteToTarget(files, *bytes, target, neighbourSuffix, keepUndeletable, why);
   if (!written && error != nullptr) *error = why;
   return written;
 }

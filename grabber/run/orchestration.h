@@ -44,6 +44,13 @@ inline constexpr const char* kTemporaryTotalName = "Kavrel_temp.xml";
 std::string TemporaryTotalName(long processId);
 std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name);
 
+// What a file written by rename is called while it is written, beside its target: the
+// target's name + a suffix. A run's own suffix (NeighbourSuffix) keeps two runs that write
+// one target (two settings files with one total file, one --output) from writing into each
+// other's file: each renames a whole file of its own over the target.
+inline constexpr const char* kNeighbourSuffix = ".kavrel-new";
+std::string NeighbourSuffix(long processId);
+
 struct RunContext {
   KavrelState& state;
   const platform::Clock& clock;
@@ -62,6 +69,8 @@ struct RunContext {
   const XmlCheck* xmlCheck = nullptr;
   // The temporary total file's name: a run's own, so no run installs another's file.
   std::string temporaryName = kTemporaryTotalName;
+  // The suffix of the files written beside their targets: a run's own (NeighbourSuffix).
+  std::string neighbourSuffix = kNeighbourSuffix;
   // Where the causes of failures the run goes on after are written; nullptr: nowhere.
   std::ostream* errors = nullptr;
 };
@@ -95,7 +104,8 @@ DayParts SplitDayDocument(const LineList& dag);
 // CR LF). Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
 // file and renames it over path, so path is either whole or as it was.
 LineList LoadLines(platform::FileSystem& files, const std::string& path);
-void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path);
+void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
+               const std::string& neighbourSuffix = kNeighbourSuffix);
 
 // True for a day document as the writer makes it: the head line (after an XML declaration
 // when there is one), channel and programme
@@ -110,9 +120,11 @@ bool IsWholeDayDocument(const LineList& lines);
 // A target that is not a regular file is written as output_target.h says. The cause of a
 // failure goes to *error when given.
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
-                       bool keepUndeletable, std::string* error = nullptr);
+                       bool keepUndeletable, std::string* error = nullptr,
+                       const std::string& neighbourSuffix = kNeighbourSuffix);
 // The same with the document itself in place of the source file.
 bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& document, const std::string& target,
-                             bool keepUndeletable, std::string* error = nullptr);
+                             bool keepUndeletable, std::string* error = nullptr,
+                             const std::string& neighbourSuffix = kNeighbourSuffix);
 
 }  // namespace kavrel

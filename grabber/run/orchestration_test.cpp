@@ -116,6 +116,7 @@ class OrchestrationTest : public ::testing::Test {
   RunResult Run() {
     RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
     ctx.errors = &errors;
+    ctx.neighbourSuffix = neighbourSuffix;
     return ZoekenNaarBestanden(ctx);
   }
 
@@ -130,6 +131,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   platform::FakeFileSystem files;
+  std::string neighbourSuffix = kNeighbourSuffix;
   FakeDir dir{files, "/kavrel"};
   KavrelState state;
   FakeClock clock;
@@ -323,6 +325,28 @@ TEST_F(OrchestrationTest, ReadOnlyTargetIsKeptWithOverwriteOnAndReplacedWithItOf
   EXPECT_TRUE(r.installed);
   EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
   EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new"));
+}
+
+// Two runs that write one total file (two settings files with the same TotalEpgFileName) or
+// one folder of day files each write beside the target under a name of their own: the other
+// run's file in progress is neither emptied nor renamed over the target.
+TEST_F(OrchestrationTest, ARunWritesBesideItsTargetsUnderItsOwnNameAndLeavesAnotherRunsFilesAlone) {
+  for (int off = -1; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 5, "g");
+  dir.Write("Kavrel.xml.kavrel-new", "another run's guide, half written");
+  dir.Write(DayName(0) + ".kavrel-new", "another run's day, half written");
+  dir.Write("Kavrel.xml.kavrel-new-4243", "a third run's guide, half written");
+  neighbourSuffix = NeighbourSuffix(4242);
+  EXPECT_EQ(neighbourSuffix, ".kavrel-new-4242");
+  const RunResult r = Run();
+  EXPECT_TRUE(r.installed);
+  EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
+  EXPECT_EQ(r.total, CountProgrammeLines(LinesOfText(dir.Read("Kavrel.xml"))));
+  EXPECT_TRUE(dir.Exists(DayName(0)));
+  EXPECT_EQ(dir.Read("Kavrel.xml.kavrel-new"), "another run's guide, half written");
+  EXPECT_EQ(dir.Read(DayName(0) + ".kavrel-new"), "another run's day, half written");
+  EXPECT_EQ(dir.Read("Kavrel.xml.kavrel-new-4243"), "a third run's guide, half written");
+  EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new-4242"));
+  EXPECT_FALSE(dir.Exists(DayName(0) + ".kavrel-new-4242"));
 }
 
 TEST_F(OrchestrationTest, ATargetInAMissingFolderFailsTheCopyAndTheRunEnds) {

@@ -40,6 +40,9 @@ class FakeFileSystem : public FileSystem {
       error = "cannot create " + neighbour;
       return false;
     }
+    // Like the disk, the neighbour is written (replacing any file of that name) and then
+    // renamed over path or, on failure, removed: no file keeps the neighbour's name.
+    files.erase(neighbour);
     if (broken.count(neighbour) != 0) {
       error = "cannot write " + neighbour;
       return false;

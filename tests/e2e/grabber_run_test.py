@@ -21,12 +21,19 @@ class GrabberRunTest(GrabberCase):
     def test_fast_mode_over_the_default_nine_days(self):
         site = self.site()
         self.write_ini(self.setup_values(site), CHANNELS)
+        # Another run (other settings, the same total file and day folder) is writing: its
+        # files in progress beside the targets stay its own.
+        today = site.today()
+        others = [self.total + ".kavrel-new", self.path("days", self.day_name(today)) + ".kavrel-new"]
+        for name in others:
+            os.makedirs(os.path.dirname(name), exist_ok=True)
+            with open(name, "wb") as f:
+                f.write(b"another run, half written")
         run = self.run_grabber()
         self.assertEqual(run.status, 0, run.stderr)
         self.assertEqual(run.stderr, b"")
         # The site lists yesterday to six days ahead: days 0..6 are saved, day 7 has nothing,
         # yesterday is never fetched.
-        today = site.today()
         for offset in range(-1, 8):
             day = today + datetime.timedelta(days=offset)
             self.assertEqual(os.path.exists(self.path("days", self.day_name(day))), 0 <= offset <= 6, offset)
@@ -43,6 +50,10 @@ class GrabberRunTest(GrabberCase):
             if line.startswith(b"<programme"):
                 self.assertTrue(lines[i + 1].startswith(b"  <title>"))
                 self.assertEqual(lines[i + 2], b"</programme>")
+        for name in others:
+            self.assertEqual(self.read(name), b"another run, half written", name)
+        for folder in (os.path.dirname(self.total), self.path("days")):
+            self.assertEqual([n for n in os.listdir(folder) if ".kavrel-new-" in n], [], folder)
         # The run's own temporary file is gone; the lock file of the settings stays.
         self.assertEqual([n for n in os.listdir(self.work) if n.startswith("Kavrel_temp")], [])
         self.assertTrue(os.path.exists(self.ini + ".lock"))
