@@ -195,6 +195,12 @@ TEST_P(FileSystemContract, AFileMadeReadOnlyIsSeenSo) {
   EXPECT_TRUE(files_.Stat(Path("ro.xml")).readOnly);
   EXPECT_TRUE(files_.Stat(Path("ro.xml")).exists);
   EXPECT_EQ(Read("ro.xml"), "x");
+  // Renaming is the folder's business: the file moves and keeps its protection.
+  EXPECT_TRUE(files_.RenameFile(Path("ro.xml"), Path("ro.xml.1")));
+  EXPECT_FALSE(files_.Stat(Path("ro.xml")).exists);
+  EXPECT_TRUE(files_.Stat(Path("ro.xml.1")).readOnly);
+  EXPECT_EQ(Read("ro.xml.1"), "x");
+  if (files_.Stat(Path("ro.xml.1")).exists) side_->MakeReadOnly(Path("ro.xml.1"));  // cleared at the end
 }
 
 TEST_P(FileSystemContract, LinksAreFollowedToTheirLastTarget) {

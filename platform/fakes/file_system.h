@@ -18,8 +18,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> files;
   // Folders that exist without files in them (written without a final "/").
   std::set<std::string> folders;
-  // Files without write permission: they cannot be opened for writing or removed, but a
-  // rename puts a new file in their place.
+  // Files without write permission: they cannot be opened for writing or removed, but they
+  // can be renamed, and a rename puts a new file in their place.
   std::set<std::string> readOnly;
   // Paths that cannot be read or written at all (e.g. a full disk).
   std::set<std::string> broken;
@@ -116,10 +116,17 @@ class FakeFileSystem : public FileSystem {
   }
 
   bool RenameFile(const std::string& from, const std::string& to) override {
+    // A name is the folder's, not the file's: a read-only file is renamed like any other and
+    // stays read-only under its new name.
     const auto it = files.find(from);
-    if (it == files.end() || readOnly.count(from) != 0) return false;
+    if (it == files.end()) return false;
     files[to] = it->second;
     files.erase(from);
+    if (readOnly.erase(from) != 0) {
+      readOnly.insert(to);
+    } else {
+      readOnly.erase(to);
+    }
     return true;
   }
 
