@@ -404,6 +404,27 @@ class Faults(BoxferryCase):
                 # The last command the receiver got is the turbo switch (off), after the data.
                 self.assertEqual(commands[-1], "0x0102", commands[-5:])
 
+    def test_a_stop_signal_ends_a_listing_that_waits_for_the_receiver(self):
+        """Ctrl+C while /L waits for a receiver that is not plugged in."""
+        proc = subprocess.Popen([BIN, "#:\\DataFiles\\*", "/L"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=self.env(disk=os.path.join(self.tmp, "unplugged")), cwd=self.tmp)
+        seen = b""
+        while b"Waiting for PVR device..." not in seen:
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            self.assertTrue(chunk, seen)
+            seen += chunk
+        proc.send_signal(signal.SIGINT)
+        try:
+            out, err = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            self.fail("the listing did not end after SIGINT")
+        self.assertEqual(proc.returncode, 130, seen + out)
+        self.assertEqual((seen + out).decode("latin-1").split("\n")[:-1],
+                         ["Try to detect PVR device...", "Waiting for PVR device..."])
+        self.assertEqual(err, b"boxferry: stopped while waiting for the receiver\n")
+
 
 class Mends(BoxferryCase):
     def test_a_name_without_extension_is_not_its_look_alike(self):
