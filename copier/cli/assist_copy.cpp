@@ -47,9 +47,10 @@ bool CopyDriver::AssistCopy(const std::string& source_path, const std::string& d
     receiver_->WaitForMessage(kWaitSliceMs);
   }
   progress_.Erase();
-  if (cancelled) return Stopped(done);
-  moved_ = file_size - offset;
+  moved_ = done - offset;
+  if (cancelled) return Stopped();
   if (handler_->TaskFailed) return Failed("the receiver reported the transfer of " + Shown(source_path) + " failed");
+  moved_ = file_size - offset;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "copier/cli/listing.h"
 #include "copier/cli/messages.h"
 #include "copier/cli/receiver_start.h"
+#include "copier/cli/resume.h"
 #include "copier/names/names.h"
 #include "platform/pc_dir.h"
 
@@ -140,6 +141,7 @@ bool CopyDriver::CopyLoop() {
     ++copied_;
   }
   if (device_mode_ && turbo_touched_) receiver_->SetTurboMode(false);
+  if (!dest_receiver_) ReportOrphans();
   FreeObjects();
   console_.Print("");
   console_.Print(std::to_string(copied_) + " files copied.");
@@ -222,22 +224,22 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
     console_.Write("Copy file: " + Shown(name) + " (" +
                    std::to_string(file_size) + " Bytes)");
     line_open_ = true;
-    if (dest && dest_receiver_) {
-      // A receiver destination is stamped by every write: it carries the source's date and
-      // time from the first block on.
-      const auto stamp = stamps_.find(name);
-      if (stamp != stamps_.end() && stamp->second != 0) dest->SetWriteStamp(stamp->second);
-    }
+    // A receiver destination is stamped by the write that carries it: the stream copy gives
+    // the last write the source's date and time, so an unfinished file never looks finished.
+    dest_stamp_ = 0;
+    if (const auto stamp = stamps_.find(name); dest_receiver_ && stamp != stamps_.end()) dest_stamp_ = stamp->second;
     const uint32_t start_tick = ticks_.Ticks();
     bool ok = s_.AssistMode ? AssistCopy(source_path, write_path, offset, file_size, start_tick)
                             : StreamCopy(*source, *dest, file_size, offset, start_tick);
     hold.reset();
+    const bool copied = ok;
     ok = ok && Finish(dest, write_path, dest_path, offset + moved_);
     const uint32_t end_tick = ticks_.Ticks();
     if (ok) Trace(method_ + " " + source_path + " " + std::to_string(moved_));
     if (!ok) {
       console_.Print("");
       console_.Print(stopped_ ? "Copy stopped." : "Copy failed!");
+      if (!copied) AddWhatTheDestinationHolds(dest, write_path, offset + moved_, file_size);
       Cause(failure_);
       line_open_ = false;
       aborted = true;
@@ -296,15 +298,60 @@ void CopyDriver::ShowStatusOrEndLine() {
 bool CopyDriver::StopRequested() const { return env_.stop != nullptr && env_.stop->Raised(); }
 
 // Ends the copy under way for a stop request; its partial file stays for /R.
-bool CopyDriver::Stopped(int64_t total) {
+bool CopyDriver::Stopped() {
   stopped_ = true;
-  return Failed("stopped after " + std::to_string(total) + " Bytes" +
-                (dest_receiver_ ? std::string() : "; the partial file " + Shown(current_dest_) + " is kept for /R"));
+  return Failed("stopped");
+}
+
+// After a copy that stopped or failed: the destination's bytes, as the destination tells
+// them once the copy's stream is closed (a block whose reply was lost may be there), of the
+// source's size. counted is what the copy saw written, said as "at least" when the
+// destination cannot be asked (a receiver that went away); a destination that cannot be
+// asked and got nothing is not named.
+void CopyDriver::AddWhatTheDestinationHolds(std::unique_ptr<CopyStream>& dest, const std::string& write_path,
+                                            int64_t counted, int64_t file_size) {
+  dest.reset();
+  int64_t held = -1;
+  try {
+    if (auto reopened = receiver_->OpenStream(write_path, kOpenReadExclusive)) held = reopened->GetSize64();
+  } catch (const std::exception&) {
+    held = -1;
+  }
+  if (held < 0 && counted <= 0) return;
+  const std::string bytes =
+      (held < 0 ? "at least " + std::to_string(counted) : std::to_string(held)) + " of " + std::to_string(file_size);
+  failure_ += std::string("; ") + (dest_receiver_ ? "the receiver file " : "the partial file ") + Shown(write_path) +
+              " holds " + bytes + " Bytes and is kept for /R";
 }
 
 bool CopyDriver::EndedEarly(int64_t total, int64_t file_size) {
   return Failed(Shown(current_source_) + " ended after " + std::to_string(total) + " of " +
                 std::to_string(file_size) + " Bytes");
+}
+
+// Partial files of other runs in the destination folder that no run holds and /R never takes
+// up (the form with a random part) would lie there unseen: each is named with its size, so
+// the user can remove it.
+void CopyDriver::ReportOrphans() {
+  std::vector<std::pair<std::string, int64_t>> orphans;
+  platform::PcSearchRec rec;
+  for (int r = env_.pcFiles->FindFirst(dest_dir_ + "*", kAllEntries, rec); r == platform::kFindOk;
+       r = env_.pcFiles->FindNext(rec)) {
+    if (IsRandomPartialName(rec.Name) && (rec.Attr & platform::kFaDirectory) == 0) orphans.emplace_back(rec.Name, rec.Size);
+  }
+  env_.pcFiles->FindClose(rec);
+  for (const auto& [name, size] : orphans) {
+    const std::string path = dest_dir_ + name;
+    if (partials_.count(PcNameKey(path)) != 0) continue;
+    try {
+      // Taken only to see that no run holds it; the file stays as it is.
+      if (!receiver_->OpenStream(path, kOpenPartialTake)) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    Cause("a partial file no run uses: " + Shown(path) + " (" + std::to_string(size) +
+          " Bytes); remove it when no copy is running");
+  }
 }
 
 void CopyDriver::Trace(const std::string& line) const {

@@ -25,6 +25,15 @@ class ResumeDriverTest : public CopyDriverFixture {
     ReceiverFile("#:\\D\\" + name, "#:\\D\\", name, data);
   }
 
+  // An existing destination's date and time as its folder's listing gives it.
+  void DestinationStamped(const std::string& dest, const std::string& name, uint32_t stamp) {
+    if (dest[0] == '#') {
+      config.listings[dest + name].push_back({name, 0, static_cast<int32_t>(stamp)});
+    } else {
+      pc.Add(dest.substr(0, dest.size() - 1), name, 0, 0, stamp);
+    }
+  }
+
   // The bytes read from the source, all reads added up.
   int64_t BytesRead() const {
     int64_t n = 0;
@@ -71,8 +80,9 @@ TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
     EXPECT_THAT(console.Lines(), Contains("Resume: a.rec from 40 Bytes."));
     EXPECT_THAT(trace, Contains("resume " + std::string(c.dest) + "a.rec 40"));
     if (c.extra.empty()) {
-      // The last 16 bytes already there were read back on both sides, then only the rest.
-      EXPECT_EQ(BytesRead(), 16 + 16 + 60);
+      // The 40 bytes already there (three blocks, all sampled) were read back on both sides,
+      // then only the rest.
+      EXPECT_EQ(BytesRead(), 40 + 40 + 60);
       EXPECT_THAT(trace, Contains("buffer copy " + std::string(c.source) + " 60"));
     } else {
       EXPECT_THAT(config.tasks, ElementsAre(std::string(c.source) + " -> " +
@@ -122,6 +132,7 @@ TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
     PcSource("b.rec", data);
     const std::string final_a = std::string(dest) + "a.rec";
     disk.files[final_a] = data;
+    DestinationStamped(dest, "a.rec", Stamp(2026, 12, 1));  // the source's, as a copy gives it
     ASSERT_EQ(Run({"/in/*.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
     const std::vector<std::string> lines = console.Lines();
     EXPECT_THAT(lines, Contains("Resume: a.rec already complete."));
@@ -130,6 +141,39 @@ TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
     EXPECT_EQ(disk.files[final_a], data);
     EXPECT_EQ(disk.files[std::string(dest) + "b.rec"], data);
     EXPECT_THAT(trace, Contains("complete " + final_a + " 100"));
+  }
+}
+
+// A whole destination is complete only with the source's date and time and the same bytes in
+// every sampled block; otherwise it is copied anew and the line says why.
+TEST_F(ResumeDriverTest, AWholeDestinationWithAnotherDateOrOtherBytesIsCopiedAnew) {
+  const std::string data = Bytes(1600, 11);
+  std::string changed_inside = data;
+  changed_inside[5] ^= 1;  // in the first block, far from the end
+  const struct {
+    std::string existing;
+    uint32_t stamp;
+    const char* note;
+  } cases[] = {
+      {data, Stamp(2026, 12, 2), "Resume: a.rec has another date and time than the source; copied anew."},
+      {changed_inside, Stamp(2026, 12, 1), "Resume: a.rec differs from the source; copied anew."},
+  };
+  for (const char* dest : {"/out/", "#:\\E\\"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(dest) + c.note);
+      disk = FakeDisk{};
+      config = FakeReceiverPort::Config{};
+      pc = platform::FakePcFileSystem{};
+      console.Clear();
+      trace.clear();
+      PcSource("a.rec", data);
+      disk.files[std::string(dest) + "a.rec"] = c.existing;
+      DestinationStamped(dest, "a.rec", c.stamp);
+      ASSERT_EQ(Run({"/in/a.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
+      EXPECT_THAT(console.Lines(), Contains(c.note));
+      EXPECT_EQ(disk.files[std::string(dest) + "a.rec"], data);
+      EXPECT_THAT(trace, Contains("buffer copy /in/a.rec 1600"));
+    }
   }
 }
 
@@ -235,7 +279,54 @@ TEST_F(ResumeDriverTest, PartialFilesNeverReplaceAFileOfTheUserOrOfTheRun) {
   ASSERT_EQ(Run({"/in/*", "/in/*.bak"}), kExitOk) << console.Output();
   EXPECT_EQ(disk.files["/in/b.bak"], data);
   EXPECT_EQ(disk.files["/in/" + hidden], "keep");
-  EXPECT_EQ(disk.files["/in/" + hidden + ".bak"], "keep");
+  // Named as this program names its partial files, it is no source either.
+  EXPECT_EQ(disk.files.count("/in/" + hidden + ".bak"), 0u);
+}
+
+// The program's own partial files, in either naming form, are no sources on either side; a
+// user's NAME.part is an ordinary file.
+TEST_F(ResumeDriverTest, PartialFilesAreNeverTakenAsSources) {
+  const std::string derived = ".boxferry-0123456789abcdef.part";
+  const std::string random = ".boxferry-0123456789abcdef-f31591a3.part";
+  for (const std::string& name : {std::string("a.rec"), derived, random, std::string("b.rec.part")}) {
+    PcFile("/in", name, "data");
+    ReceiverFile("#:\\D\\*", "#:\\D\\", name, "data");
+  }
+  for (const char* source : {"/in/*", "#:\\D\\*"}) {
+    SCOPED_TRACE(source);
+    console.Clear();
+    trace.clear();
+    EXPECT_EQ(Run({source, "#:\\E\\"}), kExitOk) << console.Output();
+    EXPECT_EQ(console.Lines().back(), "2 files copied.");
+    const std::string dir = source[0] == '#' ? "#:\\D\\" : "/in/";
+    EXPECT_THAT(trace, ElementsAre("buffer copy " + dir + "a.rec 4", "buffer copy " + dir + "b.rec.part 4"));
+  }
+  EXPECT_TRUE(IsPartialName(derived));
+  EXPECT_TRUE(IsPartialName(random));
+  for (const char* other : {".boxferry-0123456789abcde.part", ".boxferry-0123456789ABCDEF.part", "boxferry-0123456789abcdef.part",
+                            ".boxferry-0123456789abcdef-f31591a.part", ".boxferry-0123456789abcdef.parts", "a.part"}) {
+    EXPECT_FALSE(IsPartialName(other)) << other;
+  }
+}
+
+// A partial file with a random part that no run holds is named at the end of a run in its
+// folder; one another run holds, or one this run made, is not.
+TEST_F(ResumeDriverTest, PartialFilesNoRunUsesAreReportedAtTheEnd) {
+  PcFile("/in", "a.rec", "data");
+  const std::string orphan = "/out/.boxferry-0123456789abcdef-f31591a3.part";
+  const std::string held = "/out/.boxferry-0123456789abcdef-0000abcd.part";
+  PcFile("/out", ".boxferry-0123456789abcdef-f31591a3.part", std::string(917, 'x'));
+  PcFile("/out", ".boxferry-0123456789abcdef-0000abcd.part", "yy");
+  PcFile("/out", ".boxferry-0123456789abcdef.part", "zz");  // /R takes it up for its destination
+  disk.foreign.insert(held);
+  EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitOk);
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: a partial file no run uses: " + orphan +
+                                          " (917 Bytes); remove it when no copy is running"));
+  EXPECT_EQ(disk.files[orphan], std::string(917, 'x')) << "reported, never removed";
+  // A run to the receiver reports nothing of a PC folder.
+  errors.Clear();
+  EXPECT_EQ(Run({"/in/a.rec", "#:\\E\\"}), kExitOk);
+  EXPECT_THAT(errors.Lines(), IsEmpty());
 }
 
 TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsProtection) {

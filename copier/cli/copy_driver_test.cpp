@@ -15,6 +15,10 @@ using ::testing::ElementsAreArray;
 
 using CopyDriverTest = CopyDriverFixture;
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 const char* kPcStatus = "Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [2097152 Byte]";
 
 TEST_F(CopyDriverTest, TwoPcFilesGiveTheFileLinesAndTheCount) {
@@ -229,6 +233,49 @@ TEST_F(CopyDriverTest, AStreamCopyToTheReceiverCarriesTheSourcesDateAndTime) {
   EXPECT_EQ(disk.writeStamps.count("/in/a.rec"), 0u) << "only the destination is stamped";
 }
 
+// The stamp rides on the last write only: a stop or a failure before it leaves the file with
+// the receiver's own date, so /D and /L never take it for the finished recording.
+TEST_F(CopyDriverTest, AnUploadGetsTheSourcesDateOnlyWithItsLastWrite) {
+  struct Case {
+    std::string name;
+    size_t size;
+    size_t stamped_at;  // the file's bytes when the stamp was given
+  };
+  // A short last block, a last block of a whole buffer (then a write of 0 bytes), an empty file.
+  for (const Case& c : {Case{"a.rec", 40, 32}, Case{"b.rec", 32, 32}, Case{"c.rec", 0, 0}}) {
+    PcFile("/in", c.name, std::string(c.size, 'a'), Stamp(2026, 11, 3, 20, 15, 30));
+    EXPECT_EQ(Run({"/in/" + c.name, "#:\\D\\", "/B:16"}), kExitOk);
+    EXPECT_EQ(disk.files["#:\\D\\" + c.name], std::string(c.size, 'a'));
+    EXPECT_EQ(disk.writeStamps["#:\\D\\" + c.name], Stamp(2026, 11, 3, 20, 15, 30)) << c.name;
+    EXPECT_EQ(disk.writeStampedAt["#:\\D\\" + c.name], c.stamped_at) << c.name;
+  }
+}
+
+TEST_F(CopyDriverTest, AStoppedOrFailedUploadSaysWhatTheReceiverFileHolds) {
+  PcFile("/in", "a.rec", std::string(100, 'a'), Stamp(2026, 11, 3, 20, 15, 30));
+  platform::FakeStopSignal after_two_blocks([this] { return disk.readCounts.size() >= 2; });
+  stop = &after_two_blocks;
+  EXPECT_EQ(Run({"/in/a.rec", "#:\\D\\", "/B:16"}), kExitStopped);
+  EXPECT_EQ(disk.files["#:\\D\\a.rec"], std::string(32, 'a'));
+  EXPECT_EQ(disk.writeStamps.count("#:\\D\\a.rec"), 0u) << "an unfinished upload keeps the receiver's date";
+  EXPECT_THAT(errors.Lines(),
+              ElementsAre("boxferry: stopped; the receiver file #:\\D\\a.rec holds 32 of 100 Bytes and is kept for /R"));
+
+  // A write whose reply was lost: the receiver holds the block although the copy saw none of
+  // it written, and the line says what the receiver holds.
+  stop = nullptr;
+  errors.Clear();
+  disk.files.erase("#:\\D\\a.rec");
+  disk.writeLimit["#:\\D\\a.rec"] = 48;
+  disk.storedButRefused["#:\\D\\a.rec"] = true;
+  EXPECT_EQ(Run({"/in/a.rec", "#:\\D\\", "/B:16"}), kExitFailed);
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing #:\\D\\a.rec failed (0 of 16 Bytes of the block written", 0), 0u)
+      << errors.Lines()[0];
+  EXPECT_TRUE(EndsWith(errors.Lines()[0], "; the receiver file #:\\D\\a.rec holds 64 of 100 Bytes and is kept for /R"))
+      << errors.Lines()[0];
+}
+
 TEST_F(CopyDriverTest, APcFolderThatMayNotBeReadIsNoMissingFile) {
   pc.Deny("/locked");
   EXPECT_EQ(Run({"/locked/*.rec", "/out/"}), kExitFailed);
@@ -355,7 +402,9 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
   ASSERT_EQ(errors.Lines().size(), 1u);
-  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: reading /in/a.rec failed after 32 Bytes (error ", 0), 0u)
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: reading /in/a.rec failed (error ", 0), 0u) << errors.Lines()[0];
+  EXPECT_TRUE(EndsWith(errors.Lines()[0], "); the partial file " + Part("/out/a.rec") +
+                                              " holds 32 of 100 Bytes and is kept for /R"))
       << errors.Lines()[0];
 
   disk.readFailAfter.clear();
@@ -366,8 +415,12 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy failed!", "", "0 files copied."));
   ASSERT_EQ(errors.Lines().size(), 1u);
-  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing " + Part("/out/a.rec") + " failed after 50 Bytes (2 of 16 Bytes written", 0),
+  EXPECT_EQ(errors.Lines()[0].rfind("boxferry: writing " + Part("/out/a.rec") + " failed (2 of 16 Bytes of the block written", 0),
             0u)
+      << errors.Lines()[0];
+  // The count is what the file holds: the blocks before and the part of this one.
+  EXPECT_TRUE(EndsWith(errors.Lines()[0], "); the partial file " + Part("/out/a.rec") +
+                                              " holds 50 of 100 Bytes and is kept for /R"))
       << errors.Lines()[0];
   EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped
 }
@@ -379,7 +432,8 @@ TEST_F(CopyDriverTest, ASourceEndingBeforeItsSizeIsACopyFailure) {
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [8 Byte]",
                                    "Copy file: a.rec (30 Bytes)", "Copy failed!", "", "0 files copied."));
-  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec ended after 20 of 30 Bytes"));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec ended after 20 of 30 Bytes; the partial file " + Part("/out/a.rec") +
+                                 " holds 20 of 30 Bytes and is kept for /R"));
   disk.reportedSize.clear();
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
@@ -430,6 +484,19 @@ TEST_F(CopyDriverTest, SmartTurboSwitchesOffAndOnAroundEachIdlePause) {
   EXPECT_EQ(disk.files["/out/a.rec"], std::string(40, 'a'));
 }
 
+// A stop that comes during an idle pause ends the pause and the copy: turbo stays off and no
+// further block is read.
+TEST_F(CopyDriverTest, AStopDuringASmartTurboPauseEndsItWithTurboOff) {
+  ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", std::string(40, 'a'));
+  platform::FakeStopSignal during_first_pause([this] { return ticks.now >= 1000 + 2000; });
+  stop = &during_first_pause;
+  EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/S:5000", "/B:16"}), kExitStopped);
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false, false));
+  EXPECT_THAT(disk.readCounts, ElementsAre(16)) << "no block after the stop";
+  EXPECT_LT(ticks.now, 1000u + 5000u) << "the pause ended early";
+  EXPECT_EQ(Lines()[4], "Copy stopped.");
+}
+
 TEST_F(CopyDriverTest, AssistModeOutcomes) {
   ReceiverFile("#:\\D\\a.rec", "#:\\D\\", "a.rec", "assist");
   EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/A", "/S"}), kExitOk);
@@ -445,7 +512,8 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
                                    "Copy file: a.rec (6 Bytes)", "Copy failed!", "", "0 files copied."));
-  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver reported the transfer of #:\\D\\a.rec failed"));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: the receiver reported the transfer of #:\\D\\a.rec failed; the partial file " +
+                  Part("/out/a.rec") + " holds 0 of 6 Bytes and is kept for /R"));
 
   config.taskSucceeds = true;
   config.startTaskResult = false;  // for instance both paths on the receiver
@@ -470,8 +538,8 @@ TEST_F(CopyDriverTest, AStopRequestEndsTheCopyAfterTheBlockInProgress) {
   EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
   EXPECT_EQ(disk.files[Part("/out/a.rec")], std::string(32, 'a'));
   EXPECT_EQ(disk.files.count("/out/a.rec"), 0u);
-  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped after 32 Bytes; the partial file " + Part("/out/a.rec") +
-                                          " is kept for /R"));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped; the partial file " + Part("/out/a.rec") +
+                                          " holds 32 of 100 Bytes and is kept for /R"));
 
   // An assist transfer is cancelled and ends after its block in progress.
   const auto listings = config.listings;

@@ -47,8 +47,11 @@ class CopyDriver {
   bool Failed(std::string why);
   void ShowStatusOrEndLine();
   bool StopRequested() const;
-  bool Stopped(int64_t total);
+  bool Stopped();
+  void AddWhatTheDestinationHolds(std::unique_ptr<CopyStream>& dest, const std::string& write_path, int64_t counted,
+                                  int64_t file_size);
   bool EndedEarly(int64_t total, int64_t file_size);
+  void ReportOrphans();
   void Trace(const std::string& line) const;
   void FreeObjects();
 
@@ -79,6 +82,8 @@ class CopyDriver {
   int64_t OpenForResume(CopyStream& source, int64_t file_size, const std::vector<ResumeCandidate>& candidates,
                         const std::string& dest_path, std::unique_ptr<CopyStream>& dest, std::string& write_path,
                         std::string& note);
+  uint32_t SourceStamp() const;
+  uint32_t DestStamp(const std::string& path) const;
   bool TakenByRun(const std::string& path) const;
   std::vector<std::string> PartialNames(const std::string& dest_path);
   std::string MoveToPartial(const std::string& dest_path);
@@ -116,6 +121,7 @@ class CopyDriver {
   std::mt19937 random_{std::random_device{}()};
   size_t copied_ = 0;
   int64_t moved_ = 0;       // bytes the last copy moved
+  uint32_t dest_stamp_ = 0;  // the packed date and time the last write to a receiver file gives it
   std::string method_;      // how the last copy moved them
   std::string failure_;     // why the last copy failed, when it did so without an exception
   std::string current_source_, current_dest_;  // the paths of the copy under way

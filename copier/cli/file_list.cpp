@@ -8,6 +8,7 @@
 
 #include "common/calendar.h"
 #include "common/file_time.h"
+#include "copier/cli/resume.h"
 #include "copier/names/names.h"
 #include "platform/pc_dir.h"
 #include "pvrusb/packet.h"
@@ -27,7 +28,8 @@ bool CopyDriver::BuildFileList() {
     auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
       listed_.insert(name);
       stamps_[name] = time;
-      if (attr & kDirectoryBit) return;
+      // This program's own partial files are no recordings (they go on with /R).
+      if ((attr & kDirectoryBit) || IsPartialName(name)) return;
       matched_files_ = true;
       if (s_.DateFilter && !StampedOnOrAfter(time, first_day)) return;
       file_list_.push_back(name);

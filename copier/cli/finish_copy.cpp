@@ -29,9 +29,7 @@ bool CopyDriver::Finish(std::unique_ptr<CopyStream>& dest, const std::string& wr
   }
   std::string reason;
   // The copy carries the source's date and time, as the library's transfers do.
-  const auto stamp = stamps_.find(ExtractFileName(current_source_, source_receiver_ ? kReceiverSeparators
-                                                                                      : platform::PcPathSeparators()));
-  if (stamp != stamps_.end() && stamp->second != 0) receiver_->SetPcFileTime(write_path, stamp->second, reason);
+  if (const uint32_t stamp = SourceStamp(); stamp != 0) receiver_->SetPcFileTime(write_path, stamp, reason);
   // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
   if (!receiver_->KeepProtection(dest_path, write_path, reason)) {
     return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + reason);

@@ -38,10 +38,18 @@ int64_t CopyDriver::OpenForResume(CopyStream& source, int64_t file_size,
     if (size == 0) continue;  // nothing to keep; a fuller candidate may follow
     const std::string shown =
         Shown(ExtractFileName(dest_path, dest_receiver_ ? kReceiverSeparators : platform::PcPathSeparators()));
-    // A destination under its final name that already holds the whole file is left alone.
-    if (candidate.path == dest_path && AlreadyComplete(source, *found, file_size, block)) {
-      note = "Resume: " + shown + " already complete.";
-      already_complete_ = true;
+    // A destination under its final name that already holds the whole file, with the
+    // source's date and time (which a copy gives it with its end), is left alone.
+    if (candidate.path == dest_path && size == file_size) {
+      found->Seek64(0, 0);
+      if (!AlreadyComplete(source, *found, file_size, block)) {
+        note = "Resume: " + shown + " differs from the source; copied anew.";
+      } else if (const uint32_t stamp = SourceStamp(); stamp != 0 && DestStamp(dest_path) != stamp) {
+        note = "Resume: " + shown + " has another date and time than the source; copied anew.";
+      } else {
+        note = "Resume: " + shown + " already complete.";
+        already_complete_ = true;
+      }
       return 0;
     }
     const int64_t kept = ResumePoint(source, *found, file_size, block);
@@ -68,6 +76,37 @@ int64_t CopyDriver::OpenForResume(CopyStream& source, int64_t file_size,
     return kept;
   }
   return 0;
+}
+
+// The packed date and time the current source was listed with; 0 when unknown.
+uint32_t CopyDriver::SourceStamp() const {
+  const auto stamp = stamps_.find(
+      ExtractFileName(current_source_, source_receiver_ ? kReceiverSeparators : platform::PcPathSeparators()));
+  return stamp == stamps_.end() ? 0 : stamp->second;
+}
+
+// The packed date and time of an existing destination file, from its folder's listing; 0
+// when it cannot be had.
+uint32_t CopyDriver::DestStamp(const std::string& path) const {
+  const std::string name = ExtractFileName(path, dest_receiver_ ? kReceiverSeparators : platform::PcPathSeparators());
+  if (dest_receiver_) {
+    try {
+      for (const ListedEntry& e : receiver_->ListReceiver(path, kAllEntries)) {
+        if (e.Name == name) return static_cast<uint32_t>(e.Time);
+      }
+    } catch (const std::exception&) {
+      return 0;
+    }
+    return 0;
+  }
+  uint32_t stamp = 0;
+  platform::PcSearchRec rec;
+  for (int r = env_.pcFiles->FindFirst(path, kAllEntries, rec); r == platform::kFindOk && stamp == 0;
+       r = env_.pcFiles->FindNext(rec)) {
+    if (rec.Name == name) stamp = rec.Time;
+  }
+  env_.pcFiles->FindClose(rec);
+  return stamp;
 }
 
 // True when the run listed a PC file under this path, wrote it, or made it as a partial

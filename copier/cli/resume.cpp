@@ -69,10 +69,66 @@ std::string RandomPartialName(const std::string& dest_path, std::string_view sep
   return PartialStem(dest_path, separators) + "-" + Hex(random, 8) + ".part";
 }
 
+namespace {
+
+constexpr std::string_view kPartialMarker = ".boxferry-";
+constexpr std::string_view kPartialEnd = ".part";
+
+bool HexDigits(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The part between the marker and ".part", when the name has both around it.
+bool PartialMiddle(std::string_view name, std::string_view& middle) {
+  if (name.size() < kPartialMarker.size() + kPartialEnd.size() || name.substr(0, kPartialMarker.size()) != kPartialMarker ||
+      name.substr(name.size() - kPartialEnd.size()) != kPartialEnd) {
+    return false;
+  }
+  middle = name.substr(kPartialMarker.size(), name.size() - kPartialMarker.size() - kPartialEnd.size());
+  return true;
+}
+
+}  // namespace
+
+bool IsRandomPartialName(std::string_view name) {
+  std::string_view middle;
+  return PartialMiddle(name, middle) && middle.size() == 25 && middle[16] == '-' && HexDigits(middle.substr(0, 16)) &&
+         HexDigits(middle.substr(17));
+}
+
+bool IsPartialName(std::string_view name) {
+  std::string_view middle;
+  return IsRandomPartialName(name) || (PartialMiddle(name, middle) && middle.size() == 16 && HexDigits(middle));
+}
+
+std::vector<int64_t> SampleBlocks(int64_t length, int32_t block) {
+  std::vector<int64_t> starts;
+  if (length <= 0 || block <= 0) return starts;
+  const int64_t blocks = (length + block - 1) / block;
+  if (blocks <= kSampledBlocks) {
+    for (int64_t k = 0; k < blocks; ++k) starts.push_back(k * block);
+    return starts;
+  }
+  // The first and the last block, and eight between them at even steps.
+  for (int64_t k = 0; k < kSampledBlocks; ++k) starts.push_back(k * (blocks - 1) / (kSampledBlocks - 1) * block);
+  return starts;
+}
+
+namespace {
+
+// True when both streams hold the same bytes in every sampled block of their first length bytes.
+bool SamplesAgree(CopyStream& source, CopyStream& dest, int64_t length, int32_t block) {
+  for (const int64_t start : SampleBlocks(length, block)) {
+    if (!SameBytesAt(source, dest, start, std::min<int64_t>(block, length - start))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool AlreadyComplete(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
   if (source_size <= 0 || block <= 0 || dest.GetSize64() != source_size) return false;
-  const int64_t tail = std::min<int64_t>(block, source_size);
-  const bool same = SameBytesAt(source, dest, source_size - tail, tail);
+  const bool same = SamplesAgree(source, dest, source_size, block);
   source.Seek64(0, 0);
   dest.Seek64(0, 0);
   return same;
@@ -81,8 +137,7 @@ bool AlreadyComplete(CopyStream& source, CopyStream& dest, int64_t source_size, 
 int64_t ResumePoint(CopyStream& source, CopyStream& dest, int64_t source_size, int32_t block) {
   const int64_t kept = dest.GetSize64();
   if (kept > 0 && kept < source_size && block > 0) {
-    const int64_t tail = std::min<int64_t>(block, kept);
-    if (SameBytesAt(source, dest, kept - tail, tail) && source.Seek64(0, 1) == kept && dest.Seek64(0, 1) == kept) {
+    if (SamplesAgree(source, dest, kept, block) && source.Seek64(kept, 0) == kept && dest.Seek64(kept, 0) == kept) {
       return kept;
     }
   }

@@ -37,15 +37,14 @@ bool CopyDriver::StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_s
       for (int64_t k = first; k != 0; k = dest.KernelCopyFrom(source, kKernelCopyChunk)) {
         if (k < 0) {
           progress.Erase();
-          return Failed("copying " + Shown(current_source_) + " to " + Shown(current_dest_) + " failed after " +
-                        std::to_string(total) + " Bytes");
+          return Failed("copying " + Shown(current_source_) + " to " + Shown(current_dest_) + " failed");
         }
         total += k;
         moved_ += k;
         progress.Update(total, file_size, moved_, start_tick);
         if (StopRequested()) {
           progress.Erase();
-          return Stopped(total);
+          return Stopped();
         }
       }
       progress.Erase();
@@ -58,24 +57,24 @@ bool CopyDriver::StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_s
     n = source.Read(buffer_.get(), block);
     if (n < block && source.LastError() != 0) {
       progress.Erase();
-      return Failed("reading " + Shown(current_source_) + " failed after " + std::to_string(total) +
-                    " Bytes (" + ErrorOf(source) + ")");
+      return Failed("reading " + Shown(current_source_) + " failed (" + ErrorOf(source) + ")");
     }
+    // The last write (the short block) gives a receiver file the source's date and time.
+    if (n < block && dest_stamp_ != 0) dest.SetWriteStamp(dest_stamp_);
     const int32_t written = dest.Write(buffer_.get(), n);
     if (written != n) {
       progress.Erase();
-      // The count is what the file holds: the blocks before and the part of this one.
       const int32_t stored = written < 0 ? 0 : written;
-      return Failed("writing " + Shown(current_dest_) + " failed after " + std::to_string(total + stored) +
-                    " Bytes (" + std::to_string(stored) + " of " + std::to_string(n) + " Bytes written, " +
-                    ErrorOf(dest) + ")");
+      moved_ += stored;
+      return Failed("writing " + Shown(current_dest_) + " failed (" + std::to_string(stored) + " of " +
+                    std::to_string(n) + " Bytes of the block written, " + ErrorOf(dest) + ")");
     }
     total += n;
     moved_ += n;
     progress.Update(total, file_size, moved_, start_tick);
     if (n >= block && StopRequested()) {
       progress.Erase();
-      return Stopped(total);
+      return Stopped();
     }
     // The pause lets the remote control through between blocks; after the last block the
     // file is done and nothing waits.
@@ -87,6 +86,11 @@ bool CopyDriver::StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_s
         receiver_->ProcessMessages();
         const uint32_t passed = ticks_.Ticks() - idle_start;
         if (passed < idle) receiver_->WaitForMessage(std::min(idle - passed, kWaitSliceMs));
+      }
+      // A stop during the pause ends the copy here, turbo still off.
+      if (StopRequested()) {
+        progress.Erase();
+        return Stopped();
       }
       receiver_->SetTurboMode(true);
     }

@@ -366,8 +366,10 @@ class Faults(BoxferryCase):
         self.assertNotEqual(rc, 0, lines)
         self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
         # The receiver's own text of the failure follows its number.
-        self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed after \d+ Bytes "
-                                      r"\(0 of 65536 Bytes written, error -\d+: [^\n)]+\)\n\Z")
+        self.assertRegex(self.stderr, r"\Aboxferry: writing #:\\DataFiles\\w\.rec failed "
+                                      r"\(0 of 65536 Bytes of the block written, error -\d+: [^\n)]+\); "
+                                      r"the receiver file #:\\DataFiles\\w\.rec holds at least \d+ of 3000000 Bytes "
+                                      r"and is kept for /R\n\Z")
 
 
     def test_a_stop_signal_ends_the_copy_after_the_block_in_progress(self):
@@ -396,9 +398,11 @@ class Faults(BoxferryCase):
                 self.assertEqual(proc.returncode, 130, lines)
                 self.assertEqual(lines[-4:], ["Copy file: s.rec (%d Bytes)" % size, "Copy stopped.", "",
                                               "0 files copied."])
-                self.assertIn(b"stopped after", err)
                 self.assertFalse(os.path.exists(os.path.join(self.pc_out, "s.rec")))
                 self.assertTrue(0 < os.path.getsize(partial) < size)
+                # What the partial file holds, as the disk has it.
+                self.assertEqual(err.decode("latin-1"), "boxferry: stopped; the partial file %s holds %d of %d Bytes "
+                                 "and is kept for /R\n" % (partial, os.path.getsize(partial), size))
                 with open(trace) as f:
                     commands = [line.split()[1] for line in f.read().splitlines() if line.startswith("recv")]
                 # The last command the receiver got is the turbo switch (off), after the data.

@@ -12,6 +12,7 @@ from boxferry_support import BIN, TRACE_LINE, BoxferryCase, partial_name, payloa
 SIZE = 3_000_000
 HALF = "unplug-after=1500000"
 BLOCK = 65536
+SAMPLED = 10  # blocks compared at most before a copy is resumed
 
 
 class ResumeCase(BoxferryCase):
@@ -73,13 +74,15 @@ class Resume(ResumeCase):
                 with open(final, "rb") as f:
                     self.assertEqual(f.read(), original)
                 self.assertFalse(os.path.exists(os.path.join(self.pc_out, partial_name("r.rec"))))
-                # Only the rest crossed the cable, besides the last block read back to compare
-                # (one receive block of slack for the 512-byte alignment of reads).
-                # Between two receiver folders every byte crosses twice (read, then written).
+                # Only the rest crossed the cable, besides the sampled blocks read back to
+                # compare (at most ten, each with one receive block of slack for the 512-byte
+                # alignment of reads). Between two receiver folders every byte crosses twice
+                # (read, then written).
                 crossings = 2 if source.startswith("#") and dest.startswith("#") else 1
                 rest = crossings * (SIZE - kept)
                 self.assertGreaterEqual(moved, rest)
-                self.assertLessEqual(moved, rest + crossings * (BLOCK + 65024), "only the rest is transferred")
+                self.assertLessEqual(moved, rest + crossings * SAMPLED * (BLOCK + 65024),
+                                     "only the rest is transferred")
 
     def test_pc_to_pc_resumes_a_partial_file(self):
         original = payload(SIZE, 22)

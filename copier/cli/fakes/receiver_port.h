@@ -44,6 +44,9 @@ struct FakeDisk {
   std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
   std::map<std::string, uint32_t> stamps;  // SetPcFileTime calls, by path
   std::map<std::string, uint32_t> writeStamps;  // SetWriteStamp calls on streams, by path
+  std::map<std::string, size_t> writeStampedAt;  // the file's size when its stamp was given
+  // Writes past writeLimit store the whole block yet report nothing written (a lost reply).
+  std::map<std::string, bool> storedButRefused;
 };
 
 class FakeStream : public CopyStream {
@@ -78,13 +81,21 @@ class FakeStream : public CopyStream {
     auto limit = disk_.writeLimit.find(path_);
     if (limit != disk_.writeLimit.end()) n = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(count, limit->second - pos_)));
     data.resize(static_cast<size_t>(pos_));
-    data.append(static_cast<const char*>(buffer), static_cast<size_t>(n));
+    if (n < count && disk_.storedButRefused[path_]) {
+      data.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+      n = 0;
+    } else {
+      data.append(static_cast<const char*>(buffer), static_cast<size_t>(n));
+    }
     pos_ += n;
     last_error_ = n < count ? -983044 : 0;
     disk_.writeCounts.push_back(n);
     return n;
   }
-  void SetWriteStamp(uint32_t packed) override { disk_.writeStamps[path_] = packed; }
+  void SetWriteStamp(uint32_t packed) override {
+    disk_.writeStamps[path_] = packed;
+    disk_.writeStampedAt[path_] = disk_.files[path_].size();
+  }
   int64_t LastError() const override { return last_error_; }
   int64_t GetSize64() override {
     auto reported = disk_.reportedSize.find(path_);
