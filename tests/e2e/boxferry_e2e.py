@@ -430,6 +430,57 @@ class Faults(BoxferryCase):
         self.assertEqual(err, b"boxferry: stopped while waiting for the receiver\n")
 
 
+class UnfinishedUploads(BoxferryCase):
+    def test_a_stopped_upload_keeps_the_receivers_date_until_it_is_finished(self):
+        size = 2_000_000
+        when = datetime(2026, 11, 30, 20, 15, 30)
+        original = payload(size, 40)
+        self.put(self.pc_in, "pcclip.rec", original, mtime=when)
+        up = self.mk("disk/Up")
+        dest = os.path.join(up, "pcclip.rec")
+        rc, lines, err = self.stopped_midway(
+            [os.path.join(self.pc_in, "pcclip.rec"), "#:\\Up\\", "/B:65536"],
+            lambda: os.path.exists(dest) and os.path.getsize(dest) > 0, lambda p: p.send_signal(signal.SIGINT))
+        self.assertEqual(rc, 130, lines)
+        self.assertEqual(lines[-3:], ["Copy stopped.", "", "0 files copied."])
+        held = os.path.getsize(dest)
+        self.assertTrue(0 < held < size, held)
+        self.assertEqual(err, "boxferry: stopped; the receiver file #:\\Up\\pcclip.rec holds %d of %d Bytes and is "
+                              "kept for /R\n" % (held, size))
+        # Not the source's date: a listing and /R do not take it for the finished file.
+        self.assertNotEqual(os.path.getmtime(dest), when.timestamp())
+        rc, lines = self.run_boxferry("#:\\Up\\pcclip.rec", "/L")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[:2], DETECTED)
+        self.assertTrue(lines[2].endswith("  %d  pcclip.rec" % held), lines)
+        self.assertFalse(lines[2].startswith("30-11-2026  20:15:30"), lines)
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "pcclip.rec"), "#:\\Up\\", "/B:65536", "/R")
+        self.assertEqual(rc, 0, lines)
+        self.assertIn("Resume: pcclip.rec from %d Bytes." % held, lines)
+        self.assertEqual(self.read(up, "pcclip.rec"), original)
+        self.assertEqual(os.path.getmtime(dest), when.timestamp())
+        rc, lines = self.run_boxferry("#:\\Up\\pcclip.rec", "/L")
+        self.assertEqual(lines[2], "30-11-2026  20:15:30  %15d  pcclip.rec" % size)
+
+    def test_a_failed_upload_says_what_the_receiver_holds(self):
+        """An upload over a whole file that an unplugged receiver cuts short: the count is never
+        more than the file holds."""
+        self.put(self.pc_in, "A.rec", payload(1_000_000, 41))
+        up = self.mk("disk/Up")
+        self.put(up, "A.rec", payload(1_000_000, 42))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "A.rec"), "#:\\Up\\", "/B:65536",
+                                      faults="unplug-after=300000", timeout=60)
+        self.assertEqual(rc, 1, lines)
+        self.assertEqual(lines[-3:], ["Copy failed!", "", "0 files copied."])
+        m = re.search(r"the receiver file #:\\Up\\A\.rec holds (at least )?(\d+) of 1000000 Bytes and is kept "
+                      r"for /R\n\Z", self.stderr)
+        self.assertIsNotNone(m, self.stderr)
+        if m.group(1):  # the receiver went away: at least what the copy saw written
+            self.assertLessEqual(int(m.group(2)), os.path.getsize(os.path.join(up, "A.rec")))
+        else:
+            self.assertEqual(int(m.group(2)), os.path.getsize(os.path.join(up, "A.rec")))
+
+
 class Mends(BoxferryCase):
     def test_a_name_without_extension_is_not_its_look_alike(self):
         folder = self.mk("disk/D")

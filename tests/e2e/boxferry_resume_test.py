@@ -84,6 +84,40 @@ class Resume(ResumeCase):
                 self.assertLessEqual(moved, rest + crossings * SAMPLED * (BLOCK + 65024),
                                      "only the rest is transferred")
 
+    def test_a_source_changed_since_is_copied_anew(self):
+        """A whole destination of the source's size: a changed byte in a sampled block, or a
+        changed date, makes /R copy anew; in both directions of a receiver copy."""
+        when = datetime(2026, 11, 30, 20, 15, 30)
+        up = self.mk("disk/Up")
+        for dest, folder in ((self.pc_out + "/", self.pc_out), ("#:\\Up\\", up)):
+            for at, keep_date, note in ((1000, True, "differs from the source"),
+                                        (70_000, False, "has another date and time than the source")):
+                with self.subTest(dest=dest, at=at):
+                    original = bytearray(payload(SIZE, 50))
+                    source = self.put(self.pc_in, "c.rec", bytes(original), mtime=when)
+                    rc, lines = self.run_boxferry(source, dest, "/B:%d" % BLOCK)
+                    self.assertEqual(rc, 0, lines)
+                    original[at] ^= 0xFF
+                    self.put(self.pc_in, "c.rec", bytes(original), mtime=when if keep_date else datetime.now())
+                    rc, lines = self.run_boxferry(source, dest, "/B:%d" % BLOCK, "/R")
+                    self.assertEqual(rc, 0, lines)
+                    self.assertIn("Resume: c.rec %s; copied anew." % note, lines)
+                    self.assertEqual(self.read(folder, "c.rec"), bytes(original))
+                    # Now it is whole: /R leaves it alone.
+                    rc, lines = self.run_boxferry(source, dest, "/B:%d" % BLOCK, "/R")
+                    self.assertIn("Resume: c.rec already complete.", lines)
+
+    def test_a_partial_file_that_differs_early_is_copied_anew(self):
+        original = payload(SIZE, 51)
+        self.put(self.data, "p.rec", original)
+        damaged = bytearray(original[:1_000_000])
+        damaged[100] ^= 0xFF
+        self.put(self.pc_out, partial_name("p.rec"), bytes(damaged))
+        rc, lines = self.run_boxferry("#:\\DataFiles\\p.rec", self.pc_out + "/", "/B:%d" % BLOCK, "/R")
+        self.assertEqual(rc, 0, lines)
+        self.assertIn("Resume: p.rec differs from the source; copied anew.", lines)
+        self.assertEqual(self.read(self.pc_out, "p.rec"), original)
+
     def test_pc_to_pc_resumes_a_partial_file(self):
         original = payload(SIZE, 22)
         self.put(self.pc_in, "p.rec", original)
@@ -167,6 +201,30 @@ class PartialFile(ResumeCase):
             self.assertEqual(self.read(self.pc_out, name), content, name[:20])
         self.assertEqual(self.read(self.tmp, "outside.bin"), b"not to be touched")
         self.assertTrue(os.path.islink(os.path.join(self.pc_out, partial_name("f2.rec"))))
+
+    def test_own_partial_files_are_no_sources_and_orphans_are_named(self):
+        own = [partial_name("x.rec"), partial_name("x.rec")[:-5] + "-f31591a3.part"]
+        for folder in (self.pc_in, self.data):
+            self.put(folder, "a.rec", b"recording")
+            self.put(folder, "b.rec.part", b"a user's file")
+            for name in own:
+                self.put(folder, name, b"partial")
+        up = self.mk("disk/Up")
+        for source, dest, folder in ((os.path.join(self.pc_in, "*"), "#:\\Up\\", up),
+                                     ("#:\\DataFiles\\*", self.pc_out + "/", self.pc_out)):
+            with self.subTest(source):
+                rc, lines = self.run_boxferry(source, dest)
+                self.assertEqual(rc, 0, lines)
+                self.assertEqual(lines[-1], "2 files copied.")
+                self.assertEqual(sorted(os.listdir(folder)), ["a.rec", "b.rec.part"])
+        # A partial file with a random part that no run holds is named at the end of a run
+        # into its folder, with its size, and stays.
+        orphan = self.put(self.pc_out, partial_name("y.rec")[:-5] + "-0badf00d.part", bytes(917_504))
+        rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), self.pc_out + "/")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(self.stderr, "boxferry: a partial file no run uses: %s (917504 Bytes); remove it when no "
+                                      "copy is running\n" % orphan)
+        self.assertTrue(os.path.exists(orphan))
 
     def test_stream_copies_carry_the_sources_date_and_time(self):
         when = datetime(2026, 11, 30, 20, 15, 30)

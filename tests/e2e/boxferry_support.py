@@ -9,6 +9,7 @@ import select
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN = os.environ.get("BOXFERRY_BIN") or os.path.join(os.environ.get("KB_BIN_DIR", ""), "boxferry")
@@ -91,6 +92,31 @@ class BoxferryCase(unittest.TestCase):
                               preexec_fn=limit if address_space else None)
         self.stderr = proc.stderr.decode("latin-1")
         return proc.returncode, proc.stdout.decode("latin-1").split("\n")[:-1]
+
+    def stopped_midway(self, args, ready, stop, faults="data-ms=20", trace=None, stdout=subprocess.PIPE):
+        """Starts boxferry, waits until ready() holds (a copy under way), then calls stop(proc)
+        (a signal, a closed pipe); returns the status, standard output's lines (None when
+        stdout is not a pipe of ours) and standard error."""
+        proc = subprocess.Popen([BIN, *args], stdout=stdout, stderr=subprocess.PIPE,
+                                env=self.env(faults=faults, trace=trace), cwd=self.tmp)
+        deadline = time.monotonic() + 30
+        while not ready() and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.01)
+        self.assertIsNone(proc.poll(), "the copy ended before it could be stopped")
+        stop(proc)
+        try:
+            out, err = proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            self.fail("boxferry did not end after the stop")
+        lines = out.decode("latin-1").split("\n")[:-1] if out is not None else None
+        return proc.returncode, lines, err.decode("latin-1")
+
+    def receiver_commands(self, trace):
+        """The command codes the receiver got, in order, from the emulator's trace."""
+        with open(trace) as f:
+            return [line.split()[1] for line in f.read().splitlines() if line.startswith("recv")]
 
     def on_terminal(self, *args):
         """What boxferry writes with a terminal as its standard output; it must end with 0."""
