@@ -28,7 +28,8 @@ int CopyDriver::Run() {
   if (!BuildFileList()) return exit_status_;
   if (!GetBuffer()) return kExitFailed;
   const bool all_copied = CopyLoop();
-  if (stopped_) return kExitStopped;
+  // A stop that came with the last file (its output could not be written) is a stop too.
+  if (stopped_ || StopRequested()) return kExitStopped;
   return all_copied ? kExitOk : kExitFailed;
 }
 

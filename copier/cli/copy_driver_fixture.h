@@ -57,7 +57,7 @@ class CopyDriverFixture : public ::testing::Test {
 
   int Run(const std::vector<std::string>& args) {
     CopyEnvironment env;
-    env.console = &console;
+    env.console = output != nullptr ? output : &console;
     env.errors = &errors;
     env.libraryFile = "libpvrusb.so";
     env.pcFiles = &pc;
@@ -81,6 +81,7 @@ class CopyDriverFixture : public ::testing::Test {
   platform::FakeConsole errors;
   platform::FakePcFileSystem pc;
   const platform::StopSignal* stop = nullptr;  // the run's stop requests; none when null
+  platform::Console* output = nullptr;         // standard output in place of console when set
   platform::FakeTicks ticks{1000};
   platform::FakeClock clock{platform::LocalDateTime{}};
   FakeDisk disk;

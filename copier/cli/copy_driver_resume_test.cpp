@@ -408,9 +408,26 @@ TEST_F(ResumeDriverTest, ListingShowsMatchesAndATotalOnBothSides) {
                                            "1 file, 4096 Bytes, 0 folders"));
   EXPECT_EQ(config.listedWithAttr, 63);
   console.Clear();
-  config.searchCode = 983043;
-  EXPECT_EQ(Run({"#:\\D\\*.rec", "/L"}), kExitFailed);
-  EXPECT_EQ(console.Lines().back(), "Can not read folder \"#:\\D\\\" (error 983043).");
+  // A folder whose listing fails: the folder asked for and the cause in words, as a copy says them.
+  config.searchCode = 983041;
+  config.searchTexts[983041] = "the receiver's reply failed its check value";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } failing[] = {
+      {{"#:\\D\\*.rec", "/L"}, "Can not read folder \"#:\\D\\\": the receiver's reply failed its check value."},
+      {{"#:\\D", "/L"}, "Can not read folder \"#:\\D\": the receiver's reply failed its check value."},
+      {{"#:\\", "/L"}, "Can not read folder \"#:\\\": the receiver's reply failed its check value."},
+  };
+  for (const auto& c : failing) {
+    console.Clear();
+    EXPECT_EQ(Run(c.args), kExitFailed);
+    EXPECT_EQ(console.Lines().back(), c.line);
+  }
+  console.Clear();
+  pc.Deny("/locked");
+  EXPECT_EQ(Run({"/locked/*", "/L"}), kExitFailed);
+  EXPECT_THAT(console.Lines(), ElementsAre("Can not read folder \"/locked/\": permission denied."));
 }
 
 TEST_F(ResumeDriverTest, ListingAppliesTheDateFilterAsTheCopyDoes) {

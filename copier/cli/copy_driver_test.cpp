@@ -6,6 +6,7 @@
 #include "copier/cli/copy_driver_fixture.h"
 #include "copier/cli/messages.h"
 #include "copier/cli/progress.h"
+#include "copier/cli/run_stop.h"
 
 namespace copier {
 namespace {
@@ -567,6 +568,29 @@ TEST_F(CopyDriverTest, AStopRequestEndsTheCopyAfterTheBlockInProgress) {
   EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/"}), kExitStopped);
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device...", "Copy stopped."));
   EXPECT_LT(config.pumps, 10);
+}
+
+// Standard output that can no longer be written (a closed pipe) stops the run as Ctrl+C does:
+// the batch ends before its next file, turbo goes off, the error stream says so, status 130.
+TEST_F(CopyDriverTest, AFailedWriteToStandardOutputIsAStop) {
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "a.rec", std::string(40, 'a'));
+  ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "b.rec", std::string(40, 'b'));
+  // The reader goes once the "Copy file" line is out: the seventh write fails (two detection
+  // lines, the status line in three writes, the "Copy file" line, then the line's end).
+  int writes = 0;
+  RunStop run_stop(nullptr);
+  WatchedConsole watched(console, [&writes] { return ++writes >= 7; }, run_stop);
+  output = &watched;
+  stop = &run_stop;
+  EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/", "/T", "/B:16"}), kExitStopped);
+  EXPECT_THAT(console.Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
+                                           "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]",
+                                           "Copy file: a.rec (40 Bytes)"));
+  EXPECT_EQ(disk.files["/out/a.rec"], std::string(40, 'a')) << "the file under way was finished";
+  EXPECT_EQ(disk.files.count("/out/b.rec"), 0u) << "no file after the stop";
+  EXPECT_EQ(disk.files.count(Part("/out/b.rec")), 0u);
+  EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped before #:\\D\\b.rec"));
 }
 
 // Assist mode shows the progress line from the library's percentage on a terminal.

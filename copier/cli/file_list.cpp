@@ -43,7 +43,7 @@ bool CopyDriver::BuildFileList() {
       int r = env_.pcFiles->FindFirst(s_.SourcePath, kAllEntries, rec);
       if (r == platform::kFindAccessDenied) {
         env_.pcFiles->FindClose(rec);
-        throw ListingError("permission denied");
+        throw ListingError(std::string(kPermissionDenied));
       }
       for (; r == platform::kFindOk; r = env_.pcFiles->FindNext(rec)) consider(rec.Name, rec.Attr, rec.Time);
       env_.pcFiles->FindClose(rec);

@@ -47,6 +47,8 @@ class ReceiverLister {
     return waited == WaitResult::kConnected ? kExitOk : kExitFailed;
   }
 
+  std::string ErrorText(int32_t code) const { return port_->SearchErrorText(code); }
+
   // The search's code: pvr::kFindOk or kNothingMatched when the folder was read.
   int32_t Search(const std::string& path, std::vector<Item>& items) {
     std::vector<ListedEntry> entries;
@@ -133,14 +135,27 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     return kExitFailed;
   }
   if (code != pvr::kFindOk && code != kNothingMatched) {
-    console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\" (error " +
-                  std::to_string(code) + ").");
+    // The folder asked for: a path without a mask is the folder itself, not its parent
+    // whose listing failed.
+    const std::string asked = HasWildcard(ExtractFileName(settings.SourcePath, separators))
+                                  ? ExtractFilePath(path, separators)
+                                  : settings.SourcePath;
+    // The same words as a copy's for the same cause.
+    const std::string why = receiver                                ? lister.ErrorText(code)
+                            : code == platform::kFindAccessDenied ? std::string(kPermissionDenied)
+                                                                  : "error " + std::to_string(code);
+    console.Print("Can not read folder \"" + Shown(asked) + "\": " + why + ".");
     return kExitFailed;
   }
   int64_t files = 0, folders = 0, bytes = 0;
   // /D keeps the same files as in a copy, so the listing previews it.
   const int64_t first_day = common::DayNumber(env.clock->Now()) + settings.DayOffset;
   for (const Item& item : items) {
+    // A stop (Ctrl+C, a closed terminal or pipe) ends a long listing too.
+    if (env.stop != nullptr && env.stop->Raised()) {
+      PrintCause(env.errors, "stopped");
+      return kExitStopped;
+    }
     if (item.Name == "." || item.Name == "..") continue;
     if (settings.DateFilter && !item.Directory && !StampedOnOrAfter(item.Time, first_day)) continue;
     console.Print(FormatListingLine(item.Time, item.Directory, item.Size, item.Name));

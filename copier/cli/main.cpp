@@ -8,13 +8,16 @@
 
 #include "copier/cli/command_line.h"
 #include "copier/cli/copy_driver.h"
+#include "copier/cli/messages.h"
 #include "copier/cli/pvr_port.h"
+#include "copier/cli/run_stop.h"
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dynlib.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signal.h"
 
 namespace {
@@ -36,8 +39,19 @@ class StderrConsole : public platform::Console {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto console = platform::MakeStdoutConsole();
-  StderrConsole errors;
+  // Before anything is opened: a closed standard stream gets the null device, so no file of
+  // ours takes its number and receives the lines meant for it.
+  const platform::ClosedStandardStreams closed = platform::OpenClosedStandardStreams();
+  auto stdout_console = platform::MakeStdoutConsole();
+  StderrConsole stderr_console;
+  // Ctrl+C, SIGTERM and closing the terminal end the copy after the block in progress; so does
+  // a standard stream that can no longer be written (a closed pipe).
+  const auto outside_stop = platform::InstallStopSignal();
+  copier::RunStop stop(outside_stop.get());
+  copier::WatchedConsole console_watch(*stdout_console, [] { return std::ferror(stdout) != 0; }, stop);
+  copier::WatchedConsole errors(stderr_console, [] { return std::ferror(stderr) != 0; }, stop);
+  platform::Console* console = &console_watch;
+  if (closed.output) errors.Print(copier::CauseLine("standard output was closed; its lines go nowhere"));
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto ticks = platform::MakeSystemTicks();
@@ -50,16 +64,14 @@ int main(int argc, char** argv) {
     auto loop = platform::MakeMessageLoop(*ticks);
 
     copier::CopyEnvironment env;
-    env.console = console.get();
+    env.console = console;
     env.errors = &errors;
     env.libraryFile = platform::SharedLibraryFileName(pvrusbex::kPvrUsbBaseName);
     env.libraryError = usb.LoadError();
     env.pcFiles = pc_files.get();
     env.ticks = ticks.get();
     env.clock = clock.get();
-    // Ctrl+C, SIGTERM and closing the console end the copy after the block in progress.
-    const auto stop = platform::InstallStopSignal();
-    env.stop = stop.get();
+    env.stop = &stop;
     env.makeReceiver = [&](copier::TEventHandler& handler) {
       return copier::MakePvrReceiverPort(usb, *loop, *clock, *console, handler);
     };

@@ -79,6 +79,8 @@ class PvrReceiverPort : public ReceiverPort {
     return entries;
   }
 
+  std::string SearchErrorText(int32_t code) const override { return pvr::HandleErrorText(-code); }
+
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
     bool folder_missing = false;
     return Search(path, attr, entries, folder_missing);

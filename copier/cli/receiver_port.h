@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "copier/PvrReceiver/result_codes.h"
@@ -62,6 +63,9 @@ class ListingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The words for a folder the user may not read, on the PC, in a copy and in a listing alike.
+inline constexpr std::string_view kPermissionDenied = "permission denied";
+
 // Open modes the driver uses (the platform's).
 inline constexpr uint16_t kOpenReadExclusive = platform::kFmOpenRead | platform::kFmShareExclusive;
 inline constexpr uint16_t kOpenCreate = platform::kFmCreate;
@@ -98,6 +102,8 @@ class ReceiverPort {
   // matched, pvr::kFindNoMoreFiles when nothing did, any other code when the folder could not
   // be read).
   virtual int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) = 0;
+  // What a code of SearchReceiver means, in words for people.
+  virtual std::string SearchErrorText(int32_t code) const = 0;
   // The receiver's absolute form of a receiver path, to tell two spellings of one file.
   virtual std::string ResolvePath(const std::string& path) const = 0;
   // A stream on a PC or receiver file (kOpenReadExclusive or kOpenCreate). Throws when the

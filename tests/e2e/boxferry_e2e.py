@@ -430,6 +430,98 @@ class Faults(BoxferryCase):
         self.assertEqual(err, b"boxferry: stopped while waiting for the receiver\n")
 
 
+class Stops(BoxferryCase):
+    """Every way a user ends a run is a stop: after the block in progress, turbo off, the
+    partial file kept for /R, status 130."""
+    MODES = {"stream": [], "turbo": ["/T"], "smart": ["/S:5000"], "assist": ["/A"]}
+
+    def fill(self, size):
+        originals = {}
+        for i, name in enumerate(("s1.rec", "s2.rec")):
+            originals[name] = payload(size, 60 + i)
+            self.put(self.data, name, originals[name])
+        return originals
+
+    def resume_and_check(self, originals, switches):
+        switches = ["/S:0" if switch.startswith("/S") else switch for switch in switches]  # no pauses now
+        rc, lines = self.run_boxferry("#:\\DataFiles\\s*.rec", self.pc_out + "/", "/B:65536", "/R", *switches)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-1], "2 files copied.")
+        for name, original in originals.items():
+            self.assertEqual(self.read(self.pc_out, name), original, name)
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["s1.rec", "s2.rec"])
+        return lines
+
+    def test_the_terminal_closing_stops_in_every_mode(self):
+        size = 2_000_000
+        partial = os.path.join(self.pc_out, partial_name("s1.rec"))
+        for mode, switches in self.MODES.items():
+            with self.subTest(mode):
+                shutil.rmtree(self.pc_out)
+                os.makedirs(self.pc_out)
+                originals = self.fill(size)
+                trace = os.path.join(self.tmp, "hup-%s.txt" % mode)
+                started = []
+
+                def hang_up(proc):
+                    started.append(time.monotonic())
+                    proc.send_signal(signal.SIGHUP)
+                rc, lines, err = self.stopped_midway(
+                    ["#:\\DataFiles\\s*.rec", self.pc_out + "/", "/B:65536", *switches],
+                    lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, hang_up, trace=trace)
+                # A pause of the smart turbo ends at the stop, not after its 5 s.
+                self.assertLess(time.monotonic() - started[0], 4.5, mode)
+                self.assertEqual(rc, 130, (mode, lines, err))
+                self.assertEqual(lines[-4:], ["Copy file: s1.rec (%d Bytes)" % size, "Copy stopped.", "",
+                                              "0 files copied."])
+                held = os.path.getsize(partial)
+                self.assertTrue(0 < held < size, held)
+                self.assertEqual(err, "boxferry: stopped; the partial file %s holds %d of %d Bytes and is kept "
+                                      "for /R\n" % (partial, held, size))
+                self.assertEqual(self.receiver_commands(trace)[-1], "0x0102", "turbo switched off last")
+                lines = self.resume_and_check(originals, switches)
+                self.assertIn("Resume: s1.rec from %d Bytes." % held, lines)
+
+    def test_a_closed_pipe_stops_the_batch_in_every_mode(self):
+        """`boxferry ... | head -3`: the reader goes; the next line cannot be written, and the run
+        stops before the next file instead of dying."""
+        size = 600_000
+        for mode, switches in self.MODES.items():
+            if mode == "smart":
+                switches = ["/S:0"]
+            with self.subTest(mode):
+                shutil.rmtree(self.pc_out)
+                os.makedirs(self.pc_out)
+                originals = self.fill(size)
+                trace = os.path.join(self.tmp, "pipe-%s.txt" % mode)
+                partial = os.path.join(self.pc_out, partial_name("s1.rec"))
+
+                def close_pipe(proc):
+                    proc.stdout.close()
+                    proc.stdout = None
+                rc, lines, err = self.stopped_midway(
+                    ["#:\\DataFiles\\s*.rec", self.pc_out + "/", "/B:65536", *switches],
+                    lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, close_pipe, trace=trace)
+                self.assertEqual(rc, 130, (mode, err))
+                # The file under way was finished, the next one not begun.
+                self.assertEqual(sorted(os.listdir(self.pc_out)), ["s1.rec"])
+                self.assertEqual(err, "boxferry: stopped before #:\\DataFiles\\s2.rec\n")
+                self.assertEqual(self.receiver_commands(trace)[-1], "0x0102", "turbo switched off last")
+                lines = self.resume_and_check(originals, switches)
+                self.assertIn("Resume: s1.rec already complete.", lines)
+
+    def test_standard_output_closed_at_start_takes_no_file(self):
+        original = payload(100_000, 62)
+        self.put(self.pc_in, "a.rec", original)
+        proc = subprocess.run([BIN, os.path.join(self.pc_in, "a.rec"), self.pc_out + "/"], stdin=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, env=self.env(), cwd=self.tmp, timeout=60,
+                              preexec_fn=lambda: os.close(1))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        # Its lines went to the null device, not into the file it opened first.
+        self.assertEqual(self.read(self.pc_out, "a.rec"), original)
+        self.assertEqual(proc.stderr, b"boxferry: standard output was closed; its lines go nowhere\n")
+
+
 class UnfinishedUploads(BoxferryCase):
     def test_a_stopped_upload_keeps_the_receivers_date_until_it_is_finished(self):
         size = 2_000_000

@@ -144,6 +144,7 @@ class FakeReceiverPort : public ReceiverPort {
     bool taskSucceeds = true;
     bool listThrows = false;
     int32_t searchCode = 0;  // SearchReceiver answers this code when not 0
+    std::map<int32_t, std::string> searchTexts;  // SearchErrorText's words for a code
     std::string listError;   // not empty: the listing fails with this cause
     std::map<std::string, std::vector<ListedEntry>> listings;  // by the searched path
 
@@ -207,6 +208,10 @@ class FakeReceiverPort : public ReceiverPort {
     if (!config_.listError.empty()) throw ListingError(config_.listError);
     auto it = config_.listings.find(path);
     return it == config_.listings.end() ? std::vector<ListedEntry>{} : it->second;
+  }
+  std::string SearchErrorText(int32_t code) const override {
+    auto text = config_.searchTexts.find(code);
+    return text == config_.searchTexts.end() ? "error " + std::to_string(code) : text->second;
   }
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
     config_.listedWithAttr = attr;
