@@ -199,6 +199,37 @@ TEST_F(Streams, AFailedReadKeepsItsCause) {
   EXPECT_EQ(r.LastErrorText(), "");
 }
 
+// A receiver that stops answering (unplugged, a cable fault) is said so, never taken for a
+// missing file or folder: the lookups behind those words got no answer either.
+TEST_F(Streams, AReceiverThatStopsAnsweringIsNoMissingFileOrFolder) {
+  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  char buffer[64];
+  device.fault = [](uint64_t, uint32_t) { return Fault::Drop; };
+  EXPECT_EQ(r.Read(buffer, 64), 0);
+  EXPECT_EQ(r.LastError(), -983044);
+  EXPECT_EQ(r.LastErrorText(), "the receiver did not answer");
+
+  // Creating a file in a folder whose listing comes back damaged or not at all.
+  for (const Fault fault : {Fault::Drop, Fault::BadCheck}) {
+    device.fault = [fault](uint64_t, uint32_t code) { return code == 0x1002 || code == 0x1003 ? fault : Fault::None; };
+    try {
+      TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+      FAIL() << "created";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(e.Cause, fault == Fault::Drop ? "the receiver did not answer"
+                                              : "the receiver's reply failed its check value");
+    }
+  }
+  // A folder that is not there still is one.
+  device.fault = nullptr;
+  try {
+    TPvrFileStream w(receiver.get(), fmCreate, "#:\\Nope\\new.rec");
+    FAIL() << "created";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Cause, "invalid name (no folder of that name, or no file name)");
+  }
+}
+
 TEST_F(Streams, AnExceptionDuringATransferBecomesInvalidParameterWithItsText) {
   TPvrFileStream r(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\Test.rec");
   // A read the receiver does not answer looks the file up, and its listing now reports no

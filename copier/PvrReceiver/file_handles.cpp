@@ -65,7 +65,10 @@ int32_t TPvrFileTable::FileCreate(const std::string& p) {
   // A name longer than a listing reports could be created but never found again, so every
   // later write would fail on an empty file: it is refused before anything is sent.
   if (d.empty() || n.empty() || n.size() > static_cast<size_t>(kEntryNameMax)) return -kErrorInvalidName;
-  if (d != "\\" && !directory_.DirectoryExists(d)) return -kErrorInvalidName;
+  if (d != "\\" && !directory_.DirectoryExists(d)) {
+    // A folder the receiver could not list is no missing folder: its cause is the listing's.
+    return directory_.LookupFailure() != 0 ? -directory_.LookupFailure() : -kErrorInvalidName;
+  }
   return OpenFile(p, fmCreate);
 }
 
@@ -95,6 +98,8 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
       if ((existing.Attr & faReadOnly) != 0) return -kErrorAccessDenied;
       const int32_t r = DeleteWithRetries(P);
       if (r != 0) return r;
+    } else if (directory_.LookupFailure() != 0) {
+      return -directory_.LookupFailure();  // whether a file is there to replace is unknown
     }
     TPvrFileInfo info;
     info.Name = TPvrReceiver::ExtractFileName(P);
@@ -238,7 +243,7 @@ int32_t TPvrFileTable::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
     // Only a read the receiver refused asks the folder whether the file is still there.
     TPvrFileInfo info;
     if (code == MakeDeviceError(kReasonNothingTransferred) && protocol_.Connected() &&
-        !directory_.GetFileInfo(rec->FileName, info)) {
+        !directory_.GetFileInfo(rec->FileName, info) && directory_.LookupFailure() == 0) {
       return -kErrorFileNotFound;
     }
     return protocol_.NegativeCode(code);

@@ -185,8 +185,16 @@ bool TPvrDirectory::SearchNamed(const std::string& Resolved,
   if (name.empty() || folder.empty()) return false;
   TPvrSearchRec rec;
   bool found = false;
+  lookupFailure_ = 0;
   try {
-    for (int32_t r = FindFirst(folder + "*", faAnyFile, rec); r == kFindOk; r = FindNext(rec)) {
+    const int32_t first = FindFirst(folder + "*", faAnyFile, rec);
+    // An answer (entries, none, or the refusal of a folder that is not there) tells; anything
+    // else leaves the entry unknown.
+    if (first != kFindOk && first != kFindNoMoreFiles && first != kFindPathNotFound &&
+        first != MakeDeviceError(kReasonUnexpectedReply)) {
+      lookupFailure_ = first;
+    }
+    for (int32_t r = first; r == kFindOk; r = FindNext(rec)) {
       if (rec.Name == name && wanted(rec)) {
         found = true;
         break;

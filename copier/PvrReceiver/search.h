@@ -44,6 +44,10 @@ class TPvrDirectory {
   // The file or folder named by Resolved, its name compared exactly.
   bool GetFileInfo(const std::string& Resolved, TPvrFileInfo& Info);
   bool DirectoryExists(const std::string& Resolved);
+  // After GetFileInfo or DirectoryExists found nothing: 0 when the receiver listed the folder
+  // (or refused it as missing), so the entry is not there; otherwise the code of the listing
+  // that could not be had (the receiver did not answer, a damaged reply), and nothing is known.
+  int32_t LookupFailure() const { return lookupFailure_; }
   // The entry of a file that the last kept search listed, given once: a copy that lists a
   // folder and then opens each file it found to read lists that folder once, not once more
   // per file. False when the search did not list it (or it was given already).
@@ -57,6 +61,7 @@ class TPvrDirectory {
   void KeepListed(const std::string& Folder, const std::vector<TEntryBytes>& entries);
   bool SearchNamed(const std::string& Resolved, const std::function<bool(const TPvrSearchRec&)>& wanted);
 
+  int32_t lookupFailure_ = 0;
   TPvrProtocol& protocol_;
   const platform::Clock& clock_;
   std::mutex listedLock_;

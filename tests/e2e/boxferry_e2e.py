@@ -522,6 +522,45 @@ class Stops(BoxferryCase):
         self.assertEqual(proc.stderr, b"boxferry: standard output was closed; its lines go nowhere\n")
 
 
+class Causes(BoxferryCase):
+    """A receiver that went away or answers badly is said so, in words, for the folder or file
+    asked for; never a missing file, an invalid name or a bare number."""
+
+    def test_unplugged_damaged_and_lost_replies_say_what_happened(self):
+        self.put(self.data, "Clip.rec", payload(1_500_000, 70))
+        self.put(self.pc_in, "A.rec", payload(300_000, 71))
+        self.mk("disk/Up")
+        no_answer = "the receiver did not answer"
+        bad_check = "the receiver's reply failed its check value"
+        upload = (os.path.join(self.pc_in, "A.rec"), "#:\\Up\\")
+        listing = ("#:\\DataFiles", "/L")
+        cases = [
+            # (faults, arguments, the line on standard output, the cause on standard error)
+            ("crc=1", upload, "Can not create file #:\\Up\\A.rec.", "boxferry: #:\\Up\\A.rec: " + bad_check),
+            ("drop=1", upload, "Can not create file #:\\Up\\A.rec.", "boxferry: #:\\Up\\A.rec: " + no_answer),
+            ("unplug-at=2", upload, "Can not create file #:\\Up\\A.rec.",
+             "boxferry: #:\\Up\\A.rec: " + no_answer),
+            ("crc=1", listing, 'Can not read folder "#:\\DataFiles": %s.' % bad_check, None),
+            ("drop=1", listing, 'Can not read folder "#:\\DataFiles": %s.' % no_answer, None),
+            ("unplug-at=1", listing, 'Can not read folder "#:\\DataFiles": %s.' % no_answer, None),
+        ]
+        for faults, args, line, cause in cases:
+            with self.subTest(faults=faults, args=args):
+                rc, lines = self.run_boxferry(*args, faults=faults, timeout=60)
+                self.assertEqual(rc, 1, lines)
+                self.assertIn(line, lines)
+                if cause is not None:
+                    self.assertEqual(self.stderr, cause + "\n")
+        # A download cut by the receiver's unplugging: the receiver did not answer, not a
+        # missing file.
+        rc, lines = self.run_boxferry("#:\\DataFiles\\Clip.rec", self.pc_out + "/", "/B:65536",
+                                      faults="unplug-after=600000", timeout=60)
+        self.assertEqual(rc, 1, lines)
+        self.assertRegex(self.stderr, r"\Aboxferry: reading #:\\DataFiles\\Clip\.rec failed \(error -\d+: "
+                                      r"(the receiver did not answer|the receiver is not connected)\); the partial "
+                                      r"file \S+ holds \d+ of 1500000 Bytes and is kept for /R\n\Z")
+
+
 class UnfinishedUploads(BoxferryCase):
     def test_a_stopped_upload_keeps_the_receivers_date_until_it_is_finished(self):
         size = 2_000_000
