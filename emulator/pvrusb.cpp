@@ -1,4 +1,5 @@
-// The library's C entry points over the one emulated receiver of this process.
+// The library's C entry points over the one emulated receiver of this process, and the same
+// entry points as a table for callers in the process.
 #include "pvrusb/pvrusb.h"
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "emulator/disk.h"
 #include "emulator/entry_calls.h"
+#include "emulator/in_process.h"
 #include "emulator/receiver.h"
 
 namespace {
@@ -108,3 +110,18 @@ int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* recei
   static_assert(std::is_same_v<decltype(&::name), Pvr##name##Fn>, #name " differs from the list");
 PVRUSB_ENTRY_POINTS(PVRSIM_CHECK_ENTRY)
 #undef PVRSIM_CHECK_ENTRY
+
+namespace pvrsim {
+
+const pvrusb::EntryTable& InProcessEntries() {
+  static const pvrusb::EntryTable table = [] {
+    pvrusb::EntryTable t;
+#define PVRSIM_TABLE_ENTRY(ret, name, params) t.name = &::name;
+    PVRUSB_ENTRY_POINTS(PVRSIM_TABLE_ENTRY)
+#undef PVRSIM_TABLE_ENTRY
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace pvrsim

@@ -21,9 +21,14 @@ Receiver::~Receiver() {
   ReleaseWindow(pnpWindow_);
 }
 
-void Receiver::Init() { Init(ReadSettings()); }
+void Receiver::Init() { Start(given_ ? *given_ : ReadSettings()); }
 
 void Receiver::Init(const Settings& settings) {
+  given_ = settings;
+  Start(settings);
+}
+
+void Receiver::Start(const Settings& settings) {
   StopWatch();
   JoinTasks();
   std::lock_guard<std::mutex> lock(mutex_);
