@@ -13,7 +13,7 @@
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
-namespace pvrsim {
+namespace emulator {
 
 using namespace pvrusb;  // the command codes and the entry layout
 
@@ -317,4 +317,4 @@ void Receiver::FinishWrite() {
   }
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

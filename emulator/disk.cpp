@@ -9,7 +9,7 @@
 #include "platform/native_path.h"
 #include "pvrusb/mjd.h"
 
-namespace pvrsim {
+namespace emulator {
 namespace {
 
 void SetTime(EntryFields& f, std::filesystem::file_time_type when) {
@@ -137,4 +137,4 @@ std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, 
   return FileTimeOfLocal(common::LocalDateTime{year, month, day, hour, minute, second, 0});
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

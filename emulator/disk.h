@@ -13,7 +13,7 @@
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
-namespace pvrsim {
+namespace emulator {
 
 // The packet framing is the contract's.
 using pvrusb::ByteOrder;
@@ -73,4 +73,4 @@ std::optional<std::filesystem::file_time_type> FileTimeOfLocal(const common::Loc
 std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order);
 
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -5,8 +5,8 @@
 
 #include "pvrusb/entry_table.h"
 
-namespace pvrsim {
+namespace emulator {
 
 const pvrusb::EntryTable& InProcessEntries();
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -4,7 +4,7 @@
 #include "emulator/os.h"
 #include "pvrusb/window.h"
 
-namespace pvrsim {
+namespace emulator {
 
 bool PostToWindow(void* window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   auto* w = static_cast<pvrusb::PostableWindow*>(window);
@@ -21,4 +21,4 @@ void ReleaseWindow(void* window) {
 
 bool ToLocalTime(std::time_t t, std::tm& local) { return localtime_r(&t, &local) != nullptr; }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -8,7 +8,7 @@
 
 #include "emulator/os.h"
 
-namespace pvrsim {
+namespace emulator {
 
 Receiver& TheReceiver() {
   static Receiver receiver;
@@ -109,4 +109,4 @@ int32_t Receiver::Version(uint16_t* version) {
   return 1;
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

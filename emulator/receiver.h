@@ -19,7 +19,7 @@
 #include "emulator/disk.h"
 #include "emulator/settings.h"
 
-namespace pvrsim {
+namespace emulator {
 
 class Receiver {
  public:
@@ -139,4 +139,4 @@ class Receiver {
 
 Receiver& TheReceiver();
 
-}  // namespace pvrsim
+}  // namespace emulator

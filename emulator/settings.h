@@ -13,7 +13,7 @@
 #include "emulator/disk.h"
 #include "pvrusb/packet.h"
 
-namespace pvrsim {
+namespace emulator {
 
 inline constexpr uint64_t kBlock = pvrusb::kWriteBlockSize;  // the data of one file-data packet
 inline constexpr size_t kMaxPacket = pvrusb::kReplyLimit;
@@ -37,4 +37,4 @@ struct Settings {
 
 Settings ReadSettings();
 
-}  // namespace pvrsim
+}  // namespace emulator

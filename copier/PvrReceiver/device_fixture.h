@@ -11,18 +11,18 @@
 
 namespace pvr::testing {
 
-using pvrsim::testing::Fault;
-using pvrsim::testing::ListingEntry;
-using pvrsim::testing::ListingOrder;
-using pvrsim::testing::ReplyRecord;
-using pvrsim::testing::SentCommand;
+using emulator::testing::Fault;
+using emulator::testing::ListingEntry;
+using emulator::testing::ListingOrder;
+using emulator::testing::ReplyRecord;
+using emulator::testing::SentCommand;
 
 // The tests' local time and tick count start here.
 inline constexpr common::LocalDateTime kTestNow{2024, 5, 17, 20, 30, 10, 0};
 inline constexpr uint32_t kTestTicks = 5000;
 
 // The emulated receiver with the binding's table over its entry points.
-struct EmulatedDevice : pvrsim::testing::EmulatedUsb {
+struct EmulatedDevice : emulator::testing::EmulatedUsb {
   EmulatedDevice() { usb.Use(Entries()); }
 
   pvrusbex::TPvrUsb usb;

@@ -9,7 +9,7 @@
 #include "emulator/in_process.h"
 #include "emulator/receiver.h"
 
-namespace pvrsim::testing {
+namespace emulator::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ void EmulatedUsb::SetAttached(bool attached) const {
   if (!attached && fs::exists(disk_)) fs::rename(disk_, away);
 }
 
-}  // namespace pvrsim::testing
+}  // namespace emulator::testing

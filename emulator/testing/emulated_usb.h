@@ -1,5 +1,5 @@
 // The emulated receiver in the test's own process, for tests of the receiver component: its
-// disk is a scratch folder, its entry points (pvrsim::InProcessEntries) come behind a
+// disk is a scratch folder, its entry points (emulator::InProcessEntries) come behind a
 // ScriptedUsb, and listings the disk cannot give (a reported size unlike the data, hidden
 // entries, an impossible time, "." entries) or a listing order are set per folder. One
 // EmulatedUsb exists at a time.
@@ -18,7 +18,7 @@
 #include "emulator/testing/scripted_usb.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace pvrsim::testing {
+namespace emulator::testing {
 
 // One entry of a listing the test gives; its time defaults to 2024-05-17 12:34:56.
 struct ListingEntry {
@@ -74,4 +74,4 @@ class EmulatedUsb : public ScriptedUsb {
   Settings settings_;
 };
 
-}  // namespace pvrsim::testing
+}  // namespace emulator::testing

@@ -8,7 +8,7 @@
 #include "emulator/entry_calls.h"
 #include "pvrusb/wire.h"
 
-namespace pvrsim::testing {
+namespace emulator::testing {
 namespace {
 
 ScriptedUsb* current = nullptr;
@@ -238,4 +238,4 @@ int32_t ScriptedUsb::UsbTaskFileReceivePosi(const char* pcPath, const char* rece
   return inner_.UsbTaskFileReceivePosi(pcPath, receiverPath, w, message, offsetHigh, offsetLow);
 }
 
-}  // namespace pvrsim::testing
+}  // namespace emulator::testing

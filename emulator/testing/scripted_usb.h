@@ -18,7 +18,7 @@
 #include "pvrusb/entry_table.h"
 #include "pvrusb/packet.h"
 
-namespace pvrsim::testing {
+namespace emulator::testing {
 
 struct SentCommand {
   int32_t code = 0;
@@ -109,4 +109,4 @@ class ScriptedUsb {
   std::vector<uint8_t> reply_ = std::vector<uint8_t>(pvrusb::kReplyLimit);  // takes the wrapped reply
 };
 
-}  // namespace pvrsim::testing
+}  // namespace emulator::testing

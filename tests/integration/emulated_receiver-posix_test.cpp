@@ -60,7 +60,7 @@ tm LocalMtime(const fs::path& p) {
 
 // The file time the emulated receiver lists as this local date and time.
 void SetLocalMtime(const fs::path& p, int y, int mo, int d, int h, int mi, int s) {
-  fs::last_write_time(p, pvrsim::FileTimeOfLocal(common::LocalDateTime{y, mo, d, h, mi, s, 0}).value());
+  fs::last_write_time(p, emulator::FileTimeOfLocal(common::LocalDateTime{y, mo, d, h, mi, s, 0}).value());
 }
 
 class Emulated : public ::testing::Test {
