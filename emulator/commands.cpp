@@ -13,7 +13,7 @@
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
-namespace pvrsim {
+namespace emulator {
 
 using namespace pvrusb;  // the command codes and the entry layout
 
@@ -100,86 +100,176 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
   ReplyFail();
 }
 
+// A command is taken when the receiver is there and it fits one packet.
+bool Receiver::Accepts(const uint8_t* data, int32_t length) const {
+  return open_ && !unplugged_ && length >= 0 && static_cast<size_t>(length) <= kMaxCommandData &&
+         (length == 0 || data != nullptr);
+}
+
+// Whatever was going on ends: replies not read yet are dropped, an open file is closed.
+void Receiver::Abandon() {
+  pending_.clear();
+  state_ = State::Idle;
+  CloseFile();
+}
+
+void Receiver::SetTurbo(const uint8_t* data, size_t size) {
+  pending_.clear();
+  if (size != 4 || data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] > 1) return ReplyFail();
+  turbo_ = data[3] != 0;
+  Reply(kCmdSuccess);
+}
+
+// The folder's entries (a subfolder's with ".." first) cut into listing parts; false when
+// there is no such folder.
+bool Receiver::StartListing(const uint8_t* data, size_t size) {
+  Abandon();
+  if (!WellFormedPath(data, size)) {
+    ReplyFail();
+    return false;
+  }
+  std::error_code ec;
+  const auto folder = MapPath(settings_.disk, PathText(data, size));
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+    ReplyFail();
+    return false;
+  }
+  std::vector<Entry> entries;
+  if (std::filesystem::weakly_canonical(*folder, ec) != std::filesystem::weakly_canonical(settings_.disk, ec)) {
+    entries.push_back(MakeParentEntry(*folder, settings_.order));
+  }
+  for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) {
+    entries.push_back(MakeEntry(item, settings_.order));
+  }
+  if (settings_.listing) settings_.listing(PathText(data, size), entries);
+  listParts_.clear();
+  for (size_t at = 0; at < entries.size(); at += settings_.listPartEntries) {
+    std::vector<uint8_t> part;
+    for (size_t i = at; i < entries.size() && i < at + settings_.listPartEntries; ++i) {
+      part.insert(part.end(), entries[i].begin(), entries[i].end());
+    }
+    listParts_.push_back(std::move(part));
+  }
+  nextPart_ = 0;
+  state_ = State::Listing;
+  return true;
+}
+
+// The PC took the last reply: the next listing part or file block follows.
+void Receiver::Acknowledge() {
+  if (state_ == State::Listing) {
+    if (nextPart_ < listParts_.size()) {
+      const std::vector<uint8_t>& part = listParts_[nextPart_++];
+      Reply(kCmdHddDirPart, part.data(), part.size());
+    } else {
+      state_ = State::Idle;
+      Reply(kCmdHddDirEnd);
+    }
+  } else if (state_ == State::ReadHeader || state_ == State::ReadData) {
+    SendNextBlock();
+  } else if (state_ == State::ReadEnd) {
+    state_ = State::Idle;  // the end was acknowledged; nothing more to say
+    CloseFile();
+  }
+}
+
+void Receiver::Delete(const uint8_t* data, size_t size) {
+  pending_.clear();
+  state_ = State::Idle;
+  std::error_code ec;
+  const auto target = WellFormedPath(data, size) ? MapPath(settings_.disk, PathText(data, size)) : std::nullopt;
+  if (target && std::filesystem::is_regular_file(*target, ec) && std::filesystem::remove(*target, ec)) {
+    Reply(kCmdSuccess);
+  } else {
+    ReplyFail();
+  }
+}
+
+// The header describes the file being written: its own name (the request's), a file entry,
+// a size that reaches the offset the write starts at (writes leave no gap), a real time of
+// day, and byte 109 zero.
+void Receiver::TakeFileHeader(const uint8_t* data, size_t size) {
+  const bool shaped = state_ == State::WriteHeader && size == kEntrySize && data[pvrusb::kEntryNameEnd] == 0 &&
+                      data[pvrusb::kEntryTypeOffset] == pvrusb::kEntryTypeFile;
+  const std::string name =
+      shaped ? PathText(data + pvrusb::kEntryNameOffset, pvrusb::kEntryAttrOffset - pvrusb::kEntryNameOffset)
+             : std::string();
+  writeTime_ = shaped ? HeaderTime(data, settings_.order) : std::nullopt;
+  if (!shaped || name != writeName_ || Load64(data + pvrusb::kEntrySizeOffset, settings_.order) < writeOffset_ || !writeTime_) {
+    state_ = State::Idle;
+    return ReplyFail();
+  }
+  writeReadOnly_ =
+      ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & pvrusb::kAttrReadOnly) != 0;
+  filePath_ = filePath_.parent_path() / platform::NativePath(name);
+  std::error_code ec;
+  if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
+  file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
+  // Blocks follow each other without gaps: the file is positioned once, here.
+  file_.seekp(static_cast<std::streamoff>(writeOffset_));
+  if (!file_) {
+    state_ = State::Idle;
+    return ReplyFail();
+  }
+  state_ = State::WriteData;
+  Reply(kCmdSuccess);
+}
+
+// Blocks follow each other without gaps or overlaps, from the request's offset on.
+void Receiver::TakeFileData(const uint8_t* data, size_t size) {
+  if (state_ != State::WriteData || size <= 8 || Load64(data, settings_.order) != writeOffset_) {
+    state_ = State::Idle;
+    CloseFile();
+    return ReplyFail();
+  }
+  const uint64_t at = Load64(data, settings_.order);
+  const auto n = static_cast<uint64_t>(size - 8);
+  file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
+  if (!file_) {
+    state_ = State::Idle;
+    return ReplyFail();
+  }
+  writeEnd_ = std::max(writeEnd_, at + n);
+  writeOffset_ = at + n;
+  Reply(kCmdSuccess);
+  CountData(n);
+}
+
+void Receiver::EndWrite() {
+  if (state_ != State::WriteData) {
+    state_ = State::Idle;
+    return ReplyFail();
+  }
+  FinishWrite();
+  state_ = State::Idle;
+  Reply(kCmdSuccess);
+}
+
 int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
-  // A packet holds at most kMaxCommandData bytes of data; more cannot be sent at all.
-  if (!open_ || unplugged_ || length < 0 || static_cast<size_t>(length) > kMaxCommandData ||
-      (length > 0 && data == nullptr)) {
-    return 0;
-  }
+  if (!Accepts(data, length)) return 0;
   ++commands_;
   if (settings_.unplugAt && commands_ >= *settings_.unplugAt) {
     Unplug();
     return 0;
   }
   Trace("recv", command, static_cast<size_t>(length));
-  std::error_code ec;
   const auto size = static_cast<size_t>(length);
   // Commands that carry no data must carry none.
   if ((command == kCmdSuccess || command == kCmdCancel || command == kCmdHddFileEnd) && length != 0) {
-    pending_.clear();
-    state_ = State::Idle;
-    CloseFile();
+    Abandon();
     ReplyFail();
     return 1;
   }
   switch (command) {
     case kCmdTurbo:
-      pending_.clear();
-      if (length != 4 || data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] > 1) {
-        ReplyFail();
-      } else {
-        turbo_ = data[3] != 0;
-        Reply(kCmdSuccess);
-      }
+      SetTurbo(data, size);
       break;
-    case kCmdHddDir: {
-      pending_.clear();
-      state_ = State::Idle;
-      CloseFile();
-      if (!WellFormedPath(data, size)) {
-        ReplyFail();
-        break;
-      }
-      const auto folder = MapPath(settings_.disk, PathText(data, size));
-      if (!folder || !std::filesystem::is_directory(*folder, ec)) {
-        ReplyFail();
-        break;
-      }
-      std::vector<Entry> entries;
-      if (std::filesystem::weakly_canonical(*folder, ec) != std::filesystem::weakly_canonical(settings_.disk, ec)) {
-        entries.push_back(MakeParentEntry(*folder, settings_.order));
-      }
-      for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) {
-        entries.push_back(MakeEntry(item, settings_.order));
-      }
-      listParts_.clear();
-      for (size_t at = 0; at < entries.size(); at += settings_.listPartEntries) {
-        std::vector<uint8_t> part;
-        for (size_t i = at; i < entries.size() && i < at + settings_.listPartEntries; ++i) {
-          part.insert(part.end(), entries[i].begin(), entries[i].end());
-        }
-        listParts_.push_back(std::move(part));
-      }
-      nextPart_ = 0;
-      state_ = State::Listing;
-      [[fallthrough]];
-    }
+    case kCmdHddDir:
+      if (StartListing(data, size)) Acknowledge();  // the first part at once
+      break;
     case kCmdSuccess:
-      if (state_ == State::Listing) {
-        if (nextPart_ < listParts_.size()) {
-          const std::vector<uint8_t>& part = listParts_[nextPart_++];
-          Reply(kCmdHddDirPart, part.data(), part.size());
-        } else {
-          state_ = State::Idle;
-          Reply(kCmdHddDirEnd);
-        }
-      } else if (state_ == State::ReadHeader || state_ == State::ReadData) {
-        SendNextBlock();
-      } else if (state_ == State::ReadEnd) {
-        state_ = State::Idle;  // the end was acknowledged; nothing more to say
-        CloseFile();
-      }
+      Acknowledge();
       break;
     case kCmdCancel:
       state_ = State::Idle;
@@ -191,85 +281,21 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
       CloseFile();
       if (length != 4) ReplyFail();
       break;
-    case kCmdHddDelete: {
-      pending_.clear();
-      state_ = State::Idle;
-      const auto target = WellFormedPath(data, size) ? MapPath(settings_.disk, PathText(data, size)) : std::nullopt;
-      if (target && std::filesystem::is_regular_file(*target, ec) && std::filesystem::remove(*target, ec)) {
-        Reply(kCmdSuccess);
-      } else {
-        ReplyFail();
-      }
+    case kCmdHddDelete:
+      Delete(data, size);
       break;
-    }
     case kCmdHddFileSend:
-      pending_.clear();
-      state_ = State::Idle;
-      CloseFile();
+      Abandon();
       HandleTransferRequest(data, length);
       break;
-    case kCmdHddFileHeader: {
-      // The header describes the file being written: its own name (the request's), a file
-      // entry, a size that reaches the offset the write starts at (writes leave no gap), a
-      // real time of day, and byte 109 zero.
-      const bool shaped = state_ == State::WriteHeader && size == kEntrySize && data[pvrusb::kEntryNameEnd] == 0 &&
-                          data[pvrusb::kEntryTypeOffset] == pvrusb::kEntryTypeFile;
-      const std::string name =
-          shaped ? PathText(data + pvrusb::kEntryNameOffset, pvrusb::kEntryAttrOffset - pvrusb::kEntryNameOffset)
-                 : std::string();
-      writeTime_ = shaped ? HeaderTime(data, settings_.order) : std::nullopt;
-      if (!shaped || name != writeName_ || Load64(data + pvrusb::kEntrySizeOffset, settings_.order) < writeOffset_ || !writeTime_) {
-        state_ = State::Idle;
-        ReplyFail();
-        break;
-      }
-      writeReadOnly_ =
-          ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & pvrusb::kAttrReadOnly) != 0;
-      filePath_ = filePath_.parent_path() / platform::NativePath(name);
-      if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
-      file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
-      // Blocks follow each other without gaps: the file is positioned once, here.
-      file_.seekp(static_cast<std::streamoff>(writeOffset_));
-      if (!file_) {
-        state_ = State::Idle;
-        ReplyFail();
-        break;
-      }
-      state_ = State::WriteData;
-      Reply(kCmdSuccess);
+    case kCmdHddFileHeader:
+      TakeFileHeader(data, size);
       break;
-    }
-    case kCmdHddFileData: {
-      // Blocks follow each other without gaps or overlaps, from the request's offset on.
-      if (state_ != State::WriteData || length <= 8 || Load64(data, settings_.order) != writeOffset_) {
-        state_ = State::Idle;
-        CloseFile();
-        ReplyFail();
-        break;
-      }
-      const uint64_t at = Load64(data, settings_.order);
-      const auto n = static_cast<uint64_t>(length - 8);
-      file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
-      if (!file_) {
-        state_ = State::Idle;
-        ReplyFail();
-        break;
-      }
-      writeEnd_ = std::max(writeEnd_, at + n);
-      writeOffset_ = at + n;
-      Reply(kCmdSuccess);
-      CountData(n);
+    case kCmdHddFileData:
+      TakeFileData(data, size);
       break;
-    }
     case kCmdHddFileEnd:
-      if (state_ != State::WriteData) {
-        state_ = State::Idle;
-        ReplyFail();
-        break;
-      }
-      FinishWrite();
-      state_ = State::Idle;
-      Reply(kCmdSuccess);
+      EndWrite();
       break;
     default:
       ReplyFail();
@@ -291,4 +317,4 @@ void Receiver::FinishWrite() {
   }
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-namespace pvrsim {
+namespace emulator {
 
 namespace {
 
@@ -181,4 +181,4 @@ uint16_t Crc16(const uint8_t* data, size_t count) {
   return pvrusb::Crc16(data, count);
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -1,5 +1,6 @@
 #include "emulator/disk.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string_view>
@@ -8,27 +9,19 @@
 #include "platform/native_path.h"
 #include "pvrusb/mjd.h"
 
-namespace pvrsim {
+namespace emulator {
 namespace {
 
-void FillTime(Entry& e, std::filesystem::file_time_type when, ByteOrder order) {
+void SetTime(EntryFields& f, std::filesystem::file_time_type when) {
   const auto sys = std::chrono::file_clock::to_sys(when);
   const time_t seconds = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
   std::tm local{};
   if (!ToLocalTime(seconds, local)) return;
-  int32_t mjd = MjdFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  if (mjd < 0) mjd = 0;
-  if (mjd > 0xFFFF) mjd = 0xFFFF;
-  Store16(&e[pvrusb::kEntryMjdOffset], static_cast<uint16_t>(mjd), order);
-  e[pvrusb::kEntryHourOffset] = static_cast<uint8_t>(local.tm_hour);
-  e[pvrusb::kEntryMinuteOffset] = static_cast<uint8_t>(local.tm_min);
-  e[pvrusb::kEntrySecondOffset] = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-}
-
-void FillName(Entry& e, const std::string& name) {
-  const size_t n = name.size() < kEntryNameMax ? name.size() : kEntryNameMax;
-  std::memcpy(&e[pvrusb::kEntryNameOffset], name.data(), n);
+  f.mjd = std::clamp<int32_t>(MjdFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), 0, 0xFFFF);
+  f.hour = static_cast<uint8_t>(local.tm_hour);
+  f.minute = static_cast<uint8_t>(local.tm_min);
+  f.second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
 // A receiver name may hold "/", which separates host paths: the host file's name holds "%2F"
@@ -76,35 +69,63 @@ std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, 
   return result;
 }
 
-Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
+Entry EncodeEntry(const EntryFields& f, ByteOrder order) {
   Entry e{};
-  std::error_code ec;
-  const bool folder = item.is_directory(ec);
-  const auto when = item.last_write_time(ec);
-  if (!ec) FillTime(e, when, order);
-  e[pvrusb::kEntryTypeOffset] = folder ? pvrusb::kEntryTypeDirectory : pvrusb::kEntryTypeFile;
-  uint64_t size = 0;
-  if (!folder) {
-    size = item.file_size(ec);
-    if (ec) size = 0;
-  }
-  Store64(&e[pvrusb::kEntrySizeOffset], size, order);
-  FillName(e, Replaced(platform::NarrowPath(item.path().filename()), kHostSlash, "/"));
-  const auto perms = item.status(ec).permissions();
-  const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
-  const uint32_t attr = readOnly ? pvrusb::kAttrReadOnly : 0;
-  Store32(&e[pvrusb::kEntryAttrOffset], attr << pvrusb::kEntryAttrShift, order);
+  Store16(&e[pvrusb::kEntryMjdOffset], static_cast<uint16_t>(f.mjd), order);
+  e[pvrusb::kEntryHourOffset] = f.hour;
+  e[pvrusb::kEntryMinuteOffset] = f.minute;
+  e[pvrusb::kEntrySecondOffset] = f.second;
+  e[pvrusb::kEntryTypeOffset] = f.dir ? pvrusb::kEntryTypeDirectory : pvrusb::kEntryTypeFile;
+  Store64(&e[pvrusb::kEntrySizeOffset], f.size, order);
+  std::memcpy(&e[pvrusb::kEntryNameOffset], f.name.data(), std::min(f.name.size(), kEntryNameMax));
+  Store32(&e[pvrusb::kEntryAttrOffset], static_cast<uint32_t>(f.attrBits) << pvrusb::kEntryAttrShift, order);
   return e;
 }
 
+std::string EntryName(const uint8_t* entry) {
+  const auto* name = reinterpret_cast<const char*>(entry + pvrusb::kEntryNameOffset);
+  return std::string(name, strnlen(name, kEntryNameMax));
+}
+
+Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
+  EntryFields f;
+  std::error_code ec;
+  f.dir = item.is_directory(ec);
+  const auto when = item.last_write_time(ec);
+  if (!ec) SetTime(f, when);
+  if (!f.dir) {
+    f.size = item.file_size(ec);
+    if (ec) f.size = 0;
+  }
+  f.name = Replaced(platform::NarrowPath(item.path().filename()), kHostSlash, "/");
+  const auto perms = item.status(ec).permissions();
+  const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+  f.attrBits = readOnly ? static_cast<uint8_t>(pvrusb::kAttrReadOnly) : uint8_t{0};
+  return EncodeEntry(f, order);
+}
+
 Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order) {
-  Entry e{};
+  EntryFields f;
+  f.dir = true;
+  f.name = "..";
   std::error_code ec;
   const auto when = std::filesystem::last_write_time(folder, ec);
-  if (!ec) FillTime(e, when, order);
-  e[pvrusb::kEntryTypeOffset] = pvrusb::kEntryTypeDirectory;
-  FillName(e, "..");
-  return e;
+  if (!ec) SetTime(f, when);
+  return EncodeEntry(f, order);
+}
+
+std::optional<std::filesystem::file_time_type> FileTimeOfLocal(const common::LocalDateTime& local) {
+  std::tm t{};
+  t.tm_year = local.year - 1900;
+  t.tm_mon = local.month - 1;
+  t.tm_mday = local.day;
+  t.tm_hour = local.hour;
+  t.tm_min = local.minute;
+  t.tm_sec = local.second;
+  t.tm_isdst = -1;
+  const time_t seconds = mktime(&t);
+  if (seconds == static_cast<time_t>(-1)) return std::nullopt;
+  return std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(seconds));
 }
 
 std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order) {
@@ -113,17 +134,7 @@ std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, 
   const int hour = entry[pvrusb::kEntryHourOffset], minute = entry[pvrusb::kEntryMinuteOffset],
             second = entry[pvrusb::kEntrySecondOffset];
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  const time_t seconds = mktime(&local);
-  if (seconds == static_cast<time_t>(-1)) return std::nullopt;
-  return std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(seconds));
+  return FileTimeOfLocal(common::LocalDateTime{year, month, day, hour, minute, second, 0});
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

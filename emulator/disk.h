@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/calendar.h"
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
-namespace pvrsim {
+namespace emulator {
 
 // The packet framing is the contract's.
 using pvrusb::ByteOrder;
@@ -31,6 +32,8 @@ using pvrusb::Store64;
 uint16_t Crc16(const uint8_t* data, size_t count);
 
 inline constexpr size_t kEntrySize = pvrusb::kEntrySize;
+// The longest name a listing entry holds (byte 108 and on stay zero).
+inline constexpr size_t kEntryNameMax = pvrusb::kEntryNameMax;
 using Entry = std::array<uint8_t, kEntrySize>;
 
 // Modified Julian Day arithmetic; the weekday counts 0 = Sunday .. 6 = Saturday.
@@ -42,16 +45,32 @@ void DateFromMjd(int32_t mjd, int& year, int& month, int& day, int& weekday);
 // "%2F" in the host file's name (listings map it back).
 std::optional<std::filesystem::path> MapPath(const std::filesystem::path& root, const std::string& receiverPath);
 
-// The listing entry of a file or folder (type 1 folder, 2 file), its local mtime, size,
-// name and read-only attribute bit (1, in the top 8 bits of the attribute word).
+// What a listing entry says: its local date (a Modified Julian Day) and time of day, whether it
+// is a folder, its size, its name (the first kEntryNameMax bytes) and its attribute bits
+// (pvrusb::kAttr*, the top 8 bits of the attribute word).
+struct EntryFields {
+  std::string name;
+  bool dir = false;
+  uint64_t size = 0;
+  uint8_t attrBits = 0;
+  int32_t mjd = 0;
+  uint8_t hour = 0, minute = 0, second = 0;
+};
+
+// The entry as the receiver lays it out (type 1 folder, 2 file), fields in this byte order.
+Entry EncodeEntry(const EntryFields& fields, ByteOrder order);
+// The name an entry holds.
+std::string EntryName(const uint8_t* entry);
+
+// The listing entry of a file or folder: its local mtime, size, name and read-only bit.
 Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order);
 // The ".." entry of a subfolder listing.
 Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order);
 
+// A local date and time as a file time; nothing when the system cannot place it.
+std::optional<std::filesystem::file_time_type> FileTimeOfLocal(const common::LocalDateTime& local);
 // The local time a header carries (MJD + h:m:s) as a file time.
 std::optional<std::filesystem::file_time_type> HeaderTime(const uint8_t* entry, ByteOrder order);
 
-// The longest name a listing entry holds (byte 108 and on stay zero).
-inline constexpr size_t kEntryNameMax = pvrusb::kEntryNameMax;
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -2,7 +2,7 @@
 
 #include "emulator/disk.h"
 
-namespace pvrsim {
+namespace emulator {
 
 int32_t UnframePacket(const void* data, int32_t length, pvrusb::ByteOrder order, uint32_t& command,
                       const uint8_t*& commandData, int32_t& commandLength) {
@@ -32,4 +32,4 @@ int32_t MakeMjd(int32_t year, int32_t month, int32_t day) {
   return MjdFromDate(year, month, day);
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -8,7 +8,7 @@
 
 #include "pvrusb/packet.h"
 
-namespace pvrsim {
+namespace emulator {
 
 // A whole packet as UsbWrite gets it: its declared length (header included) when the length
 // fits the bytes given and the check value is right, with the command and the command's data;
@@ -24,4 +24,4 @@ int32_t MakeMjd(int32_t year, int32_t month, int32_t day);
 // The 64-bit start offset the *Posi transfer entry points pass in two halves.
 inline uint64_t JoinOffset(uint32_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -5,7 +5,7 @@
 #include "emulator/receiver.h"
 #include "pvrusb/window.h"
 
-namespace pvrsim {
+namespace emulator {
 
 void Receiver::Unplug() {
   unplugged_ = true;
@@ -24,4 +24,4 @@ void Receiver::CountData(uint64_t bytes) {
   if (settings_.unplugAfter && dataBytes_ >= *settings_.unplugAfter && !unplugged_) Unplug();
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -8,7 +8,7 @@
 #include "emulator/receiver.h"
 #include "pvrusb/window.h"
 
-namespace pvrsim {
+namespace emulator {
 namespace {
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(50);
@@ -54,4 +54,4 @@ void Receiver::Announce(uint32_t event) {
   PostToWindow(pnpWindow_, pvrusb::kWmDeviceChange, event, reinterpret_cast<intptr_t>(block.data()));
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

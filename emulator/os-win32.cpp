@@ -8,7 +8,7 @@
 
 #include "emulator/os.h"
 
-namespace pvrsim {
+namespace emulator {
 namespace {
 
 // One device notification on its way: a real DEV_BROADCAST_DEVICEINTERFACE_A with the device
@@ -88,7 +88,7 @@ void ReleaseWindow(void*) {}
 
 bool ToLocalTime(std::time_t t, std::tm& local) { return localtime_s(&local, &t) == 0; }
 
-}  // namespace pvrsim
+}  // namespace emulator
 
 // The library stays loaded until the process ends. A transfer thread ends by itself right
 // after posting its end message, and a thread's end takes the system's loader lock. Unloading

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace pvrsim {
+namespace emulator {
 
 // Posts a message to the window the copier gave. For a device-change message lparam points
 // to the notification block, which must stay valid until the copier handled it.
@@ -17,4 +17,4 @@ void ReleaseWindow(void* window);
 
 bool ToLocalTime(std::time_t t, std::tm& local);
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -1,4 +1,5 @@
-// The library's C entry points over the one emulated receiver of this process.
+// The library's C entry points over the one emulated receiver of this process, and the same
+// entry points as a table for callers in the process.
 #include "pvrusb/pvrusb.h"
 
 #include <cstring>
@@ -7,11 +8,12 @@
 
 #include "emulator/disk.h"
 #include "emulator/entry_calls.h"
+#include "emulator/in_process.h"
 #include "emulator/receiver.h"
 
 namespace {
 
-pvrsim::Receiver& R() { return pvrsim::TheReceiver(); }
+emulator::Receiver& R() { return emulator::TheReceiver(); }
 
 std::string Text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
@@ -47,7 +49,7 @@ int32_t PVRUSB_CALL UsbWrite(const void* data, int32_t length) {
   uint32_t command = 0;
   const uint8_t* commandData = nullptr;
   int32_t commandLength = 0;
-  const int32_t declared = pvrsim::UnframePacket(data, length, R().Order(), command, commandData, commandLength);
+  const int32_t declared = emulator::UnframePacket(data, length, R().Order(), command, commandData, commandLength);
   if (declared == 0) return 0;
   return R().CommandSend(command, commandData, commandLength) != 0 ? declared : 0;
 }
@@ -59,23 +61,23 @@ int32_t PVRUSB_CALL UsbCommandSend(int32_t command, const void* data, int32_t le
 }
 
 uint16_t PVRUSB_CALL GetCrc16(const void* data, int32_t count) {
-  if (data == nullptr || count <= 0) return pvrsim::Crc16(nullptr, 0);
-  return pvrsim::Crc16(static_cast<const uint8_t*>(data), static_cast<size_t>(count));
+  if (data == nullptr || count <= 0) return emulator::Crc16(nullptr, 0);
+  return emulator::Crc16(static_cast<const uint8_t*>(data), static_cast<size_t>(count));
 }
 
 // Fields in the packet byte order of the current session.
-uint16_t PVRUSB_CALL Get16bit(const void* p) { return pvrsim::Load16(static_cast<const uint8_t*>(p), R().Order()); }
-void PVRUSB_CALL Put16bit(void* p, uint16_t value) { pvrsim::Store16(static_cast<uint8_t*>(p), value, R().Order()); }
-uint32_t PVRUSB_CALL Get24bit(const void* p) { return pvrsim::Load24(static_cast<const uint8_t*>(p), R().Order()); }
-void PVRUSB_CALL Put24bit(void* p, uint32_t value) { pvrsim::Store24(static_cast<uint8_t*>(p), value, R().Order()); }
-uint32_t PVRUSB_CALL Get32bit(const void* p) { return pvrsim::Load32(static_cast<const uint8_t*>(p), R().Order()); }
-void PVRUSB_CALL Put32bit(void* p, uint32_t value) { pvrsim::Store32(static_cast<uint8_t*>(p), value, R().Order()); }
+uint16_t PVRUSB_CALL Get16bit(const void* p) { return emulator::Load16(static_cast<const uint8_t*>(p), R().Order()); }
+void PVRUSB_CALL Put16bit(void* p, uint16_t value) { emulator::Store16(static_cast<uint8_t*>(p), value, R().Order()); }
+uint32_t PVRUSB_CALL Get24bit(const void* p) { return emulator::Load24(static_cast<const uint8_t*>(p), R().Order()); }
+void PVRUSB_CALL Put24bit(void* p, uint32_t value) { emulator::Store24(static_cast<uint8_t*>(p), value, R().Order()); }
+uint32_t PVRUSB_CALL Get32bit(const void* p) { return emulator::Load32(static_cast<const uint8_t*>(p), R().Order()); }
+void PVRUSB_CALL Put32bit(void* p, uint32_t value) { emulator::Store32(static_cast<uint8_t*>(p), value, R().Order()); }
 
 int32_t PVRUSB_CALL ExtractMjd(int32_t mjd, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* weekday) {
-  return pvrsim::ExtractMjd(mjd, year, month, day, weekday);
+  return emulator::ExtractMjd(mjd, year, month, day, weekday);
 }
 
-int32_t PVRUSB_CALL MakeMjd(int32_t year, int32_t month, int32_t day) { return pvrsim::MakeMjd(year, month, day); }
+int32_t PVRUSB_CALL MakeMjd(int32_t year, int32_t month, int32_t day) { return emulator::MakeMjd(year, month, day); }
 
 int32_t PVRUSB_CALL UsbTaskFileSend(const char* receiverPath, const char* pcPath, void* window, int32_t message) {
   return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message, 0);
@@ -84,7 +86,7 @@ int32_t PVRUSB_CALL UsbTaskFileSend(const char* receiverPath, const char* pcPath
 int32_t PVRUSB_CALL UsbTaskFileSendPosi(const char* receiverPath, const char* pcPath, void* window, int32_t message,
                                         uint32_t offsetHigh, uint32_t offsetLow) {
   return R().StartTask(true, Text(receiverPath), Text(pcPath), window, message,
-                       pvrsim::JoinOffset(offsetHigh, offsetLow));
+                       emulator::JoinOffset(offsetHigh, offsetLow));
 }
 
 int32_t PVRUSB_CALL UsbTaskGetPercent(void) { return R().TaskPercent(); }
@@ -98,7 +100,7 @@ int32_t PVRUSB_CALL UsbTaskFileReceive(const char* pcPath, const char* receiverP
 int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* receiverPath, void* window,
                                            int32_t message, uint32_t offsetHigh, uint32_t offsetLow) {
   return R().StartTask(false, Text(receiverPath), Text(pcPath), window, message,
-                       pvrsim::JoinOffset(offsetHigh, offsetLow));
+                       emulator::JoinOffset(offsetHigh, offsetLow));
 }
 
 }  // extern "C"
@@ -108,3 +110,18 @@ int32_t PVRUSB_CALL UsbTaskFileReceivePosi(const char* pcPath, const char* recei
   static_assert(std::is_same_v<decltype(&::name), Pvr##name##Fn>, #name " differs from the list");
 PVRUSB_ENTRY_POINTS(PVRSIM_CHECK_ENTRY)
 #undef PVRSIM_CHECK_ENTRY
+
+namespace emulator {
+
+const pvrusb::EntryTable& InProcessEntries() {
+  static const pvrusb::EntryTable table = [] {
+    pvrusb::EntryTable t;
+#define PVRSIM_TABLE_ENTRY(ret, name, params) t.name = &::name;
+    PVRUSB_ENTRY_POINTS(PVRSIM_TABLE_ENTRY)
+#undef PVRSIM_TABLE_ENTRY
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace emulator

@@ -8,7 +8,7 @@
 
 #include "emulator/os.h"
 
-namespace pvrsim {
+namespace emulator {
 
 Receiver& TheReceiver() {
   static Receiver receiver;
@@ -21,9 +21,14 @@ Receiver::~Receiver() {
   ReleaseWindow(pnpWindow_);
 }
 
-void Receiver::Init() { Init(ReadSettings()); }
+void Receiver::Init() { Start(given_ ? *given_ : ReadSettings()); }
 
 void Receiver::Init(const Settings& settings) {
+  given_ = settings;
+  Start(settings);
+}
+
+void Receiver::Start(const Settings& settings) {
   StopWatch();
   JoinTasks();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -104,4 +109,4 @@ int32_t Receiver::Version(uint16_t* version) {
   return 1;
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

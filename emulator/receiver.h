@@ -19,14 +19,17 @@
 #include "emulator/disk.h"
 #include "emulator/settings.h"
 
-namespace pvrsim {
+namespace emulator {
 
 class Receiver {
  public:
   ~Receiver();
 
-  void Init();  // fresh state from the environment: Init(ReadSettings())
-  void Init(const Settings& settings);  // fresh state with these settings
+  // A fresh session (InitDevice): with the settings given in process, if any, else with those
+  // of the environment.
+  void Init();
+  // A fresh session with these settings, which later sessions keep.
+  void Init(const Settings& settings);
   int32_t StartPnpNotice(void* window);
   int32_t TryDeviceOpen();
   int32_t DeviceArrival(const char* path);
@@ -65,13 +68,26 @@ class Receiver {
   void StopWatch();
   void Watch();              // announces arrival and removal of the disk folder
   void Announce(uint32_t event);
+  // The steps of command handling (commands.cpp).
+  bool Accepts(const uint8_t* data, int32_t length) const;
+  void Abandon();
+  void SetTurbo(const uint8_t* data, size_t size);
+  bool StartListing(const uint8_t* data, size_t size);
+  void Acknowledge();
+  void Delete(const uint8_t* data, size_t size);
+  void TakeFileHeader(const uint8_t* data, size_t size);
+  void TakeFileData(const uint8_t* data, size_t size);
+  void EndWrite();
   void FinishWrite();
   void SendNextBlock();
   void HandleTransferRequest(const uint8_t* data, int32_t length);
   void RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, void* window,
                int32_t message, uint64_t offset);
 
+  void Start(const Settings& settings);
+
   mutable std::mutex mutex_;
+  std::optional<Settings> given_;  // the settings given in process
   Settings settings_;
   std::ofstream trace_;
   bool open_ = false;
@@ -123,4 +139,4 @@ class Receiver {
 
 Receiver& TheReceiver();
 
-}  // namespace pvrsim
+}  // namespace emulator

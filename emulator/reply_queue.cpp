@@ -8,7 +8,7 @@
 #include "pvrusb/packet.h"
 #include "pvrusb/wire.h"
 
-namespace pvrsim {
+namespace emulator {
 
 using namespace pvrusb;  // the command codes
 
@@ -127,4 +127,4 @@ int32_t Receiver::Read(uint8_t* buffer, int32_t limit) {
   return static_cast<int32_t>(n);
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace pvrsim {
+namespace emulator {
 namespace {
 
 std::string Env(const char* name) {
@@ -42,4 +42,4 @@ Settings ReadSettings() {
   return s;
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "emulator/disk.h"
 #include "pvrusb/packet.h"
 
-namespace pvrsim {
+namespace emulator {
 
 inline constexpr uint64_t kBlock = pvrusb::kWriteBlockSize;  // the data of one file-data packet
 inline constexpr size_t kMaxPacket = pvrusb::kReplyLimit;
@@ -28,8 +30,11 @@ struct Settings {
   ByteOrder order = ByteOrder::Big;     // PVRSIM_BYTEORDER
   size_t listPartEntries = 574;          // entries per listing part (PVRSIM_LIST_PART)
   std::string trace;                     // PVRSIM_TRACE
+  // Given in process only: called at each listing with the folder as the command names it and
+  // the entries the disk gives, which it may replace or reorder (listings no disk can give).
+  std::function<void(const std::string& folder, std::vector<Entry>& entries)> listing;
 };
 
 Settings ReadSettings();
 
-}  // namespace pvrsim
+}  // namespace emulator

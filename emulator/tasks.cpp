@@ -13,7 +13,7 @@
 #include "pvrusb/packet.h"
 #include "pvrusb/window.h"
 
-namespace pvrsim {
+namespace emulator {
 
 using namespace pvrusb;  // the command codes
 
@@ -129,4 +129,4 @@ void Receiver::RunTask(bool toReceiver, std::filesystem::path device, std::files
   ReleaseWindow(window);
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

@@ -3,7 +3,7 @@
 
 #include "emulator/receiver.h"
 
-namespace pvrsim {
+namespace emulator {
 
 void Receiver::Trace(const char* direction, uint32_t command, size_t length) {
   if (!trace_.is_open()) return;
@@ -13,4 +13,4 @@ void Receiver::Trace(const char* direction, uint32_t command, size_t length) {
   trace_.flush();
 }
 
-}  // namespace pvrsim
+}  // namespace emulator

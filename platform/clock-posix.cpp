@@ -10,12 +10,12 @@ namespace {
 
 class SystemClock : public Clock {
  public:
-  LocalDateTime Now() const override {
+  common::LocalDateTime Now() const override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    LocalDateTime t;
+    common::LocalDateTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
     t.day = local.tm_mday;

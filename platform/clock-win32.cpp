@@ -9,10 +9,10 @@ namespace {
 
 class SystemClock : public Clock {
  public:
-  LocalDateTime Now() const override {
+  common::LocalDateTime Now() const override {
     SYSTEMTIME st{};
     GetLocalTime(&st);
-    LocalDateTime t;
+    common::LocalDateTime t;
     t.year = st.wYear;
     t.month = st.wMonth;
     t.day = st.wDay;

@@ -15,7 +15,7 @@ using common::LocalDateTime;
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalDateTime Now() const = 0;
+  virtual common::LocalDateTime Now() const = 0;
 };
 
 class Pauser {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "pvrusb/window.h"
 
 namespace platform {
 
@@ -18,18 +19,9 @@ constexpr uint32_t kWmDeviceChange = 537;
 constexpr uint32_t kWmCommand = 273;
 constexpr uint32_t kWmTimer = 275;
 
-// The window handle on systems without native window handles (MessageWindow::Handle() on
-// Linux points to one). Any thread may post through it; a holder keeps the handle alive
-// with retain/release for as long as it may post, and posting to a window whose owner is
-// gone is silently dropped, like posting to a destroyed window. A posted kWmDeviceChange
-// whose lParam is not 0 points to a block whose first 32-bit field is its size in bytes;
-// post copies the block, so the caller may free it at once.
-struct PostableWindow {
-  // Queues a message for the window's owner thread. Returns non-zero when queued.
-  int32_t (*post)(PostableWindow* self, uint32_t msg, uintptr_t wparam, intptr_t lparam);
-  void (*retain)(PostableWindow* self);
-  void (*release)(PostableWindow* self);
-};
+// On systems without native window handles MessageWindow::Handle() points to the poster the
+// receiver maker's library posts through (pvrusb::PostableWindow); no other handle is needed.
+using PostableWindow = pvrusb::PostableWindow;
 
 // A window procedure: the result is the message result. For WM_DEVICECHANGE, lParam points
 // to a copy of the notification block that stays valid until the handler returns.

@@ -75,7 +75,7 @@ TEST_F(PcDirSearch, EntriesCarrySizeAttributesAndTime) {
       EXPECT_NE(e.Attr & kFaDirectory, 0u);
       EXPECT_EQ(e.Size, 0);
     }
-    const LocalDateTime t = common::UnpackFileTime(e.Time);
+    const common::LocalDateTime t = common::UnpackFileTime(e.Time);
     EXPECT_GE(t.year, 2020) << e.Name;  // written just now
   }
 }

@@ -26,4 +26,17 @@ inline constexpr uint32_t kDbtDeviceRemoveComplete = 0x8004;
 inline constexpr uint32_t kDbtDevTypDeviceInterface = 5;
 inline constexpr uint32_t kDbtDevicePathOffset = 28;
 
+// The window handle on systems without native window handles: the copier's poster. Any
+// thread may post through it; a holder keeps the handle alive with retain/release for as
+// long as it may post, and posting to a window whose owner is gone is silently dropped, like
+// posting to a destroyed window. A posted kWmDeviceChange whose lParam is not 0 points to a
+// block whose first 32-bit field is its size in bytes; post copies the block, so the caller
+// may free it at once.
+struct PostableWindow {
+  // Queues a message for the window's owner thread. Returns non-zero when queued.
+  int32_t (*post)(PostableWindow* self, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void (*retain)(PostableWindow* self);
+  void (*release)(PostableWindow* self);
+};
+
 }  // namespace pvrusb

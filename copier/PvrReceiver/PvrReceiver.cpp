@@ -15,12 +15,12 @@ namespace pvr {
 
 int32_t MakeDeviceError(int32_t reason) { return reason == 0 ? 0 : kPvrDeviceErrorBase + reason; }
 
-int32_t DateTimeToFileDate(const platform::LocalDateTime& t) {
+int32_t DateTimeToFileDate(const common::LocalDateTime& t) {
   return static_cast<int32_t>(common::PackFileTime(t));
 }
 
-bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t) {
-  const platform::LocalDateTime r = common::UnpackFileTime(static_cast<uint32_t>(packed));
+bool FileDateToDateTime(int32_t packed, common::LocalDateTime& t) {
+  const common::LocalDateTime r = common::UnpackFileTime(static_cast<uint32_t>(packed));
   if (!common::IsValid(r)) return false;
   t = r;
   return true;

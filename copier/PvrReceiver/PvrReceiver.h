@@ -95,9 +95,9 @@ class EOutOfResources : public std::runtime_error {
 
 // Packed file date and time, the platform's (common::PackFileTime). 0 when the year lies
 // outside 1980-2107.
-int32_t DateTimeToFileDate(const platform::LocalDateTime& t);
+int32_t DateTimeToFileDate(const common::LocalDateTime& t);
 // The date-time of a packed value; false when it is no valid date-time.
-bool FileDateToDateTime(int32_t packed, platform::LocalDateTime& t);
+bool FileDateToDateTime(int32_t packed, common::LocalDateTime& t);
 
 class TPvrProtocol;
 class TPvrListing;

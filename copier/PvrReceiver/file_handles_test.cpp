@@ -319,7 +319,7 @@ TEST_F(Handles, CreateMakesAnEmptyFileAndReplacesAnExistingOne) {
 TEST_F(Handles, WritesStampTheFileWithTheTimeSetOnTheHandle) {
   const int32_t h = receiver->FileCreate("#:\\D\\new.rec");
   ASSERT_GT(h, 0);
-  platform::LocalDateTime source{};
+  common::LocalDateTime source{};
   source.year = 2023;
   source.month = 11;
   source.day = 4;

@@ -176,24 +176,73 @@ std::vector<uint8_t> TransferRequest(const pvrusbex::TPvrUsbEntries& usb, uint8_
 
 }  // namespace
 
-bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TReadAhead& ahead, uint8_t* dest,
-                                int32_t wanted, int32_t& got, int32_t& code) {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
-  got = 0;
-  if (!ProtocolEntriesPresent(usb_)) {
-    code = Fail(MakeDeviceError(kReasonNothingTransferred));
-    return false;
-  }
-  const int64_t start = position;
-  const int64_t offset = start - start % 512;
-  int64_t skip = start - offset;
+namespace {
 
+// One read in progress: where its bytes go and how many are taken. A data block taken whole
+// into dest is copied into the read-ahead buffer only when no other block follows it
+// (KeepLastBlock): ahead always ends up holding the last block received.
+struct ReadInProgress {
+  TReadAhead& ahead;
+  uint8_t* dest;
+  int32_t wanted;
+  int32_t& got;
+  int64_t& position;
+  int64_t skip;  // bytes of the first blocks before the position asked for
+  const uint8_t* lastBlockInDest = nullptr;
+
+  void KeepLastBlock() {
+    if (lastBlockInDest == nullptr) return;
+    std::memcpy(ahead.Buffer.data(), lastBlockInDest, static_cast<size_t>(ahead.BufferLength));
+    lastBlockInDest = nullptr;
+  }
+
+  // A data block's bytes (those after its offset) into dest, as far as wanted, and into the
+  // read-ahead buffer.
+  void TakeBlock(const uint8_t* bytes, int32_t length, int64_t blockOffset) {
+    if (skip > 0) {
+      // A block shorter than the part to skip passes the rest of the skip on.
+      const int32_t drop = static_cast<int32_t>(std::min<int64_t>(skip, length));
+      bytes += drop;
+      length -= drop;
+      blockOffset += drop;
+      skip -= drop;
+    }
+    if (length > TReadAhead::kBufferSize) length = TReadAhead::kBufferSize;
+    const int32_t take = std::min(length, wanted - got);
+    if (bytes != dest + got) std::memcpy(dest + got, bytes, static_cast<size_t>(take));
+    ahead.BufferLength = length;
+    ahead.BufferPosition = blockOffset;
+    if (take < length) {
+      // The block's rest is kept for the next read; the reply buffer is reused at once.
+      std::memcpy(ahead.Buffer.data(), bytes, static_cast<size_t>(length));
+      lastBlockInDest = nullptr;
+    } else {
+      // The whole block went to dest: it is copied into the read-ahead buffer from there,
+      // once it is known to be the last block received.
+      lastBlockInDest = dest + got;
+    }
+    got += take;
+    position += take;
+  }
+};
+
+}  // namespace
+
+void TPvrProtocol::GiveUpTransfer() {
+  uint8_t five[4];
+  usb_.Put32bit(five, 5);
+  SendCommand(kCmdFail, five, 4);
+}
+
+// The transfer request of a read from offset on, and the file's header in reply, taken: the
+// header is the file's entry as the receiver has it now, and its size bounds the read.
+bool TPvrProtocol::OpenRead(const std::string& path, int64_t offset, TReadAhead& ahead, int32_t& code) {
   const std::vector<uint8_t> request = TransferRequest(usb_, 1, path, offset);
   if (!SendCommand(kCmdHddFileSend, request.data(), static_cast<int32_t>(request.size()))) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
-  TReply r = Reply(kReplyLimit, false);
+  const TReply r = Reply(kReplyLimit, false);
   if (!r.ok) {
     code = Fail(MakeDeviceError(r.reason));
     return false;
@@ -202,112 +251,89 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
-  uint8_t five[4];
-  usb_.Put32bit(five, 5);
   if (r.length != kEntrySize) {
-    SendCommand(kCmdFail, five, 4);
+    GiveUpTransfer();
     code = Fail(MakeDeviceError(kReasonMalformed));
     return false;
   }
-  // The header is the file's entry as the receiver has it now: its size bounds this read.
-  {
-    const uint64_t high = usb_.Get32bit(r.data + 6);
-    const uint64_t low = usb_.Get32bit(r.data + 10);
-    ahead.ReportedSize = static_cast<int64_t>(((high << 32) | low) & 0x7FFFFFFFFFFFFFFFull);
-  }
+  const uint64_t high = usb_.Get32bit(r.data + kEntrySizeOffset);
+  const uint64_t low = usb_.Get32bit(r.data + kEntrySizeOffset + 4);
+  ahead.ReportedSize = static_cast<int64_t>(((high << 32) | low) & 0x7FFFFFFFFFFFFFFFull);
   if (!SendCommand(kCmdSuccess, nullptr, 0)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
     return false;
   }
-  // A data block taken whole into dest is copied into the read-ahead buffer only when no
-  // other block follows it: ahead always ends up holding the last block received.
-  const uint8_t* lastBlockInDest = nullptr;
-  const auto keepLastBlock = [&] {
-    if (lastBlockInDest == nullptr) return;
-    std::memcpy(ahead.Buffer.data(), lastBlockInDest, static_cast<size_t>(ahead.BufferLength));
-    lastBlockInDest = nullptr;
+  return true;
+}
+
+// The next reply of a read, with a data block's offset. When a whole reply fits in dest
+// from the end of the bytes already taken, less its head, it is received in place: its head
+// lands on the last bytes taken, which are kept aside and put back at once, and its bytes
+// need no second copy.
+TReply TPvrProtocol::NextReadReply(uint8_t* dest, int32_t wanted, int32_t got, bool skipping, int64_t& blockOffset) {
+  constexpr int32_t kDataHead = 16;  // header and block offset before a data block's bytes
+  uint8_t* place = nullptr;
+  uint8_t kept[kDataHead] = {};
+  TReply r;
+  if (!skipping && got >= kDataHead && static_cast<int64_t>(wanted) - got + kDataHead >= kReplyLimit) {
+    place = dest + got - kDataHead;
+    std::memcpy(kept, place, kDataHead);
+    r = ParseReply(usb_, place, ReadReplyInto(place));
+  } else {
+    r = Reply(kReplyLimit, false);
+  }
+  blockOffset = 0;
+  if (r.ok && r.code == kCmdHddFileData && r.length > 8) {
+    const uint64_t high = usb_.Get32bit(r.data);
+    const uint64_t low = usb_.Get32bit(r.data + 4);
+    blockOffset = static_cast<int64_t>((high << 32) | low);
+  }
+  if (place != nullptr) std::memcpy(place, kept, kDataHead);
+  return r;
+}
+
+bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TReadAhead& ahead, uint8_t* dest,
+                                int32_t wanted, int32_t& got, int32_t& code) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  got = 0;
+  if (!ProtocolEntriesPresent(usb_)) {
+    code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    return false;
+  }
+  const int64_t offset = position - position % 512;
+  if (!OpenRead(path, offset, ahead, code)) return false;
+  ReadInProgress read{ahead, dest, wanted, got, position, position - offset};
+  const auto fail = [&](int32_t reason) {
+    read.KeepLastBlock();
+    code = Fail(MakeDeviceError(reason));
+    return false;
   };
-  // Header and block offset before a data block's bytes.
-  constexpr int32_t kDataHead = 16;
   for (;;) {
-    // When a whole reply fits in dest from the end of the bytes already taken, less its head,
-    // it is received in place: its head lands on the last bytes taken, which are kept aside and
-    // put back at once, and its bytes need no second copy.
-    uint8_t* place = nullptr;
-    uint8_t kept[kDataHead] = {};
-    if (skip == 0 && got >= kDataHead && static_cast<int64_t>(wanted) - got + kDataHead >= kReplyLimit) {
-      place = dest + got - kDataHead;
-      std::memcpy(kept, place, kDataHead);
-      r = ParseReply(usb_, place, ReadReplyInto(place));
-    } else {
-      r = Reply(kReplyLimit, false);
-    }
     int64_t blockOffset = 0;
-    if (r.ok && r.code == kCmdHddFileData && r.length > 8) {
-      const uint64_t high = usb_.Get32bit(r.data);
-      const uint64_t low = usb_.Get32bit(r.data + 4);
-      blockOffset = static_cast<int64_t>((high << 32) | low);
-    }
-    if (place != nullptr) std::memcpy(place, kept, kDataHead);
-    if (!r.ok) {
-      keepLastBlock();
-      code = Fail(MakeDeviceError(r.reason));
-      return false;
-    }
-    if (r.code == kCmdHddFileData) {
-      if (r.length <= 8) {
-        keepLastBlock();
-        SendCommand(kCmdFail, five, 4);
-        code = Fail(MakeDeviceError(kReasonMalformed));
-        return false;
-      }
-      const uint8_t* bytes = r.data + 8;
-      int32_t length = r.length - 8;
-      if (skip > 0) {
-        // A block shorter than the part to skip passes the rest of the skip on.
-        const int32_t drop = static_cast<int32_t>(std::min<int64_t>(skip, length));
-        bytes += drop;
-        length -= drop;
-        blockOffset += drop;
-        skip -= drop;
-      }
-      if (length > TReadAhead::kBufferSize) length = TReadAhead::kBufferSize;
-      const int32_t take = std::min(length, wanted - got);
-      if (bytes != dest + got) std::memcpy(dest + got, bytes, static_cast<size_t>(take));
-      ahead.BufferLength = length;
-      ahead.BufferPosition = blockOffset;
-      if (take < length) {
-        // The block's rest is kept for the next read; the reply buffer is reused at once.
-        std::memcpy(ahead.Buffer.data(), bytes, static_cast<size_t>(length));
-        lastBlockInDest = nullptr;
-      } else {
-        // The whole block went to dest: it is copied into the read-ahead buffer from there,
-        // once it is known to be the last block received (see keepLastBlock).
-        lastBlockInDest = dest + got;
-      }
-      got += take;
-      position += take;
-      if (got >= wanted) {
-        keepLastBlock();
-        if (SendCommand(kCmdCancel, nullptr, 0)) ReadReply(kReplyLimit, false);
-        code = 0;
-        return true;
-      }
-      if (!SendCommand(kCmdSuccess, nullptr, 0)) {
-        keepLastBlock();
-        code = Fail(MakeDeviceError(kReasonNothingTransferred));
-        return false;
-      }
-    } else if (r.code == kCmdHddFileEnd) {
-      keepLastBlock();
+    const TReply r = NextReadReply(dest, wanted, got, read.skip > 0, blockOffset);
+    if (!r.ok) return fail(r.reason);
+    if (r.code == kCmdHddFileEnd) {
+      read.KeepLastBlock();
       SendCommand(kCmdSuccess, nullptr, 0);
       code = 0;
       return true;
-    } else {
-      keepLastBlock();
-      code = Fail(MakeDeviceError(kReasonNothingTransferred));
+    }
+    if (r.code != kCmdHddFileData) return fail(kReasonNothingTransferred);
+    if (r.length <= 8) {
+      read.KeepLastBlock();
+      GiveUpTransfer();
+      code = Fail(MakeDeviceError(kReasonMalformed));
       return false;
     }
+    read.TakeBlock(r.data + 8, r.length - 8, blockOffset);
+    if (got >= wanted) {
+      // Enough: the rest of the transfer is cancelled.
+      read.KeepLastBlock();
+      if (SendCommand(kCmdCancel, nullptr, 0)) ReadReply(kReplyLimit, false);
+      code = 0;
+      return true;
+    }
+    if (!SendCommand(kCmdSuccess, nullptr, 0)) return fail(kReasonNothingTransferred);
   }
 }
 
@@ -337,18 +363,18 @@ bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& in
   }
   if (!expect(kReasonNothingTransferred, true)) return false;
 
-  // The header entry: date and time, type 2 (file), size, name, attribute.
+  // The header entry: date and time, a file's type, size, name, attribute.
   TEntryBytes header{};
-  platform::LocalDateTime stamp;
+  common::LocalDateTime stamp;
   if (!FileDateToDateTime(info.Time, stamp)) stamp = clock_.Now();
-  usb_.Put16bit(&header[0], static_cast<uint16_t>(usb_.MakeMjd(stamp.year, stamp.month, stamp.day) & 0xFFFF));
-  header[2] = static_cast<uint8_t>(stamp.hour);
-  header[3] = static_cast<uint8_t>(stamp.minute);
-  header[4] = static_cast<uint8_t>(stamp.second);
-  header[5] = 2;
-  usb_.Put32bit(&header[6], static_cast<uint32_t>(static_cast<uint64_t>(info.Size) >> 32));
-  usb_.Put32bit(&header[10], static_cast<uint32_t>(static_cast<uint64_t>(info.Size) & 0xFFFFFFFFu));
-  const size_t nameLength = std::min<size_t>(info.Name.size(), kEntryAttrOffset - kEntryNameOffset - 1);
+  usb_.Put16bit(&header[kEntryMjdOffset], static_cast<uint16_t>(usb_.MakeMjd(stamp.year, stamp.month, stamp.day) & 0xFFFF));
+  header[kEntryHourOffset] = static_cast<uint8_t>(stamp.hour);
+  header[kEntryMinuteOffset] = static_cast<uint8_t>(stamp.minute);
+  header[kEntrySecondOffset] = static_cast<uint8_t>(stamp.second);
+  header[kEntryTypeOffset] = kEntryTypeFile;
+  usb_.Put32bit(&header[kEntrySizeOffset], static_cast<uint32_t>(static_cast<uint64_t>(info.Size) >> 32));
+  usb_.Put32bit(&header[kEntrySizeOffset + 4], static_cast<uint32_t>(static_cast<uint64_t>(info.Size) & 0xFFFFFFFFu));
+  const size_t nameLength = std::min<size_t>(info.Name.size(), kEntryNameEnd - kEntryNameOffset);
   std::memcpy(&header[kEntryNameOffset], info.Name.data(), nameLength);
   // The attribute bits go where a listing carries them: the word's top 8 bits.
   usb_.Put32bit(&header[kEntryAttrOffset], static_cast<uint32_t>(info.Attr & 0xFF) << kEntryAttrShift);

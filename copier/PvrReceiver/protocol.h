@@ -32,9 +32,18 @@ using pvrusb::kCmdTurbo;
 
 using pvrusb::kEntryAttrOffset;
 using pvrusb::kEntryAttrShift;
+using pvrusb::kEntryHourOffset;
+using pvrusb::kEntryMinuteOffset;
+using pvrusb::kEntryMjdOffset;
+using pvrusb::kEntryNameEnd;
 using pvrusb::kEntryNameMax;
 using pvrusb::kEntryNameOffset;
+using pvrusb::kEntrySecondOffset;
 using pvrusb::kEntrySize;
+using pvrusb::kEntrySizeOffset;
+using pvrusb::kEntryTypeDirectory;
+using pvrusb::kEntryTypeFile;
+using pvrusb::kEntryTypeOffset;
 using pvrusb::kReceiveBufferSize;
 using pvrusb::kReplyLimit;
 using pvrusb::kShortReplyLimit;
@@ -120,6 +129,11 @@ class TPvrProtocol {
   // One reply of at most kReplyLimit bytes into place instead.
   int32_t ReadReplyInto(uint8_t* place);
   TReply Reply(int32_t limit, bool clear);
+  // The steps of a read (ReadExchange).
+  bool OpenRead(const std::string& path, int64_t offset, TReadAhead& ahead, int32_t& code);
+  TReply NextReadReply(uint8_t* dest, int32_t wanted, int32_t got, bool skipping, int64_t& blockOffset);
+  // Tells the receiver the PC gives the transfer up.
+  void GiveUpTransfer();
 
   const pvrusbex::TPvrUsbEntries& usb_;
   const platform::Clock& clock_;

@@ -7,7 +7,7 @@
 #include "copier/PvrReceiver/file_handles.h"
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/PvrReceiver/search.h"
-#include "copier/PvrReceiver/testing/emulated_usb.h"
+#include "copier/PvrReceiver/device_fixture.h"
 #include "platform/fakes/clock.h"
 
 namespace pvr::testing {
@@ -32,7 +32,7 @@ class ParseReplyTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseReplyTable, ChecksLengthAndCheckValue) {
   const ParseCase& c = GetParam();
-  EmulatedUsb device;
+  EmulatedDevice device;
   const std::vector<uint8_t> data = {9, 8, 7};
   std::vector<uint8_t> packet = pvrusb::MakePacket(0x1003, data.data(), data.size());
   if (c.lengthField >= 0) pvrusb::Store16(&packet[0], static_cast<uint16_t>(c.lengthField));
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"extra bytes after the packet", -1, -1, false, true, 0}));
 
 TEST(ParseReply, NoBufferIsNothingReceived) {
-  EmulatedUsb device;
+  EmulatedDevice device;
   EXPECT_EQ(ParseReply(device.usb, nullptr, 20).reason, 4);
 }
 
@@ -76,7 +76,7 @@ class Exchanges : public ::testing::Test {
   // The receiver is there: the component marks it so once it is identified.
   void Connect() { protocol.SetConnected(true); }
 
-  EmulatedUsb device;
+  EmulatedDevice device;
   platform::FakeClock clock{kTestNow};
   TPvrProtocol protocol{device.usb, clock};
   TPvrDirectory directory{protocol, clock};

@@ -1,4 +1,4 @@
-// A receiver component over the emulated receiver (see testing/emulated_usb.h) and the real
+// A receiver component over the emulated receiver (see device_fixture.h) and the real
 // message loop with manual ticks.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/testing/emulated_usb.h"
+#include "copier/PvrReceiver/device_fixture.h"
 #include "platform/fakes/clock.h"
 #include "platform/message_window.h"
 #include "pvrusb/window.h"
@@ -56,7 +56,7 @@ class ReceiverTest : public ::testing::Test {
     return block;
   }
 
-  EmulatedUsb device;
+  EmulatedDevice device;
   platform::FakeTicks ticks{kTestTicks};
   platform::FakeClock clock{kTestNow};
   std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);

@@ -83,7 +83,7 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
     const std::string name = EntryName(e);
     int32_t attr = static_cast<int32_t>(usb.Get32bit(&e[kEntryAttrOffset]) >> kEntryAttrShift);
     const std::string* mask = &mask_;
-    if (e[5] == 1) {
+    if (e[kEntryTypeOffset] == kEntryTypeDirectory) {
       attr |= faDirectory;
       mask = &dirMask_;
     }
@@ -99,7 +99,7 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
     }
     if (!matched || (attr & excludeAttr_) != 0) continue;
 
-    platform::LocalDateTime when;
+    common::LocalDateTime when;
     int32_t weekday = 0;
     int64_t size = 0;
     if (name == "..") {
@@ -107,17 +107,17 @@ int32_t TPvrListing::Next(const pvrusbex::TPvrUsbEntries& usb, const platform::C
     } else {
       uint16_t year = 0;
       uint8_t month = 0, day = 0, wd = 0;
-      usb.ExtractMjd(usb.Get16bit(&e[0]), &year, &month, &day, &wd);
+      usb.ExtractMjd(usb.Get16bit(&e[kEntryMjdOffset]), &year, &month, &day, &wd);
       when.year = year;
       when.month = month;
       when.day = day;
-      when.hour = e[2];
-      when.minute = e[3];
-      when.second = e[4];
+      when.hour = e[kEntryHourOffset];
+      when.minute = e[kEntryMinuteOffset];
+      when.second = e[kEntrySecondOffset];
       if (!common::IsValid(when)) throw EConvertError("Invalid date of the receiver entry " + name);
       weekday = wd;
-      const uint64_t high = usb.Get32bit(&e[6]);
-      const uint64_t low = usb.Get32bit(&e[10]);
+      const uint64_t high = usb.Get32bit(&e[kEntrySizeOffset]);
+      const uint64_t low = usb.Get32bit(&e[kEntrySizeOffset + 4]);
       size = static_cast<int64_t>((high << 32) | low);
     }
     Rec.Time = DateTimeToFileDate(when);

@@ -21,8 +21,8 @@
 
 namespace copier {
 
-inline platform::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  platform::LocalDateTime t;
+inline common::LocalDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  common::LocalDateTime t;
   t.year = y; t.month = m; t.day = d; t.hour = hh; t.minute = mm; t.second = ss;
   return t;
 }
@@ -83,7 +83,7 @@ class CopyDriverFixture : public ::testing::Test {
   const platform::StopSignal* stop = nullptr;  // the run's stop requests; none when null
   platform::Console* output = nullptr;         // standard output in place of console when set
   platform::FakeTicks ticks{1000};
-  platform::FakeClock clock{platform::LocalDateTime{}};
+  platform::FakeClock clock{common::LocalDateTime{}};
   FakeDisk disk;
   FakeReceiverPort::Config config;
   std::vector<std::string> trace;  // the driver's line per copied file

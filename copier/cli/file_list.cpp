@@ -159,7 +159,7 @@ bool CopyDriver::SameFile(const std::string& source, const std::string& dest) co
 
 // A packed stamp that is no calendar date counts as older than any day.
 bool StampedOnOrAfter(uint32_t packed, int64_t first_day) {
-  const platform::LocalDateTime t = common::UnpackFileTime(packed);
+  const common::LocalDateTime t = common::UnpackFileTime(packed);
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
   return common::DayNumber(t) >= first_day;
 }

@@ -78,7 +78,7 @@ int32_t SearchPc(platform::PcFileSystem& files, const std::string& path, std::ve
 }  // namespace
 
 std::string FormatListingLine(uint32_t packed_time, bool directory, int64_t size, const std::string& name) {
-  const platform::LocalDateTime t = common::UnpackFileTime(packed_time);
+  const common::LocalDateTime t = common::UnpackFileTime(packed_time);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d  %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
                 t.second);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "pvrusb/pvrusb.h"
+#include "pvrusb/entry_table.h"
 
 namespace platform {
 class DynamicLibrary;
@@ -19,19 +19,15 @@ inline constexpr const char* kPvrUsbBaseName = "pvrusb";
 
 // The entry points, one pointer per name of the list, in resolution order. A name the
 // library lacks stays null.
-struct TPvrUsbEntries {
-#define PVRUSBEX_ENTRY_SLOT(ret, name, params) Pvr##name##Fn name = nullptr;
-  PVRUSB_ENTRY_POINTS(PVRUSBEX_ENTRY_SLOT)
-#undef PVRUSBEX_ENTRY_SLOT
-};
+using TPvrUsbEntries = pvrusb::EntryTable;
 
 inline constexpr int kPvrUsbEntryCount = PVRUSB_ENTRY_POINT_COUNT;
 
 // The names in resolution order.
 extern const char* const kPvrUsbEntryNames[kPvrUsbEntryCount];
 
-// The loaded library with its entry points. A test may fill the entries itself (the receiver
-// component's tests point them at an emulated receiver in their own process).
+// The loaded library with its entry points. A test may bring a table of its own (the receiver
+// component's tests use the emulated receiver in their own process).
 class TPvrUsb : public TPvrUsbEntries {
  public:
   TPvrUsb();
@@ -49,10 +45,14 @@ class TPvrUsb : public TPvrUsbEntries {
   // Releases the library and clears every entry point.
   void Unload();
 
-  // True while a library is loaded, or after MarkLoaded for a table a test filled.
+  // True while a library is loaded, or after Use.
   bool PvrUsbLoaded() const { return loaded_; }
-  // For tests that fill the entries themselves.
-  void MarkLoaded(bool loaded) { loaded_ = loaded; }
+  // For tests: these entries instead of a loaded library's, marked loaded.
+  void Use(const TPvrUsbEntries& entries) {
+    Unload();
+    static_cast<TPvrUsbEntries&>(*this) = entries;
+    loaded_ = true;
+  }
 
  private:
   std::unique_ptr<platform::DynamicLibrary> library_;

@@ -10,18 +10,18 @@
 
 namespace platform {
 
-inline LocalDateTime Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return LocalDateTime{year, month, day, hour, minute, second, 0};
+inline common::LocalDateTime Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return common::LocalDateTime{year, month, day, hour, minute, second, 0};
 }
 
 class FakeClock : public Clock {
  public:
   // hoursPerReading > 0: every reading returns the time, then moves it on that many hours.
-  explicit FakeClock(LocalDateTime now, int hoursPerReading = 0) : now_(now), hoursPerReading_(hoursPerReading) {}
+  explicit FakeClock(common::LocalDateTime now, int hoursPerReading = 0) : now_(now), hoursPerReading_(hoursPerReading) {}
   FakeClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
       : now_{year, month, day, hour, minute, second, 0} {}
-  LocalDateTime Now() const override {
-    const LocalDateTime reading = now_;
+  common::LocalDateTime Now() const override {
+    const common::LocalDateTime reading = now_;
     for (int h = 0; h < hoursPerReading_; ++h) {
       if (++now_.hour == 24) {
         now_.hour = 0;
@@ -30,10 +30,10 @@ class FakeClock : public Clock {
     }
     return reading;
   }
-  void Set(LocalDateTime now) { now_ = now; }
+  void Set(common::LocalDateTime now) { now_ = now; }
 
  private:
-  mutable LocalDateTime now_;
+  mutable common::LocalDateTime now_;
   int hoursPerReading_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "copier/PvrReceiver/PvrFileStream.h"
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/PvrReceiver/protocol.h"
+#include "emulator/disk.h"
 #include "platform/fakes/clock.h"
 #include "platform/message_window.h"
 #include "platform/pc_dir.h"
@@ -31,7 +32,7 @@ using ::testing::ElementsAre;
 
 const char* const kLibrary = PVRSIM_LIBRARY_DIR "/libpvrusb.so";
 // The component's local time and tick count start here.
-constexpr platform::LocalDateTime kTestNow{2024, 5, 17, 20, 30, 10, 0};
+constexpr common::LocalDateTime kTestNow{2024, 5, 17, 20, 30, 10, 0};
 constexpr uint32_t kTestTicks = 5000;
 
 std::string Pattern(size_t n, unsigned seed) {
@@ -57,16 +58,9 @@ tm LocalMtime(const fs::path& p) {
   return platform::testing::LocalTime(t);
 }
 
+// The file time the emulated receiver lists as this local date and time.
 void SetLocalMtime(const fs::path& p, int y, int mo, int d, int h, int mi, int s) {
-  tm local{};
-  local.tm_year = y - 1900;
-  local.tm_mon = mo - 1;
-  local.tm_mday = d;
-  local.tm_hour = h;
-  local.tm_min = mi;
-  local.tm_sec = s;
-  local.tm_isdst = -1;
-  fs::last_write_time(p, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(mktime(&local))));
+  fs::last_write_time(p, emulator::FileTimeOfLocal(common::LocalDateTime{y, mo, d, h, mi, s, 0}).value());
 }
 
 class Emulated : public ::testing::Test {
@@ -705,7 +699,7 @@ TEST_F(Emulated, LittleEndianPacketsCarryTheSameFiles) {
   TPvrFileInfo info;
   ASSERT_TRUE(receiver->GetFileInfo("#:\\DataFiles\\in.rec", info));
   EXPECT_EQ(info.Size, 300001);
-  platform::LocalDateTime when;
+  common::LocalDateTime when;
   ASSERT_TRUE(FileDateToDateTime(info.Time, when));
   EXPECT_EQ(when.year, 2024);
   EXPECT_EQ(when.hour, 21);

@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "copier/PvrReceiver/PvrReceiver.h"
-#include "copier/PvrReceiver/testing/emulated_usb.h"
+#include "copier/PvrReceiver/device_fixture.h"
 #include "platform/fakes/clock.h"
 #include "platform/message_window.h"
 
 namespace {
 
-using pvr::testing::EmulatedUsb;
+using pvr::testing::EmulatedDevice;
 
 constexpr uint32_t kCodes[] = {0x0001, 0x0002, 0x1003, 0x1004, 0x1009, 0x100A, 0x100B, 0x0003};
 
 // Cuts the input into replies: a control byte (command code choice, damage), a 16-bit
 // length and that many data bytes.
-void Script(EmulatedUsb& device, const uint8_t* data, size_t size) {
+void Script(EmulatedDevice& device, const uint8_t* data, size_t size) {
   size_t at = 0;
   while (at + 3 <= size) {
     const uint8_t control = data[at];
@@ -39,7 +39,7 @@ void Script(EmulatedUsb& device, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One emulated receiver for every input (its disk is made once); each input starts with
   // the same file, no script left over and empty records.
-  static EmulatedUsb device;
+  static EmulatedDevice device;
   device.ClearScript();
   device.ClearRecords();
   device.AddFile("\\D\\f.rec", std::string(3000, 'x'));
