@@ -79,12 +79,23 @@ class DayGrab {
       nextPagePending_ = false;
       s_.DagOffset = dag_ - 1;
       const bool repeat = PageLoop(k, emptyCount);
+      if (!repeat) ReportDroppedCharacters(k);
       try {
         ctx_.tray.SetTip(ChannelTip(k));
       } catch (const std::exception&) {
       }
       if (!repeat) ++k;
     }
+  }
+
+  // One line per channel and day whose texts held characters XML cannot hold: they were
+  // dropped, the programmes kept.
+  void ReportDroppedCharacters(int64_t k) {
+    const int dropped = droppedCharacters_;
+    droppedCharacters_ = 0;
+    if (dropped == 0 || !set_.LogFailConnect) return;
+    Log("Ongeldige tekens verwijderd, Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" +
+        " Dag = " + std::to_string(dag_) + ", " + std::to_string(dropped) + " teken(s) die XML niet toestaat");
   }
 
   // Channels whose listing lacks the day: one line for the day when that is every channel
@@ -208,7 +219,7 @@ class DayGrab {
           }
           continue;
         }
-        XmltvProgramme(s_, slot, out_);
+        droppedCharacters_ += XmltvProgramme(s_, slot, out_);
       }
       client_.reset();
     }
@@ -353,6 +364,7 @@ class DayGrab {
   std::string previousPage_;  // the last listing page read in this pass
   std::vector<int64_t> withoutTheDay_;  // channels whose listing lacks the day, in order
   DutchZones zones_;          // the stamps' offsets of the channel-day, in listing order
+  int droppedCharacters_ = 0;  // characters XML cannot hold, dropped from the channel's texts
   int32_t lineCount_ = 0;
 };
 

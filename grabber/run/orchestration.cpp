@@ -204,8 +204,9 @@ class Run {
   const XmlCheck& Check() const { return ctx_.xmlCheck != nullptr ? *ctx_.xmlCheck : *systemCheck_; }
 
   // The day file of this day when it may go into the total document: whole, made for this
-  // run's channel list and declaration, well-formed XML and with at least perDayMinimum
-  // programmes. A file that fails is named in the log with the reason.
+  // run's channel list, every programme on one of its channels, well-formed XML and with at
+  // least perDayMinimum programmes; brought to this run's form (ReviewDayFile) and saved so.
+  // A file that fails is named in the log with the reason.
   bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, int perDayMinimum, LineList& dag) {
     std::vector<std::string> names;
     if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
@@ -227,12 +228,14 @@ class Run {
     }
     if (!loaded) return false;
     std::string why;
-    switch (CompareDayHead(s_, dag)) {
-      case DayHeadMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
-      case DayHeadMatch::kOtherDeclaration: why = "de XML-declaratie niet overeenkomt met de instellingen"; break;
-      case DayHeadMatch::kSame: {
+    DayFileReview review = ReviewDayFile(s_, dag);
+    switch (review.match) {
+      case DayFileMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
+      case DayFileMatch::kForeignChannel: why = "een programma een zender noemt die het bestand niet heeft"; break;
+      case DayFileMatch::kSame:
+      case DayFileMatch::kRewritten: {
         std::string text, cause;
-        for (const std::string& line : dag) text += line + "\r\n";
+        for (const std::string& line : review.day) text += line + "\r\n";
         if (!Check().WellFormed(text, cause)) why = "het geen correcte XML is: " + cause;
         break;
       }
@@ -241,6 +244,13 @@ class Run {
       dag.clear();
       if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat " + why);
       return false;
+    }
+    dag.swap(review.day);
+    if (review.match == DayFileMatch::kRewritten) {
+      // Only what the file itself gives changed (the encoding, the head line, the offsets of
+      // its local times): the day keeps its programmes, also a day the site no longer lists.
+      if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt herschreven volgens de instellingen");
+      if (set_.SaveDayFiles) SaveDayFile(dag, dayFile);
     }
     const int count = CountProgrammeLines(dag);
     if (count < perDayMinimum) {
