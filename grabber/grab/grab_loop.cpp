@@ -286,8 +286,8 @@ class DayGrab {
 
       if (Contains(line, "next_page=")) {
         std::string before, rest, number, after;
-        SplitString(s_, line, "next_page=", before, rest);
-        SplitString(s_, rest, "\">", number, after);
+        SplitString(s_.KeepDoubleSlash, line, "next_page=", before, rest);
+        SplitString(s_.KeepDoubleSlash, rest, "\">", number, after);
         const auto wanted = ParseInteger(number);
         if (wanted) {
           if (*wanted > page_) {
@@ -312,11 +312,12 @@ class DayGrab {
         if (Contains(line, "<tr class=\"progTip\"")) ++i;
         ++i;
         std::string before, rest, timeText, after;
-        SplitString(s_, Line(i), ">", before, rest);
-        SplitString(s_, rest, "<", timeText, after);
+        SplitString(s_.KeepDoubleSlash, Line(i), ">", before, rest);
+        SplitString(s_.KeepDoubleSlash, rest, "<", timeText, after);
         {
           std::string start, stop;
-          MaakDatumStringVan(s_, s_.Vandaag, ctx_.log, timeText, start, stop);
+          const RowDay row{s_.Vandaag, s_.DagOffset, set_.UseIntelligentTimeAnalyses, set_.LogFailConnect};
+          MaakDatumStringVan(row, s_.EveningSeen, s_.KeepDoubleSlash, ctx_.log, timeText, start, stop);
           if (set_.TimezoneAuto) zones_.OfRow(start, stop, s_.Programma_data[n].BeginZone, s_.Programma_data[n].EindZone);
           s_.Programma_data[n].BeginTijd = start;
           s_.Programma_data[n].EindTijd = stop;
@@ -324,11 +325,11 @@ class DayGrab {
 
         ++i;
         std::string link, title, linkRest, titleRest;
-        SplitString(s_, Line(i), "<a href=\"/", before, rest);
-        SplitString(s_, rest, "\">", link, linkRest);
-        SplitString(s_, linkRest, "<", title, titleRest);
-        VerwijderTekens(s_, title);
-        VerwijderAlleSpecialeTekens(s_, title);
+        SplitString(s_.KeepDoubleSlash, Line(i), "<a href=\"/", before, rest);
+        SplitString(s_.KeepDoubleSlash, rest, "\">", link, linkRest);
+        SplitString(s_.KeepDoubleSlash, linkRest, "<", title, titleRest);
+        VerwijderTekens(set_.UseStrictCharacters, s_.KeepDoubleSlash, title);
+        VerwijderAlleSpecialeTekens(set_.UseStrictCharacters, set_.Alternative, title);
         s_.Programma_data[n].Titel = title;
 
         if (!link.empty() && !set_.FastMode && set_.DetailsWanted) ReadDetailPage(k, n, link, title);

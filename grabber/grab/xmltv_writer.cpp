@@ -39,7 +39,7 @@ void AppendRatings(KavrelState& state, const std::string& numbers, LineList& lin
   std::string rest = numbers;
   for (int blocks = 0; blocks < kMaxRatingBlocks && !rest.empty(); ++blocks) {
     std::string number;
-    SplitString(state, rest, ",", number, rest);
+    SplitString(state.KeepDoubleSlash, rest, ",", number, rest);
     int64_t slot = 0;
     try {
       slot = std::stoll(number);

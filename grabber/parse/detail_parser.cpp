@@ -13,8 +13,8 @@ const char kDescriptionStart[] = "\" alt=\"";
 const char kTagEnd[] = "\" />";
 
 void Clean(KavrelState& state, std::string& text) {
-  VerwijderTekens(state, text);
-  VerwijderAlleSpecialeTekens(state, text);
+  VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
+  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
 }
 
 // Moves the cursor one line on and returns that line; past the page's last line there is
@@ -35,8 +35,8 @@ bool AtPageEnd(const KavrelState& state) { return state.DetailRegelNr >= state.A
 std::string CellValue(KavrelState& state, const std::string& line) {
   std::string ignored;
   std::string value;
-  if (Contains(line, "<td><div>")) SplitString(state, line, "<td><div>", ignored, value);
-  if (Contains(value, "</")) SplitString(state, value, "</", value, ignored);
+  if (Contains(line, "<td><div>")) SplitString(state.KeepDoubleSlash, line, "<td><div>", ignored, value);
+  if (Contains(value, "</")) SplitString(state.KeepDoubleSlash, value, "</", value, ignored);
   Clean(state, value);
   return value;
 }
@@ -152,10 +152,10 @@ void LeesKijkWijzerData_NewStyle(KavrelState& state, const std::string& line,
 
   std::string ignored;
   std::string tail;
-  SplitString(state, line, kPictureStart, ignored, tail);  // no picture: tail stays empty
+  SplitString(state.KeepDoubleSlash, line, kPictureStart, ignored, tail);  // no picture: tail stays empty
   std::string url;
   std::string rest;
-  SplitString(state, tail, kDescriptionStart, url, rest);
+  SplitString(state.KeepDoubleSlash, tail, kDescriptionStart, url, rest);
 
   const std::string& path = state.Instellingen.KijkwijzerPath;
   std::string icon;
@@ -168,9 +168,9 @@ void LeesKijkWijzerData_NewStyle(KavrelState& state, const std::string& line,
   }
 
   std::string rating;
-  SplitString(state, rest, kTagEnd, rating, ignored);
-  VerwijderAlleSpecialeTekens(state, rating);
-  VerwijderTekens(state, rating);
+  SplitString(state.KeepDoubleSlash, rest, kTagEnd, rating, ignored);
+  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, rating);
+  VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, rating);
   for (const char* unwanted : {"/", "\\", ":", ".", "\"", " ", "(", ")"}) {
     rating = ReplaceAll(rating, unwanted, "");
   }

@@ -53,7 +53,7 @@ std::string ReplaceAll(const std::string& text, const std::string& pattern,
   return result;
 }
 
-void SplitString(KavrelState& state, const std::string& text, const std::string& separator,
+void SplitString(bool& keepDoubleSlash, const std::string& text, const std::string& separator,
                  std::string& before, std::string& after) {
   if (!Contains(text, separator)) {
     before = text;
@@ -67,14 +67,14 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
   if (at == std::string::npos) at = FindUpper(source, common::Windows1252Upper(separator), 0);
   std::string first = source.substr(0, at);
   std::string second = source.substr(at + separator.size());
-  if (!state.KeepDoubleSlash) {
+  if (!keepDoubleSlash) {
     const size_t comment = second.find("//");
     if (comment != std::string::npos) {
       second.erase(comment);
       DelSpacesRightSide(second);
     }
   }
-  state.KeepDoubleSlash = false;
+  keepDoubleSlash = false;
   before = std::move(first);
   after = std::move(second);
 }

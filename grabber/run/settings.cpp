@@ -196,7 +196,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
   std::string proxy = ini.ReadString(kSetup, "Proxy", "0.0.0.0:0");
   if (Contains(proxy, "[NONE]")) proxy = "0.0.0.0:0";
   std::string host, port;
-  SplitString(state, proxy, ":", host, port);
+  SplitString(state.KeepDoubleSlash, proxy, ":", host, port);
   const auto portNumber = ParseInteger(port);
   if (!portNumber) {
     throw SettingsError("'" + port + "' is not a valid integer value (Proxy setting)");
@@ -240,7 +240,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
     ++count;
     StationLijstTp& slot = state.StationLijst[count];
     std::string naam, id;
-    SplitString(state, name + "=" + value, "=", naam, id);
+    SplitString(state.KeepDoubleSlash, name + "=" + value, "=", naam, id);
     slot.StationNaam = naam;
     slot.StationID = id;
     slot.EerstePagina.clear();
