@@ -346,7 +346,9 @@ class DayGrab {
     s_.DetailRegelNr = 0;
     while (s_.DetailRegelNr < s_.AantalDetailRegels && fetchOk_) {
       s_.DetailRegelNr = s_.DetailRegelNr + 1;
-      ProgrammaDetailsBinnenHalen_NewStyle(s_, n);
+      ProgrammaDetailsBinnenHalen_NewStyle(set_, DetailCursor{s_.DetailRegels, s_.AantalDetailRegels, s_.DetailRegelNr},
+                                           RatingList{s_.KijkwijzerLijst, s_.AantalKijkwijzer}, s_.Programma_data[n],
+                                           s_.KeepDoubleSlash);
     }
     fetchOk_ = true;
   }

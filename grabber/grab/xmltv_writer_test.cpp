@@ -437,7 +437,10 @@ TEST_F(XmltvWriterTest, DetailPageThroughSplitParserAndWriter) {
   state.DetailRegelNr = 0;
   while (state.DetailRegelNr < state.AantalDetailRegels) {
     ++state.DetailRegelNr;
-    ProgrammaDetailsBinnenHalen_NewStyle(state, 4);
+    ProgrammaDetailsBinnenHalen_NewStyle(state.Instellingen,
+                                         DetailCursor{state.DetailRegels, state.AantalDetailRegels, state.DetailRegelNr},
+                                         RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer}, state.Programma_data[4],
+                                         state.KeepDoubleSlash);
   }
   const LineList want = {
       "<programme start=\"20080314203000 +0100\" stop=\"20080314221500 +0100\" channel=\"2\">",
