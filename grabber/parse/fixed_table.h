@@ -2,10 +2,11 @@
 // parsers and the grabber's record of a run share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "common/calendar.h"
 
@@ -18,22 +19,29 @@ class RangeError : public std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
-// A table of fixed size with the index range First..Last; every access is checked.
+// A table of fixed size with the index range First..Last; every access is checked. Slots
+// take memory only once written: a slot never written reads as its empty value, so the
+// 20,001 programme slots cost what a page's rows use. Growing never moves a slot, so a
+// reference to one stays valid.
 template <typename T, int64_t First, int64_t Last>
 class FixedTable {
  public:
   static constexpr int64_t kFirst = First;
   static constexpr int64_t kLast = Last;
 
-  FixedTable() : slots_(static_cast<size_t>(Last - First + 1)) {}
-
-  T& operator[](int64_t index) { return slots_[Offset(index)]; }
-  const T& operator[](int64_t index) const { return slots_[Offset(index)]; }
+  T& operator[](int64_t index) {
+    const size_t at = Offset(index);
+    if (at >= slots_.size()) slots_.resize(at + 1);
+    return slots_[at];
+  }
+  const T& operator[](int64_t index) const {
+    const size_t at = Offset(index);
+    if (at >= slots_.size()) return Empty();
+    return slots_[at];
+  }
 
   // Every slot back to its empty value.
-  void Clear() {
-    for (T& slot : slots_) slot = T{};
-  }
+  void Clear() { slots_.clear(); }
 
  private:
   static size_t Offset(int64_t index) {
@@ -43,8 +51,12 @@ class FixedTable {
     }
     return static_cast<size_t>(index - First);
   }
+  static const T& Empty() {
+    static const T empty{};
+    return empty;
+  }
 
-  std::vector<T> slots_;
+  std::deque<T> slots_;
 };
 
 // The lines of one page, slots 1..1000.
