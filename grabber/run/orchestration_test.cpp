@@ -665,7 +665,9 @@ TEST_F(OrchestrationTest, ADayFileMadeForAnotherChannelListIsFetchedAnewAndRepla
   }
 }
 
-TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedIsFetchedAnew) {
+// A day file that is no good XML, or whose head is right but whose programmes name a channel
+// it does not declare (the guide would point at nothing), is fetched anew and the log says why.
+TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedOrNamesAForeignChannelIsFetchedAnew) {
   // The marker check stands for the parser, which the tests of the check itself cover.
   const struct : XmlCheck {
     bool WellFormed(std::string_view document, std::string& why) const override {
@@ -675,13 +677,28 @@ TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedIsFetchedAnew) {
     }
   } ampersandCheck;
   xmlCheck = &ampersandCheck;
-  dir.Write(DayName(0), Text(DayDocument(Date(0), 1, 2, "Tom & Jerry ")));
-  const LineList fresh = DayDocument(Date(0), 1, 3, "new");
-  grabber.days[0] = fresh;
-  Run();
-  EXPECT_EQ(grabber.calls.front(), 0);
-  EXPECT_EQ(dir.Read(DayName(0)), Text(fresh));
-  EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat het geen correcte XML is: line 9: marked"));
+  LineList foreign = DayDocument(Date(0), 1, 2, "old");
+  foreign[4] = ReplaceAll(foreign[4], "channel=\"1\"", "channel=\"9\"");
+  const struct {
+    LineList file;
+    std::string why;
+  } cases[] = {
+      {DayDocument(Date(0), 1, 2, "Tom & Jerry "), "het geen correcte XML is: line 9: marked"},
+      {foreign, "een programma een zender noemt die het bestand niet heeft"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    files.files.clear();
+    log.messages.clear();
+    grabber.calls.clear();
+    dir.Write(DayName(0), Text(c.file));
+    const LineList fresh = DayDocument(Date(0), 1, 3, "new");
+    grabber.days[0] = fresh;
+    Run();
+    EXPECT_EQ(grabber.calls.front(), 0);
+    EXPECT_EQ(dir.Read(DayName(0)), Text(fresh));
+    EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat " + c.why));
+  }
 }
 
 // What the file itself gives (its encoding, its head line, the offsets of its local times) is
@@ -754,20 +771,6 @@ TEST_F(OrchestrationTest, ADayFileInAnotherFormIsRewrittenNotFetched) {
     EXPECT_FALSE(LogHas("Bestand Kavrel_20080314 wordt herschreven volgens de instellingen"));
     EXPECT_EQ(dir.Read(DayName(0)), Text(c.want));
   }
-}
-
-// A day file whose head is right but whose programmes name a channel it does not declare
-// would point the guide at nothing: it is fetched anew, and the log says why.
-TEST_F(OrchestrationTest, ADayFileWithAProgrammeOnAForeignChannelIsFetchedAnew) {
-  LineList file = DayDocument(Date(0), 1, 2, "old");
-  file[4] = ReplaceAll(file[4], "channel=\"1\"", "channel=\"9\"");
-  dir.Write(DayName(0), Text(file));
-  const LineList fresh = DayDocument(Date(0), 1, 3, "new");
-  grabber.days[0] = fresh;
-  Run();
-  EXPECT_EQ(grabber.calls.front(), 0);
-  EXPECT_EQ(dir.Read(DayName(0)), Text(fresh));
-  EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat een programma een zender noemt die het bestand niet heeft"));
 }
 
 }  // namespace
