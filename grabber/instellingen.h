@@ -41,6 +41,9 @@ struct Instellingen {
   int VerhoudingGetalConnects = 2;            // read and without effect
   int MinimumProgsPerChannelPerDay = 12;
   // The guide's root address and the read time-out (section SETUP).
+  // GuideEncoding: the day files and the total file in UTF-8 (default), or in Windows-1252
+  // for readers that need it.
+  bool Windows1252Files = false;
   std::string BaseURL;                        // empty: the built-in guide address
   int ReadTimeout = 120000;                   // ms without data before a request fails; 0: no limit
 

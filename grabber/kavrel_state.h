@@ -5,50 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/calendar.h"
 #include "grabber/instellingen.h"
+#include "grabber/parse/fixed_table.h"
+#include "grabber/parse/programme_record.h"
 
 namespace kavrel {
-
-// An index outside a table's range. It ends the current day grab; the run counts the day
-// as failed.
-class RangeError : public std::out_of_range {
- public:
-  using std::out_of_range::out_of_range;
-};
-
-// A table of fixed size with the index range First..Last; every access is checked.
-template <typename T, int64_t First, int64_t Last>
-class FixedTable {
- public:
-  static constexpr int64_t kFirst = First;
-  static constexpr int64_t kLast = Last;
-
-  FixedTable() : slots_(static_cast<size_t>(Last - First + 1)) {}
-
-  T& operator[](int64_t index) { return slots_[Offset(index)]; }
-  const T& operator[](int64_t index) const { return slots_[Offset(index)]; }
-
-  // Every slot back to its empty value.
-  void Clear() {
-    for (T& slot : slots_) slot = T{};
-  }
-
- private:
-  static size_t Offset(int64_t index) {
-    if (index < First || index > Last) {
-      throw RangeError("index " + std::to_string(index) + " outside " + std::to_string(First) +
-                       ".." + std::to_string(Last));
-    }
-    return static_cast<size_t>(index - First);
-  }
-
-  std::vector<T> slots_;
-};
 
 // One channel of the settings file.
 struct StationLijstTp {
@@ -58,44 +23,8 @@ struct StationLijstTp {
   bool EerstePaginaGeladen = false;
 };
 
-// One programme of one listing page. Empty text means absent.
-struct Programma_dataTp {
-  int32_t KanaalNr = 0;  // 1-based index into StationLijst
-  std::string Titel;
-  std::string BeginTijd;  // yyyymmddhhnnss, local time
-  std::string EindTijd;   // yyyymmddhhnnss, local time
-  // With Timezone=auto: the Dutch offset of each stamp (" +0100" or " +0200").
-  std::string BeginZone;
-  std::string EindZone;
-  std::string Genre;
-  std::string Inhoud;
-  std::string TitelAflevering;
-  std::string AfleveringsNummer;
-  std::string Herhaling;      // "yes" or the start of an earlier showing
-  std::string KijkwijzerNrs;  // rating slot numbers, each followed by ","
-  std::string WebAdres;
-  std::string Bijzonderheden;
-  std::string Ondertiteling;
-  std::string Beeldformaat;
-  std::string Acteurs;
-  std::string Schrijvers;
-  std::string Presentatoren;
-};
-
-// One distinct Kijkwijzer rating seen during the current day grab.
-struct KijkwijzerTp {
-  std::string Waarde;  // normalised rating text
-  std::string Icoon;   // picture address or local path
-};
-
 using StationTable = FixedTable<StationLijstTp, 0, 70>;
 using ProgrammaTable = FixedTable<Programma_dataTp, 0, 20000>;
-using KijkwijzerTable = FixedTable<KijkwijzerTp, 1, 130>;
-// The lines of one page, slots 1..1000.
-using PageLineTable = FixedTable<std::string, 1, 1000>;
-
-// The wanted day that switches the day window of a page split off: 27 March 1976 00:00.
-inline constexpr common::LocalDateTime GeenDagFilter{1976, 3, 27, 0, 0, 0, 0};
 
 struct KavrelState {
   kavrel::Instellingen Instellingen;

@@ -10,11 +10,16 @@ namespace {
 
 class SystemClock : public Clock {
  public:
+  explicit SystemClock(bool utc) : utc_(utc) {}
   common::LocalDateTime Now() const override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
-    localtime_r(&ts.tv_sec, &local);
+    if (utc_) {
+      gmtime_r(&ts.tv_sec, &local);
+    } else {
+      localtime_r(&ts.tv_sec, &local);
+    }
     common::LocalDateTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
@@ -25,6 +30,9 @@ class SystemClock : public Clock {
     t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
     return t;
   }
+
+ private:
+  bool utc_;
 };
 
 class SystemPauser : public Pauser {
@@ -51,7 +59,8 @@ class SystemTicks : public TickSource {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(false); }
+std::unique_ptr<Clock> MakeSystemUtcClock() { return std::make_unique<SystemClock>(true); }
 std::unique_ptr<Pauser> MakeSystemPauser(double scale) { return std::make_unique<SystemPauser>(scale); }
 std::unique_ptr<TickSource> MakeSystemTicks() { return std::make_unique<SystemTicks>(); }
 

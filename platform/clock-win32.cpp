@@ -9,9 +9,14 @@ namespace {
 
 class SystemClock : public Clock {
  public:
+  explicit SystemClock(bool utc) : utc_(utc) {}
   common::LocalDateTime Now() const override {
     SYSTEMTIME st{};
-    GetLocalTime(&st);
+    if (utc_) {
+      GetSystemTime(&st);
+    } else {
+      GetLocalTime(&st);
+    }
     common::LocalDateTime t;
     t.year = st.wYear;
     t.month = st.wMonth;
@@ -22,6 +27,9 @@ class SystemClock : public Clock {
     t.millisecond = st.wMilliseconds;
     return t;
   }
+
+ private:
+  bool utc_;
 };
 
 // Handles the window messages of the calling thread while it waits, as a program with a
@@ -62,7 +70,8 @@ class SystemTicks : public TickSource {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(false); }
+std::unique_ptr<Clock> MakeSystemUtcClock() { return std::make_unique<SystemClock>(true); }
 std::unique_ptr<Pauser> MakeSystemPauser(double scale) { return std::make_unique<SystemPauser>(scale); }
 std::unique_ptr<TickSource> MakeSystemTicks() { return std::make_unique<SystemTicks>(); }
 

@@ -33,6 +33,8 @@ class TickSource {
 
 // The real local clock of the machine.
 std::unique_ptr<Clock> MakeSystemClock();
+// The real clock in UTC, whatever the machine's time zone.
+std::unique_ptr<Clock> MakeSystemUtcClock();
 // Sleeps for the given time multiplied by scale (0 means no sleeping at all).
 std::unique_ptr<Pauser> MakeSystemPauser(double scale = 1.0);
 std::unique_ptr<TickSource> MakeSystemTicks();

@@ -59,6 +59,10 @@ TITLES = [
 ]
 # Markup remains after the link, as the real guide writes them; the grabber's title cut stops
 # before them.
+# A title with characters XML cannot hold: a reference to U+0001, a raw 0x01 byte, an ESC, a
+# reference to U+000B and one to U+FFFF.
+CONTROL_TITLE = "Bel &#1; een\x01 twee\x1b drie&#x0B; vier&#xFFFF; vijf"
+
 TITLE_TAILS = ["", "", "", "", " <i>(herhaling)</i>", " <b>Nieuw</b>", "<br />", " <i>(live)</i>"]
 GENRES = ["Film", "Serie", "Nieuws", "Sport", "Amusement", "Informatief", "Kinderen",
           "Muziek", "Documentaire"]
@@ -231,6 +235,7 @@ class Site:
             "broken_details": set(args.broken_detail),
             "pages": dict(parse_pages(item) for item in args.pages),
             "charset": args.charset,
+            "control_titles": dict(item.split(":", 1) for item in args.control_title),
         })
         self.reset_stats()
 
@@ -238,7 +243,7 @@ class Site:
         self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
                      "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set(),
-                     "pages": {}, "charset": "windows-1252"}
+                     "pages": {}, "charset": "windows-1252", "control_titles": {}}
 
     def reset_stats(self):
         self.stats = {"listing": 0, "detail": 0, "other": 0, "control": 0,
@@ -330,6 +335,8 @@ class Site:
                                                  "presenters", "episode", "features")},
                 "ratings": [{"src": s, "alt": a} for s, a in facts["ratings"]],
             })
+        if programmes and self.mode["control_titles"].get(day.strftime("%Y%m%d")) == station:
+            programmes[0]["title_raw"] = CONTROL_TITLE
         chain = self.mode["pages"].get(station)
         if chain is not None:
             return place_on_pages(programmes, chain)
@@ -798,6 +805,9 @@ def main(argv):
                         help="the first N listing requests answer 200 with a notice without a day heading")
     parser.add_argument("--broken-detail", action="append", default=[], type=int, metavar="ID",
                         help="that programme's detail page lacks its closing markers (repeatable)")
+    parser.add_argument("--control-title", action="append", default=[], metavar="YYYYMMDD:STATION",
+                        help="that day's first row of station STATION has a title with characters "
+                             "XML cannot hold (repeatable)")
     parser.add_argument("--charset", choices=CHARSETS, default="windows-1252",
                         help="guide pages in Windows-1252 (default) or UTF-8, named by the "
                              "Content-Type header and a <meta>, or (utf-8-meta) by the <meta> only")

@@ -79,12 +79,23 @@ class DayGrab {
       nextPagePending_ = false;
       s_.DagOffset = dag_ - 1;
       const bool repeat = PageLoop(k, emptyCount);
+      if (!repeat) ReportDroppedCharacters(k);
       try {
         ctx_.tray.SetTip(ChannelTip(k));
       } catch (const std::exception&) {
       }
       if (!repeat) ++k;
     }
+  }
+
+  // One line per channel and day whose texts held characters XML cannot hold: they were
+  // dropped, the programmes kept.
+  void ReportDroppedCharacters(int64_t k) {
+    const int dropped = droppedCharacters_;
+    droppedCharacters_ = 0;
+    if (dropped == 0 || !set_.LogFailConnect) return;
+    Log("Ongeldige tekens verwijderd, Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" +
+        " Dag = " + std::to_string(dag_) + ", " + std::to_string(dropped) + " teken(s) die XML niet toestaat");
   }
 
   // Channels whose listing lacks the day: one line for the day when that is every channel
@@ -208,7 +219,7 @@ class DayGrab {
           }
           continue;
         }
-        XmltvProgramme(s_, slot, out_);
+        droppedCharacters_ += XmltvProgramme(s_, slot, out_);
       }
       client_.reset();
     }
@@ -275,8 +286,8 @@ class DayGrab {
 
       if (Contains(line, "next_page=")) {
         std::string before, rest, number, after;
-        SplitString(s_, line, "next_page=", before, rest);
-        SplitString(s_, rest, "\">", number, after);
+        SplitString(s_.KeepDoubleSlash, line, "next_page=", before, rest);
+        SplitString(s_.KeepDoubleSlash, rest, "\">", number, after);
         const auto wanted = ParseInteger(number);
         if (wanted) {
           if (*wanted > page_) {
@@ -301,11 +312,12 @@ class DayGrab {
         if (Contains(line, "<tr class=\"progTip\"")) ++i;
         ++i;
         std::string before, rest, timeText, after;
-        SplitString(s_, Line(i), ">", before, rest);
-        SplitString(s_, rest, "<", timeText, after);
+        SplitString(s_.KeepDoubleSlash, Line(i), ">", before, rest);
+        SplitString(s_.KeepDoubleSlash, rest, "<", timeText, after);
         {
           std::string start, stop;
-          MaakDatumStringVan(s_, s_.Vandaag, ctx_.log, timeText, start, stop);
+          const RowDay row{s_.Vandaag, s_.DagOffset, set_.UseIntelligentTimeAnalyses, set_.LogFailConnect};
+          MaakDatumStringVan(row, s_.EveningSeen, s_.KeepDoubleSlash, ctx_.log, timeText, start, stop);
           if (set_.TimezoneAuto) zones_.OfRow(start, stop, s_.Programma_data[n].BeginZone, s_.Programma_data[n].EindZone);
           s_.Programma_data[n].BeginTijd = start;
           s_.Programma_data[n].EindTijd = stop;
@@ -313,11 +325,11 @@ class DayGrab {
 
         ++i;
         std::string link, title, linkRest, titleRest;
-        SplitString(s_, Line(i), "<a href=\"/", before, rest);
-        SplitString(s_, rest, "\">", link, linkRest);
-        SplitString(s_, linkRest, "<", title, titleRest);
-        VerwijderTekens(s_, title);
-        VerwijderAlleSpecialeTekens(s_, title);
+        SplitString(s_.KeepDoubleSlash, Line(i), "<a href=\"/", before, rest);
+        SplitString(s_.KeepDoubleSlash, rest, "\">", link, linkRest);
+        SplitString(s_.KeepDoubleSlash, linkRest, "<", title, titleRest);
+        VerwijderTekens(set_.UseStrictCharacters, s_.KeepDoubleSlash, title);
+        VerwijderAlleSpecialeTekens(set_.UseStrictCharacters, set_.Alternative, title);
         s_.Programma_data[n].Titel = title;
 
         if (!link.empty() && !set_.FastMode && set_.DetailsWanted) ReadDetailPage(k, n, link, title);
@@ -334,7 +346,9 @@ class DayGrab {
     s_.DetailRegelNr = 0;
     while (s_.DetailRegelNr < s_.AantalDetailRegels && fetchOk_) {
       s_.DetailRegelNr = s_.DetailRegelNr + 1;
-      ProgrammaDetailsBinnenHalen_NewStyle(s_, n);
+      ProgrammaDetailsBinnenHalen_NewStyle(set_, DetailCursor{s_.DetailRegels, s_.AantalDetailRegels, s_.DetailRegelNr},
+                                           RatingList{s_.KijkwijzerLijst, s_.AantalKijkwijzer}, s_.Programma_data[n],
+                                           s_.KeepDoubleSlash);
     }
     fetchOk_ = true;
   }
@@ -353,6 +367,7 @@ class DayGrab {
   std::string previousPage_;  // the last listing page read in this pass
   std::vector<int64_t> withoutTheDay_;  // channels whose listing lacks the day, in order
   DutchZones zones_;          // the stamps' offsets of the channel-day, in listing order
+  int droppedCharacters_ = 0;  // characters XML cannot hold, dropped from the channel's texts
   int32_t lineCount_ = 0;
 };
 

@@ -75,6 +75,7 @@ class GrabLoopTest : public ::testing::Test {
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
     state.Instellingen.TimezoneAuto = false;
+    state.Instellingen.Windows1252Files = true;  // letters as their Windows-1252 bytes
     state.Vandaag = common::DateOnly(clock.Now());
   }
 
@@ -117,7 +118,7 @@ TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
 }
 
 TEST_F(GrabLoopTest, NoChannelsGiveHeadAndClosingLineOnly) {
-  EXPECT_EQ(Grab(0), (std::vector<std::string>{"<tv generator=\"Quillmoor KAVREL grabber\">", "</tv>"}));
+  EXPECT_EQ(Grab(0), (std::vector<std::string>{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "</tv>"}));
   EXPECT_TRUE(http.requests.empty());
   EXPECT_EQ(pauser.pauses, (std::vector<int>{1000, 1000}));
 }
@@ -128,7 +129,7 @@ TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
               ListingPage({{kToday, {{"20:00 - 20:25", "Journaal", "programma/1/journaal"}}, ""},
                            {kTomorrow, Rows(2), ""}}));
   EXPECT_EQ(Grab(0), (std::vector<std::string>{
-                         "<tv generator=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">",
+                         "<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">",
                          "  <display-name>Kanaal Een</display-name>", "</channel>",
                          "<programme start=\"20080314200000\" stop=\"20080314202500\" channel=\"1\">",
                          "  <title>Journaal</title>", "</programme>", "</tv>"}));

@@ -35,13 +35,13 @@ void MaakCreditStringsVan(KavrelState& state, const std::string& credits) {
     if (Contains(rest, ":")) {
       std::string label;
       std::string afterColon;
-      SplitString(state, rest, ":", label, afterColon);
-      SplitString(state, afterColon, separator, name, tail);
+      SplitString(state.KeepDoubleSlash, rest, ":", label, afterColon);
+      SplitString(state.KeepDoubleSlash, afterColon, separator, name, tail);
     } else if (Contains(rest, separator) || !Contains(rest, " en ")) {
-      SplitString(state, rest, separator, name, tail);
+      SplitString(state.KeepDoubleSlash, rest, separator, name, tail);
     } else {
       // " en " joins two names only when no separator is left.
-      SplitString(state, rest, " en ", name, tail);
+      SplitString(state.KeepDoubleSlash, rest, " en ", name, tail);
     }
     name = TrimControls(name);
     if (name.empty() && tail.empty()) {

@@ -13,26 +13,45 @@ namespace kavrel {
 
 using LineList = std::vector<std::string>;
 
-// <tv generator="Quillmoor KAVREL grabber">
+// <tv generator-info-name="Quillmoor KAVREL grabber">: the root element with only what the
+// XMLTV format defines.
+inline constexpr const char* kXmltvHeadLine = "<tv generator-info-name=\"Quillmoor KAVREL grabber\">";
 void XmltvHeadLine(LineList& lines);
 
-// The head of a day document: an XML declaration naming windows-1252 when the document can
-// hold bytes above 127 (strict mode off, or such a byte in a channel's name or id), then the
-// head line.
+// The head of a day document: an XML declaration naming the file encoding (GuideEncoding:
+// UTF-8 or windows-1252) when the document can hold bytes above 127 (strict mode off, or such
+// a byte in a channel's name or id), then the head line. A document of ASCII bytes alone is
+// the same in both encodings and has no declaration.
 void XmltvHead(const KavrelState& state, LineList& lines);
 
-// The declaration line that XmltvHead writes before the head line when needed.
-inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+// The declaration lines that XmltvHead writes before the head line when needed.
+inline constexpr const char* kXmlDeclarationUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+inline constexpr const char* kXmlDeclarationWindows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+const char* XmlDeclaration(const Instellingen& settings);
+
+// A line of program text (Windows-1252 bytes) in the file encoding of the settings.
+std::string InFileEncoding(const Instellingen& settings, const std::string& line);
+
+// True for the characters XML 1.0 allows: tab, line feed, carriage return, U+0020..U+D7FF,
+// U+E000..U+FFFD and U+10000..U+10FFFF.
+bool IsXmlCharacter(char32_t c);
+
+// Program text without the characters XML cannot hold (C0 controls other than tab, line feed
+// and carriage return; wide marks of U+FFFE, U+FFFF and surrogates). One bad character costs
+// only itself; their number is added to *dropped when given.
+std::string XmlCharactersOnly(const std::string& text, int* dropped = nullptr);
 
 // text with "&", "<" and ">" escaped, and '"' too for an attribute value; a letter
-// Windows-1252 lacks (a wide mark, grabber/parse/page_text.h) as its character reference.
-std::string XmlEscape(const std::string& text, bool attribute = false);
+// Windows-1252 lacks (a wide mark, grabber/parse/page_text.h) as its character reference;
+// characters XML cannot hold dropped (XmlCharactersOnly).
+std::string XmlEscape(const std::string& text, bool attribute = false, int* dropped = nullptr);
 
 // The three lines of the channel element of channel k (1..AantalStations).
 void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines);
 
-// The programme element of slot s of Programma_data. Uses CreditLijst for credits.
-void XmltvProgramme(KavrelState& state, int64_t s, LineList& lines);
+// The programme element of slot s of Programma_data. Uses CreditLijst for credits. Returns
+// the number of characters XML cannot hold that its texts lost.
+int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines);
 
 // </tv>
 void XmltvClosingLine(LineList& lines);

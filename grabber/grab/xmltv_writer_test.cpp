@@ -21,6 +21,7 @@ class XmltvWriterTest : public ::testing::Test {
     state.StationLijst[3] = {"5", "Kanaal Vijf", "", false};
     state.DomainSuffix = ".gids.example";
     state.Instellingen.TimezoneAuto = false;  // the fixed Timezone texts below
+    state.Instellingen.Windows1252Files = true;  // the letters below as their Windows-1252 bytes
   }
   void DetailsOn() {
     Instellingen& s = state.Instellingen;
@@ -116,23 +117,52 @@ TEST_F(XmltvWriterTest, EveryTextIsEscapedExactlyOnce) {
   }
 }
 
-TEST_F(XmltvWriterTest, TheHeadDeclaresWindows1252WhenTheDocumentCanHoldHighBytes) {
-  struct Case { bool strict; std::string name; bool declared; } cases[] = {
-      {true, "Nederland 1", false},   // strict mode, plain names: the head line alone, as always
-      {true, "Caf\xE9 TV", true},     // a name from the settings with an accented letter
-      {false, "Nederland 1", true},   // guide texts keep their bytes
+TEST_F(XmltvWriterTest, TheHeadDeclaresTheFileEncodingWhenTheDocumentCanHoldHighBytes) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string windows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+  struct Case { bool strict; bool in1252; std::string name; std::string declaration; } cases[] = {
+      {true, false, "Nederland 1", ""},   // strict mode, plain names: the head line alone, as always
+      {true, true, "Nederland 1", ""},
+      {true, false, "Caf\xE9 TV", utf8},   // a name from the settings with an accented letter
+      {true, true, "Caf\xE9 TV", windows1252},
+      {false, false, "Nederland 1", utf8},  // guide texts keep their letters
+      {false, true, "Nederland 1", windows1252},
   };
   for (const auto& c : cases) {
     state.Instellingen.UseStrictCharacters = c.strict;
+    state.Instellingen.Windows1252Files = c.in1252;
     state.AantalStations = 1;
     state.StationLijst[1].StationNaam = c.name;
     state.StationLijst[1].StationID = "1";
     LineList lines;
     XmltvHead(state, lines);
-    LineList want{"<tv generator=\"Quillmoor KAVREL grabber\">"};
-    if (c.declared) want.insert(want.begin(), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+    LineList want{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">"};
+    if (!c.declaration.empty()) want.insert(want.begin(), c.declaration);
     EXPECT_EQ(lines, want) << c.name;
   }
+}
+
+// The default file encoding is UTF-8: every letter of the settings and the guide as its UTF-8
+// bytes, a letter Windows-1252 lacks still as its reference.
+TEST_F(XmltvWriterTest, UnderUtf8EveryLetterIsWrittenInUtf8) {
+  state.Instellingen.Windows1252Files = false;
+  state.Instellingen.UseStrictCharacters = false;
+  state.StationLijst[1].StationNaam = "Caf\xE9 TV";
+  Slot().KanaalNr = 1;
+  Slot().BeginTijd = "20081006200000";
+  Slot().EindTijd = "20081006202500";
+  Slot().Titel = "\x91t Vliegend Hert\x92 & Pet\x81" "337\x81" "fi";
+  LineList lines;
+  XmltvChannel(state, 1, lines);
+  XmltvProgramme(state, 1, lines);
+  EXPECT_EQ(lines[1], "  <display-name>Caf\xC3\xA9 TV</display-name>");
+  EXPECT_EQ(lines[4], "  <title>\xE2\x80\x98t Vliegend Hert\xE2\x80\x99 &amp; Pet&#337;fi</title>");
+  state.Instellingen.Windows1252Files = true;
+  lines.clear();
+  XmltvChannel(state, 1, lines);
+  XmltvProgramme(state, 1, lines);
+  EXPECT_EQ(lines[1], "  <display-name>Caf\xE9 TV</display-name>");
+  EXPECT_EQ(lines[4], "  <title>\x91t Vliegend Hert\x92 &amp; Pet&#337;fi</title>");
 }
 
 TEST_F(XmltvWriterTest, WholeDayInFastMode) {
@@ -150,7 +180,7 @@ TEST_F(XmltvWriterTest, WholeDayInFastMode) {
   XmltvProgramme(state, 1, lines);
   XmltvClosingLine(lines);
   const LineList want = {
-      "<tv generator=\"Quillmoor KAVREL grabber\">",
+      "<tv generator-info-name=\"Quillmoor KAVREL grabber\">",
       "<channel id=\"1\">",
       "  <display-name>Kanaal Een</display-name>",
       "</channel>",
@@ -212,6 +242,58 @@ TEST_F(XmltvWriterTest, LettersWindows1252LacksAreWrittenAsReferences) {
   state.Instellingen.UseStrictCharacters = true;
   Slot().Titel = "Pet\x81" "337\x81" "fi";
   EXPECT_EQ(Programme()[1], "  <title>Pet&#337;fi</title>");
+}
+
+TEST(XmlCharactersOnly, DropsWhatXmlCannotHoldAndCountsIt) {
+  struct Case { std::string text; std::string want; int dropped; } cases[] = {
+      {"Bel \x01 een", "Bel  een", 1},
+      {std::string("a\0b", 3), "ab", 1},
+      {"\x1B[1mVet\x1B[0m", "[1mVet[0m", 2},
+      {"tab\there\r\nen verder", "tab\there\r\nen verder", 0},
+      {"\x0B\x0C\x1F", "", 3},
+      {"Caf\xE9 \x7F \x92t", "Caf\xE9 \x7F \x92t", 0},  // DEL and every letter above it stay
+      {"Pet\x81" "337\x81" "fi", "Pet\x81" "337\x81" "fi", 0},
+      {"a\x81" "65535\x81" "b\x81" "65534\x81" "c", "abc", 2},
+      {"a\x81" "55296\x81" "b\x81" "57343\x81" "c", "abc", 2},  // lone surrogates
+      {"a\x81" "65533\x81" "b\x81" "1114111\x81", "a\x81" "65533\x81" "b\x81" "1114111\x81", 0},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    int dropped = 0;
+    EXPECT_EQ(XmlCharactersOnly(c.text, &dropped), c.want) << c.text;
+    EXPECT_EQ(dropped, c.dropped) << c.text;
+  }
+}
+
+TEST(XmlEscape, DropsCharactersXmlCannotHold) {
+  int dropped = 0;
+  EXPECT_EQ(XmlEscape("A\x01&\x81" "65535\x81" "B", true, &dropped), "A&amp;B");
+  EXPECT_EQ(dropped, 2);
+}
+
+// One bad title costs only its bad characters, in both cleaning modes, and the count tells the
+// grab loop to report it.
+TEST_F(XmltvWriterTest, AProgrammeLosesOnlyTheCharactersXmlCannotHold) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "not strict");
+    DetailsOn();
+    state.Instellingen.UseStrictCharacters = strict;
+    Slot().KanaalNr = 1;
+    Slot().BeginTijd = "20081006200000";
+    Slot().EindTijd = "20081006202500";
+    Slot().Titel = "Bel \x01 een\x0B";
+    Slot().Inhoud = "Nieuws\x81" "65535\x81";
+    Slot().Genre = "Film";
+    LineList lines;
+    EXPECT_EQ(XmltvProgramme(state, 1, lines), 3);
+    EXPECT_EQ(lines[1], "  <title>Bel  een</title>");
+    EXPECT_EQ(lines[2], "  <desc>Nieuws</desc>");
+    EXPECT_EQ(lines[3], "  <category>Film</category>");
+  }
+  Slot().Titel = "Gewoon";
+  Slot().Inhoud = "Niets";
+  LineList lines;
+  EXPECT_EQ(XmltvProgramme(state, 1, lines), 0);
 }
 
 TEST_F(XmltvWriterTest, XmltvIdsAddDomainSuffixToChannelAndProgramme) {
@@ -355,7 +437,10 @@ TEST_F(XmltvWriterTest, DetailPageThroughSplitParserAndWriter) {
   state.DetailRegelNr = 0;
   while (state.DetailRegelNr < state.AantalDetailRegels) {
     ++state.DetailRegelNr;
-    ProgrammaDetailsBinnenHalen_NewStyle(state, 4);
+    ProgrammaDetailsBinnenHalen_NewStyle(state.Instellingen,
+                                         DetailCursor{state.DetailRegels, state.AantalDetailRegels, state.DetailRegelNr},
+                                         RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer}, state.Programma_data[4],
+                                         state.KeepDoubleSlash);
   }
   const LineList want = {
       "<programme start=\"20080314203000 +0100\" stop=\"20080314221500 +0100\" channel=\"2\">",

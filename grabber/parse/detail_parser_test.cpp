@@ -4,8 +4,22 @@
 
 #include <vector>
 
+#include "grabber/kavrel_state.h"
+
 namespace kavrel {
 namespace {
+
+// The parsers over the fields of a run's state, as the grab loop calls them.
+void ReadDetails(KavrelState& state, int64_t n) {
+  ProgrammaDetailsBinnenHalen_NewStyle(state.Instellingen,
+                                       DetailCursor{state.DetailRegels, state.AantalDetailRegels, state.DetailRegelNr},
+                                       RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer}, state.Programma_data[n],
+                                       state.KeepDoubleSlash);
+}
+void ReadRating(KavrelState& state, const std::string& line, std::string& numbers) {
+  LeesKijkWijzerData_NewStyle(state.Instellingen, RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer},
+                              state.KeepDoubleSlash, line, numbers);
+}
 
 const char kPicture[] =
     "<td><img src=\"/img/kijkwijzer/12.png\" alt=\"12 jaar\" /></td>";
@@ -30,7 +44,7 @@ class DetailParserTest : public ::testing::Test {
     while (state.DetailRegelNr < state.AantalDetailRegels) {
       ++state.DetailRegelNr;
       calls.push_back(state.DetailRegelNr);
-      ProgrammaDetailsBinnenHalen_NewStyle(state, n);
+      ReadDetails(state, n);
     }
     return calls;
   }
@@ -185,7 +199,7 @@ TEST(LeesKijkWijzerData, IconSourceFollowsKijkwijzerPath) {
     KavrelState state;
     state.Instellingen.KijkwijzerPath = c.path;
     std::string ratings;
-    LeesKijkWijzerData_NewStyle(state, "<img src=\"" + c.picture + "\" alt=\"12 jaar\" />",
+    ReadRating(state, "<img src=\"" + c.picture + "\" alt=\"12 jaar\" />",
                                 ratings);
     EXPECT_EQ(ratings, "1,");
     EXPECT_EQ(state.KijkwijzerLijst[1].Icoon, c.want) << c.path << " " << c.picture;
@@ -206,7 +220,7 @@ TEST(LeesKijkWijzerData, RatingTextIsNormalised) {
   for (const auto& c : cases) {
     KavrelState state;
     std::string ratings = "9,";
-    LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"" + c.alt + "\" />", ratings);
+    ReadRating(state, "<img src=\"/k.png\" alt=\"" + c.alt + "\" />", ratings);
     if (c.want.empty()) {
       EXPECT_EQ(ratings, "9,") << c.alt;
       EXPECT_EQ(state.AantalKijkwijzer, 0);
@@ -221,14 +235,14 @@ TEST(LeesKijkWijzerData, OneHundredThirtyFirstRatingIsARangeError) {
   KavrelState state;
   std::string ratings;
   for (int i = 1; i <= 130; ++i) {
-    LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"r" + std::to_string(i) + "\" />",
+    ReadRating(state, "<img src=\"/k.png\" alt=\"r" + std::to_string(i) + "\" />",
                                 ratings);
   }
   EXPECT_EQ(state.AantalKijkwijzer, 130);
   ratings.clear();
-  LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"r77\" />", ratings);
+  ReadRating(state, "<img src=\"/k.png\" alt=\"r77\" />", ratings);
   EXPECT_EQ(ratings, "77,");  // a known rating still works on a full table
-  EXPECT_THROW(LeesKijkWijzerData_NewStyle(state, "<img src=\"/k.png\" alt=\"nieuw\" />", ratings),
+  EXPECT_THROW(ReadRating(state, "<img src=\"/k.png\" alt=\"nieuw\" />", ratings),
                RangeError);
   EXPECT_EQ(state.AantalKijkwijzer, 130);
   EXPECT_EQ(ratings, "77,");
@@ -254,7 +268,7 @@ TEST_F(DetailParserTest, TheEndOfThePageClosesAnUnclosedField) {
     state.AantalDetailRegels = i;
     state.DetailRegelNr = c.labelSlot;
     CLearRecord();
-    EXPECT_NO_THROW(ProgrammaDetailsBinnenHalen_NewStyle(state, 1));
+    EXPECT_NO_THROW(ReadDetails(state, 1));
     EXPECT_EQ(Record().Inhoud, c.inhoud);
     EXPECT_EQ(Record().Acteurs, c.acteurs);
     EXPECT_EQ(Record().Genre, c.genre);

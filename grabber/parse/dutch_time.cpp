@@ -55,6 +55,19 @@ bool InRepeatedHour(int64_t civil) {
 
 }  // namespace
 
+common::LocalDateTime DutchLocalTime(const common::LocalDateTime& utc) {
+  const int64_t utcSeconds = CivilSeconds(utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second);
+  const int64_t local = utcSeconds + int64_t{DutchOffsetMinutes(utcSeconds)} * 60;
+  const int64_t days = FloorDiv(local, kDay);
+  const int64_t secondOfDay = local - days * kDay;
+  common::LocalDateTime t = common::AddDays(common::LocalDateTime{1970, 1, 1, 0, 0, 0, 0}, static_cast<int>(days));
+  t.hour = static_cast<int>(secondOfDay / 3600);
+  t.minute = static_cast<int>(secondOfDay / 60 % 60);
+  t.second = static_cast<int>(secondOfDay % 60);
+  t.millisecond = utc.millisecond;
+  return t;
+}
+
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
   return DaysFromCivil(year, month, day) * kDay + hour * 3600 + minute * 60 + second;
 }

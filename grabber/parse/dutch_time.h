@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/calendar.h"
+
 namespace kavrel {
 
 // Seconds since 1970-01-01 00:00 of a date and time of the proleptic Gregorian calendar.
@@ -16,6 +18,10 @@ int LastSunday(int year, int month);
 
 // The Dutch offset from UTC in minutes (60 or 120) at an instant given as UTC seconds.
 int DutchOffsetMinutes(int64_t utcSeconds);
+
+// The Dutch date and time of an instant given as its UTC date and time: what a clock in the
+// Netherlands shows then, whatever the machine's own time zone.
+common::LocalDateTime DutchLocalTime(const common::LocalDateTime& utc);
 
 // The time-zone suffix of a stamp: " +0100" or " +0200".
 std::string ZoneSuffix(int offsetMinutes);

@@ -89,3 +89,34 @@ TEST(DutchZones, AProgrammeSpanningAChangeHasTwoOffsets) {
 
 }  // namespace
 }  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+TEST(DutchLocalTime, TheDutchClockWhateverTheMachinesZone) {
+  using common::LocalDateTime;
+  struct Case { LocalDateTime utc; LocalDateTime dutch; } cases[] = {
+      // Winter: one hour on, across midnight and the year's end.
+      {{2026, 12, 17, 23, 30, 0, 0}, {2026, 12, 18, 0, 30, 0, 0}},
+      {{2026, 12, 31, 23, 0, 0, 0}, {2027, 1, 1, 0, 0, 0, 0}},
+      {{2026, 12, 17, 22, 59, 59, 0}, {2026, 12, 17, 23, 59, 59, 0}},
+      // Summer: two hours on.
+      {{2026, 7, 1, 22, 15, 0, 0}, {2026, 7, 2, 0, 15, 0, 0}},
+      {{2026, 7, 1, 21, 59, 0, 0}, {2026, 7, 1, 23, 59, 0, 0}},
+      // The changes: 29 March 2026 01:00 UTC and 25 October 2026 01:00 UTC.
+      {{2026, 3, 29, 0, 59, 0, 0}, {2026, 3, 29, 1, 59, 0, 0}},
+      {{2026, 3, 29, 1, 0, 0, 0}, {2026, 3, 29, 3, 0, 0, 0}},
+      {{2026, 10, 25, 0, 30, 0, 0}, {2026, 10, 25, 2, 30, 0, 0}},
+      {{2026, 10, 25, 1, 30, 0, 0}, {2026, 10, 25, 2, 30, 0, 0}},
+      {{2028, 2, 28, 23, 0, 0, 0}, {2028, 2, 29, 0, 0, 0, 0}},  // a leap day
+  };
+  for (const auto& c : cases) {
+    const LocalDateTime got = DutchLocalTime(c.utc);
+    EXPECT_EQ(common::Compare(got, c.dutch), 0)
+        << c.utc.year << "-" << c.utc.month << "-" << c.utc.day << " " << c.utc.hour << ":" << c.utc.minute << " gave "
+        << got.year << "-" << got.month << "-" << got.day << " " << got.hour << ":" << got.minute;
+  }
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/calendar.h"
-#include "grabber/kavrel_state.h"
+#include "grabber/parse/fixed_table.h"
 #include "grabber/run_log_sink.h"
 
 namespace kavrel {

@@ -87,6 +87,16 @@ char32_t Windows1252CodePointOf(unsigned char byte) {
   return c != 0 ? c : kReplacement;
 }
 
+std::string Windows1252ToUtf8(const std::string& text) {
+  size_t high = 0;
+  while (high < text.size() && static_cast<unsigned char>(text[high]) < 0x80) ++high;
+  if (high == text.size()) return text;
+  std::string out(text, 0, high);
+  out.reserve(text.size() + text.size() / 8);
+  for (size_t i = high; i < text.size(); ++i) common::AppendUtf8(Windows1252CodePointOf(static_cast<unsigned char>(text[i])), out);
+  return out;
+}
+
 std::string ProgramChar(char32_t codePoint) {
   if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     codePoint = kReplacement;

@@ -27,6 +27,10 @@ std::string PageToProgramText(const std::string& body, const std::string& conten
 // The code point of a Windows-1252 byte; U+FFFD for the five bytes that name none.
 char32_t Windows1252CodePointOf(unsigned char byte);
 
+// One Windows-1252 text in UTF-8. The five bytes that name no character in Windows-1252
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
+std::string Windows1252ToUtf8(const std::string& text);
+
 // A code point in program text: its Windows-1252 byte, else its wide mark. Code points that
 // name no character (0, surrogates, above 0x10FFFF) give the mark of U+FFFD.
 std::string ProgramChar(char32_t codePoint);

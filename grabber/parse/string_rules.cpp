@@ -3,11 +3,23 @@
 #include "common/windows1252.h"
 #include "grabber/parse/page_text.h"
 
+#include <array>
 #include <cstdint>
 
 namespace kavrel {
 
 namespace {
+
+// The upper-case mapping of every byte, made once: the searches below run over every line of
+// every page.
+const std::array<char, 256>& UpperOfByte() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = common::Windows1252UpperChar(static_cast<char>(b));
+    return t;
+  }();
+  return table;
+}
 
 // Position of the first occurrence of an upper-cased needle in text from position from,
 // comparing text characters through the upper-case mapping; npos when there is none.
@@ -15,11 +27,13 @@ size_t FindUpper(const std::string& text, const std::string& upperNeedle, size_t
   const size_t n = upperNeedle.size();
   if (n == 0) return from <= text.size() ? from : std::string::npos;
   if (text.size() < n) return std::string::npos;
+  const std::array<char, 256>& upper = UpperOfByte();
+  const auto up = [&upper](char c) { return upper[static_cast<unsigned char>(c)]; };
   const char first = upperNeedle[0];
   for (size_t at = from; at + n <= text.size(); ++at) {
-    if (common::Windows1252UpperChar(text[at]) != first) continue;
+    if (up(text[at]) != first) continue;
     size_t k = 1;
-    while (k < n && common::Windows1252UpperChar(text[at + k]) == upperNeedle[k]) ++k;
+    while (k < n && up(text[at + k]) == upperNeedle[k]) ++k;
     if (k == n) return at;
   }
   return std::string::npos;
@@ -53,7 +67,7 @@ std::string ReplaceAll(const std::string& text, const std::string& pattern,
   return result;
 }
 
-void SplitString(KavrelState& state, const std::string& text, const std::string& separator,
+void SplitString(bool& keepDoubleSlash, const std::string& text, const std::string& separator,
                  std::string& before, std::string& after) {
   if (!Contains(text, separator)) {
     before = text;
@@ -67,14 +81,14 @@ void SplitString(KavrelState& state, const std::string& text, const std::string&
   if (at == std::string::npos) at = FindUpper(source, common::Windows1252Upper(separator), 0);
   std::string first = source.substr(0, at);
   std::string second = source.substr(at + separator.size());
-  if (!state.KeepDoubleSlash) {
+  if (!keepDoubleSlash) {
     const size_t comment = second.find("//");
     if (comment != std::string::npos) {
       second.erase(comment);
       DelSpacesRightSide(second);
     }
   }
-  state.KeepDoubleSlash = false;
+  keepDoubleSlash = false;
   before = std::move(first);
   after = std::move(second);
 }

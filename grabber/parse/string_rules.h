@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "grabber/kavrel_state.h"
-
 namespace kavrel {
 
 // True when pattern occurs in text, ignoring letter case. An empty pattern is contained.
@@ -22,10 +20,10 @@ std::string ReplaceAll(const std::string& text, const std::string& pattern,
                        const std::string& replacement, bool exactly = false);
 
 // Cuts text at the first occurrence of separator into before and after. Without an
-// occurrence: before = text, after empty, KeepDoubleSlash untouched. With one, a "//"
-// comment is cut off after (and the blanks before it) unless KeepDoubleSlash is set;
-// KeepDoubleSlash is then cleared. before and after may alias text.
-void SplitString(KavrelState& state, const std::string& text, const std::string& separator,
+// occurrence: before = text, after empty, keepDoubleSlash untouched. With one, a "//"
+// comment is cut off after (and the blanks before it) unless keepDoubleSlash is set;
+// keepDoubleSlash is then cleared. before and after may alias text.
+void SplitString(bool& keepDoubleSlash, const std::string& text, const std::string& separator,
                  std::string& before, std::string& after);
 
 // Drops trailing spaces (0x20 only); the first character always stays.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "grabber/kavrel_state.h"
+
 namespace kavrel {
 namespace {
 
@@ -52,7 +54,7 @@ TEST(SplitString, CutsAtFirstSeparatorAndDropsComment) {
   for (const auto& c : cases) {
     KavrelState state;
     std::string before = "junk", after = "junk";
-    SplitString(state, c.text, c.sep, before, after);
+    SplitString(state.KeepDoubleSlash, c.text, c.sep, before, after);
     EXPECT_EQ(before, c.before) << c.text;
     EXPECT_EQ(after, c.after) << c.text;
   }
@@ -62,7 +64,7 @@ TEST(SplitString, KeepDoubleSlashKeepsCommentOnceAndIsCleared) {
   KavrelState state;
   std::string before, after;
   state.KeepDoubleSlash = true;
-  SplitString(state, "1=NED1 //eerste net", "=", before, after);
+  SplitString(state.KeepDoubleSlash, "1=NED1 //eerste net", "=", before, after);
   EXPECT_EQ(before, "1");
   EXPECT_EQ(after, "NED1 //eerste net");
   EXPECT_FALSE(state.KeepDoubleSlash);
@@ -72,9 +74,9 @@ TEST(SplitString, SeparatorAbsentLeavesKeepDoubleSlashSetForNextCall) {
   KavrelState state;
   std::string before, after;
   state.KeepDoubleSlash = true;
-  SplitString(state, "abc", "=", before, after);
+  SplitString(state.KeepDoubleSlash, "abc", "=", before, after);
   EXPECT_TRUE(state.KeepDoubleSlash);
-  SplitString(state, "a=http://x", "=", before, after);
+  SplitString(state.KeepDoubleSlash, "a=http://x", "=", before, after);
   EXPECT_EQ(after, "http://x");
   EXPECT_FALSE(state.KeepDoubleSlash);
 }
@@ -83,13 +85,13 @@ TEST(SplitString, ResultsMayAliasTheInput) {
   KavrelState state;
   std::string text = "naam=waarde";
   std::string after;
-  SplitString(state, text, "=", text, after);
+  SplitString(state.KeepDoubleSlash, text, "=", text, after);
   EXPECT_EQ(text, "naam");
   EXPECT_EQ(after, "waarde");
 
   std::string rest = "1,2,3,";
   std::string number;
-  SplitString(state, rest, ",", number, rest);
+  SplitString(state.KeepDoubleSlash, rest, ",", number, rest);
   EXPECT_EQ(number, "1");
   EXPECT_EQ(rest, "2,3,");
 }
@@ -97,7 +99,7 @@ TEST(SplitString, ResultsMayAliasTheInput) {
 TEST(SplitString, SeparatorInOtherCaseOnlyCutsAtThatOccurrence) {
   KavrelState state;
   std::string before, after;
-  SplitString(state, "Weer <IMG src=x>", "<img", before, after);
+  SplitString(state.KeepDoubleSlash, "Weer <IMG src=x>", "<img", before, after);
   EXPECT_EQ(before, "Weer ");
   EXPECT_EQ(after, " src=x>");
 }

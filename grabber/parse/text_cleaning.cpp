@@ -164,22 +164,22 @@ std::string DecodeCharacterReferences(const std::string& text) {
   return out;
 }
 
-void VerwijderTekens(KavrelState& state, std::string& text) {
+void VerwijderTekens(bool strict, bool& keepDoubleSlash, std::string& text) {
   text = DecodeCharacterReferences(text);
   for (const Replacement& r : kMarkup) text = ReplaceAll(text, r.pattern, r.replacement);
-  if (state.Instellingen.UseStrictCharacters) {
+  if (strict) {
     for (const Replacement& r : kStrict) text = ReplaceAll(text, r.pattern, r.replacement);
   }
   if (Contains(text, "<img")) {
     std::string dropped;
-    SplitString(state, text, "<img", text, dropped);
+    SplitString(keepDoubleSlash, text, "<img", text, dropped);
   }
   DelSpacesRightSide(text);
   DelSpacesLeftSide(text);
 }
 
-void VerwijderAlleSpecialeTekens(const KavrelState& state, std::string& text) {
-  if (!state.Instellingen.UseStrictCharacters) return;
+void VerwijderAlleSpecialeTekens(bool strict, const std::string& alternative, std::string& text) {
+  if (!strict) return;
   std::string kept;
   kept.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -192,7 +192,7 @@ void VerwijderAlleSpecialeTekens(const KavrelState& state, std::string& text) {
     if (IsStrictChar(static_cast<unsigned char>(text[i]))) kept += text[i];
     ++i;
   }
-  text = ReplaceAll(kept, "&", state.Instellingen.Alternative, /*exactly=*/true);
+  text = ReplaceAll(kept, "&", alternative, /*exactly=*/true);
 }
 
 }  // namespace kavrel

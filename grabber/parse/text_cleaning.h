@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "grabber/kavrel_state.h"
 
 namespace kavrel {
 
@@ -21,14 +20,15 @@ void DelSpacesLeftSide(std::string& text);
 std::string DecodeCharacterReferences(const std::string& text);
 
 // Decodes the page's character references, replaces markup remains (tags, line ends) and,
-// when UseStrictCharacters is on, maps accented and special characters; cuts the text
-// before an image tag; trims both sides. The result is plain text, never escaped twice.
-void VerwijderTekens(KavrelState& state, std::string& text);
+// when strict (UseStrictCharacters) is on, maps accented and special characters; cuts the text
+// before an image tag (a cut clears keepDoubleSlash, see SplitString); trims both sides. The
+// result is plain text, never escaped twice.
+void VerwijderTekens(bool strict, bool& keepDoubleSlash, std::string& text);
 
-// With UseStrictCharacters on: keeps only the strict character set and replaces every
-// "&" by the Alternative setting, which makes the text ready for XML as it stands (no "<"
-// or ">" survives). With it off: leaves the text alone (the writer escapes it).
-void VerwijderAlleSpecialeTekens(const KavrelState& state, std::string& text);
+// With strict (UseStrictCharacters) on: keeps only the strict character set and replaces every
+// "&" by alternative (the Alternative setting), which makes the text ready for XML as it stands
+// (no "<" or ">" survives). With it off: leaves the text alone (the writer escapes it).
+void VerwijderAlleSpecialeTekens(bool strict, const std::string& alternative, std::string& text);
 
 // True for the 74 bytes that survive VerwijderAlleSpecialeTekens.
 bool IsStrictChar(unsigned char c);

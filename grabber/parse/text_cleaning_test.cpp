@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "grabber/kavrel_state.h"
+
 namespace kavrel {
 namespace {
 
@@ -55,7 +57,7 @@ TEST(VerwijderTekens, TurnsMarkupIntoTextAndTrims) {
   for (const auto& c : cases) {
     KavrelState state = StrictState(c.strict);
     std::string text = c.in;
-    VerwijderTekens(state, text);
+    VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
     EXPECT_EQ(text, c.want) << "'" << c.in << "' strict=" << c.strict;
   }
 }
@@ -82,7 +84,7 @@ TEST(VerwijderTekens, StrictModeMapsAccentedLettersIncludingCasePartners) {
   for (const auto& c : cases) {
     KavrelState state = StrictState(c.strict);
     std::string text = c.in;
-    VerwijderTekens(state, text);
+    VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
     EXPECT_EQ(text, c.want) << "'" << c.in << "'";
   }
 }
@@ -91,30 +93,30 @@ TEST(VerwijderTekens, ImageCutClearsKeepDoubleSlash) {
   KavrelState state;
   state.KeepDoubleSlash = true;
   std::string text = "Weer <img src=x>";
-  VerwijderTekens(state, text);
+  VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
   EXPECT_FALSE(state.KeepDoubleSlash);
 }
 
 TEST(VerwijderAlleSpecialeTekens, StrictModeKeepsOnlyTheSafeSetAndReplacesAmpersand) {
   KavrelState state;
   std::string text = "Tom & Jerry's";
-  VerwijderAlleSpecialeTekens(state, text);
+  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
   EXPECT_EQ(text, "Tom &amp; Jerrys");
 
   text = "a!b?c;d+e=f<g>h@i{j}k\x80l\xE9m\tn'o\"p(q)r,s-t.u/v:w\\x_y";
-  VerwijderAlleSpecialeTekens(state, text);
+  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
   EXPECT_EQ(text, "abcdefghijklmno\"p(q)r,s-t.u/v:w\\x_y");
 
   state.Instellingen.Alternative = "en";
   text = "R&B";
-  VerwijderAlleSpecialeTekens(state, text);
+  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
   EXPECT_EQ(text, "RenB");
 }
 
 TEST(VerwijderAlleSpecialeTekens, StrictModeOffLeavesTextAlone) {
   KavrelState state = StrictState(false);
   std::string text = "Tom & Jerry's \xE9!";
-  VerwijderAlleSpecialeTekens(state, text);
+  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
   EXPECT_EQ(text, "Tom & Jerry's \xE9!");
 }
 
@@ -160,8 +162,8 @@ TEST(VerwijderTekens, PageReferencesAreDecodedBeforeCleaningSoNothingIsEscapedTw
   for (const auto& c : cases) {
     KavrelState state = StrictState(c.strict);
     std::string text = c.page;
-    VerwijderTekens(state, text);
-    VerwijderAlleSpecialeTekens(state, text);
+    VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
+    VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
     EXPECT_EQ(text, c.want) << c.page;
   }
 }

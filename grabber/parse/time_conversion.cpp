@@ -58,15 +58,14 @@ std::string MakeStamp(const common::LocalDateTime& day, int secondsOfDay) {
   return buffer;
 }
 
-void MaakDatumStringVan(KavrelState& state, const common::LocalDateTime& runDay, RunLogSink& log,
-                        const std::string& timeText, std::string& startStamp,
-                        std::string& stopStamp) {
-  const common::LocalDateTime today = common::DateOnly(runDay);
-  common::LocalDateTime day = common::AddDays(today, state.DagOffset);
+void MaakDatumStringVan(const RowDay& row, bool& eveningSeen, bool& keepDoubleSlash, RunLogSink& log,
+                        const std::string& timeText, std::string& startStamp, std::string& stopStamp) {
+  const common::LocalDateTime today = common::DateOnly(row.today);
+  common::LocalDateTime day = common::AddDays(today, row.dayOffset);
 
   std::string startText;
   std::string stopText;
-  SplitString(state, timeText, "-", startText, stopText);
+  SplitString(keepDoubleSlash, timeText, "-", startText, stopText);
   const bool halfMissing = startText.empty() || stopText.empty();
   if (startText.empty()) startText = "0:0";
   if (stopText.empty()) stopText = startText;
@@ -74,7 +73,7 @@ void MaakDatumStringVan(KavrelState& state, const common::LocalDateTime& runDay,
 
   int start = 0;
   if (!ParseTimeOfDay(startText, start)) {
-    if (state.Instellingen.LogFailConnect) {
+    if (row.logFailures) {
       log.SchrijfFOutLog(ShortDate(today) +
                          "Fout met het schrijven van de begintijd, source string was : " +
                          QuoteForLog(timeText));
@@ -83,7 +82,7 @@ void MaakDatumStringVan(KavrelState& state, const common::LocalDateTime& runDay,
   }
   int stop = 0;
   if (!ParseTimeOfDay(stopText, stop)) {
-    if (state.Instellingen.LogFailConnect) {
+    if (row.logFailures) {
       log.SchrijfFOutLog(ShortDate(today) +
                          "Fout met het schrijven van de begindatum, source string was : " +
                          QuoteForLog(timeText));
@@ -95,11 +94,11 @@ void MaakDatumStringVan(KavrelState& state, const common::LocalDateTime& runDay,
   common::LocalDateTime stopDay = day;
   if (stop < start) stopDay = common::AddDays(day, 1);  // the programme runs past midnight
 
-  if (state.Instellingen.UseIntelligentTimeAnalyses) {
-    if (start > kEveningStart) state.EveningSeen = true;
+  if (row.intelligentTimeAnalyses) {
+    if (start > kEveningStart) eveningSeen = true;
     // A morning row after the evening rows belongs to the next calendar day. Both stamps
     // move by one day from where they stand, so a stop past midnight stays after the start.
-    if (state.EveningSeen && start < kMorningEnd) {
+    if (eveningSeen && start < kMorningEnd) {
       startDay = common::AddDays(startDay, 1);
       stopDay = common::AddDays(stopDay, 1);
     }

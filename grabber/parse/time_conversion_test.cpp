@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grabber/fakes/run_log_sink.h"
+#include "grabber/kavrel_state.h"
 #include "platform/fakes/clock.h"
 
 namespace kavrel {
@@ -16,7 +17,9 @@ class MaakDatumStringVanTest : public ::testing::Test {
   // Converts one row; returns {start, stop}.
   std::pair<std::string, std::string> Row(const std::string& text) {
     std::string start, stop;
-    MaakDatumStringVan(state, clock.Now(), log, text, start, stop);
+    const RowDay row{clock.Now(), state.DagOffset, state.Instellingen.UseIntelligentTimeAnalyses,
+                     state.Instellingen.LogFailConnect};
+    MaakDatumStringVan(row, state.EveningSeen, state.KeepDoubleSlash, log, text, start, stop);
     return {start, stop};
   }
 

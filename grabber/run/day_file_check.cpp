@@ -1,10 +1,16 @@
 #include "grabber/run/day_file_check.h"
 
+#include <set>
+
 #include "grabber/grab/xmltv_writer.h"
+#include "grabber/parse/dutch_time.h"
 #include "grabber/run/orchestration.h"
+#include "grabber/run/xmltv_utf8.h"
 
 namespace kavrel {
 namespace {
+
+constexpr size_t kStampLength = 14;
 
 // The lines of a head before its first channel element, and the channel elements.
 void SplitHead(const LineList& head, LineList& before, LineList& channels) {
@@ -14,18 +20,102 @@ void SplitHead(const LineList& head, LineList& before, LineList& channels) {
   channels.assign(head.begin() + static_cast<std::ptrdiff_t>(k), head.end());
 }
 
+// The value of attribute name="..." in an element line; false when the line has none.
+bool AttributeOf(const std::string& line, const std::string& name, std::string& value, size_t* at = nullptr) {
+  const std::string key = " " + name + "=\"";
+  const size_t start = line.find(key);
+  if (start == std::string::npos) return false;
+  const size_t from = start + key.size();
+  const size_t end = line.find('"', from);
+  if (end == std::string::npos) return false;
+  value = line.substr(from, end - from);
+  if (at != nullptr) *at = from;
+  return true;
+}
+
+bool IsStamp(const std::string& text) {
+  if (text.size() < kStampLength) return false;
+  for (size_t i = 0; i < kStampLength; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return text.size() == kStampLength || text[kStampLength] == ' ';
+}
+
+// The day file's lines in the file encoding of the settings. A file without a declaration was
+// written in Windows-1252 or holds ASCII alone.
+LineList InSettingsEncoding(const Instellingen& settings, const LineList& dag) {
+  const bool fileUtf8 = !dag.empty() && DeclaresUtf8(dag.front());
+  if (fileUtf8 == !settings.Windows1252Files) return dag;
+  LineList out;
+  out.reserve(dag.size());
+  for (const std::string& line : dag) out.push_back(fileUtf8 ? Utf8ToWindows1252(line) : Windows1252ToUtf8(line));
+  return out;
+}
+
 }  // namespace
 
-DayHeadMatch CompareDayHead(const KavrelState& state, const std::vector<std::string>& dag) {
+LineList RestampedDay(const Instellingen& settings, const LineList& dag) {
+  LineList out = dag;
+  DutchZones zones;
+  std::string channel;
+  for (std::string& line : out) {
+    if (line.rfind("<programme ", 0) != 0) continue;
+    std::string start, stop, who;
+    size_t startAt = 0, stopAt = 0;
+    if (!AttributeOf(line, "start", start, &startAt) || !AttributeOf(line, "stop", stop, &stopAt) ||
+        !IsStamp(start) || !IsStamp(stop) || stopAt < startAt) {
+      continue;
+    }
+    AttributeOf(line, "channel", who);
+    if (who != channel) zones.Reset();
+    channel = who;
+    std::string startStamp = start.substr(0, kStampLength), stopStamp = stop.substr(0, kStampLength);
+    std::string startZone = settings.Timezone, stopZone = settings.Timezone;
+    if (settings.TimezoneAuto) {
+      zones.OfRow(startStamp, stopStamp, startZone, stopZone);
+      if (startZone.empty()) startZone = DutchZoneOfStamp(startStamp);
+      if (stopZone.empty()) stopZone = DutchZoneOfStamp(stopStamp);
+    }
+    // The stop first: its place does not move when the start changes length after it.
+    line.replace(stopAt, stop.size(), stopStamp + stopZone);
+    line.replace(startAt, start.size(), startStamp + startZone);
+  }
+  return out;
+}
+
+DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag) {
+  DayFileReview review;
+  const LineList file = InSettingsEncoding(state.Instellingen, dag);
   LineList wanted;
   XmltvHead(state, wanted);
   for (int64_t k = 1; k <= state.AantalStations; ++k) XmltvChannel(state, k, wanted);
   LineList wantedBefore, wantedChannels, before, channels;
   SplitHead(wanted, wantedBefore, wantedChannels);
-  SplitHead(SplitDayDocument(dag).head, before, channels);
-  if (channels != wantedChannels) return DayHeadMatch::kOtherChannels;
-  if (before != wantedBefore) return DayHeadMatch::kOtherDeclaration;
-  return DayHeadMatch::kSame;
+  const DayParts parts = SplitDayDocument(file);
+  SplitHead(parts.head, before, channels);
+  if (channels != wantedChannels) {
+    review.match = DayFileMatch::kOtherChannels;
+    return review;
+  }
+  std::set<std::string> declared;
+  for (const std::string& line : channels) {
+    std::string id;
+    if (line.rfind("<channel", 0) == 0 && AttributeOf(line, "id", id)) declared.insert(id);
+  }
+  for (const std::string& line : parts.programmes) {
+    std::string id;
+    if (line.rfind("<programme", 0) == 0 && (!AttributeOf(line, "channel", id) || declared.count(id) == 0)) {
+      review.match = DayFileMatch::kForeignChannel;
+      return review;
+    }
+  }
+  review.day = wantedBefore;
+  review.day.insert(review.day.end(), channels.begin(), channels.end());
+  const LineList programmes = RestampedDay(state.Instellingen, parts.programmes);
+  review.day.insert(review.day.end(), programmes.begin(), programmes.end());
+  review.day.push_back("</tv>");
+  review.match = review.day == dag ? DayFileMatch::kSame : DayFileMatch::kRewritten;
+  return review;
 }
 
 }  // namespace kavrel

@@ -1,9 +1,11 @@
-// Whether a day file belongs to this run's settings: its head (the XML declaration, the head
-// line and the channel elements) must be exactly what the writer makes from the channel list
-// now: the same channels in the same order, the same ids (with or without the guide's domain
-// suffix, as UseXMLTVIds says) and names, and the same declaration. A day made for another
-// channel list would give programmes that point at no channel of the guide, and a day made
-// under another declaration would mix two encodings in one total file.
+// Whether a day file belongs to this run's settings, and the file in the form this run writes.
+// A day file holds what made it: its channel elements (the channel list), its declaration
+// (the file encoding), its head line (the file's form) and its stamps' offsets (the offset rule
+// applied to local times the file keeps). What the file itself can give is brought to this
+// run's form: the encoding, the head line and the offsets of the stamps. What it cannot give
+// makes it unusable: a day made for another channel list would give programmes that point at
+// no channel of the guide, and a programme that names a channel the file does not declare
+// points at nothing.
 #pragma once
 
 #include <string>
@@ -13,13 +15,24 @@
 
 namespace kavrel {
 
-enum class DayHeadMatch {
-  kSame,
-  kOtherChannels,     // the channel elements differ from the channel list
-  kOtherDeclaration,  // the lines before the channel elements differ (the XML declaration)
+enum class DayFileMatch {
+  kSame,             // the file is what this run would write
+  kRewritten,        // only its encoding, head line or offsets differed; day holds the new form
+  kOtherChannels,    // the channel elements differ from the channel list
+  kForeignChannel,   // a programme names a channel the file does not declare
+};
+
+struct DayFileReview {
+  DayFileMatch match = DayFileMatch::kSame;
+  std::vector<std::string> day;  // the day in this run's form (kSame, kRewritten)
 };
 
 // dag: a whole day document (see IsWholeDayDocument).
-DayHeadMatch CompareDayHead(const KavrelState& state, const std::vector<std::string>& dag);
+DayFileReview ReviewDayFile(const KavrelState& state, const std::vector<std::string>& dag);
+
+// The offsets of the stamps of a day document's programme lines by the settings' offset rule
+// (Timezone, with auto in listing order per channel); lines that are no programme line of the
+// writer's form stay as they are.
+std::vector<std::string> RestampedDay(const Instellingen& settings, const std::vector<std::string>& dag);
 
 }  // namespace kavrel

@@ -1,9 +1,11 @@
 #include "grabber/run/grabber_app.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "grabber/messages.h"
 #include "grabber/grab/xmltv_writer.h"
+#include "grabber/parse/dutch_time.h"
 #include "grabber/parse/page_lines.h"
 #include "grabber/run/day_files.h"
 #include "grabber/run/home_path.h"
@@ -40,6 +42,16 @@ class GrabLoopDayGrabber : public DayGrabber {
 
  private:
   GrabContext& ctx_;
+};
+
+// The Dutch clock: the guide's days are Dutch calendar days, whatever the machine's zone.
+class DutchClock : public platform::Clock {
+ public:
+  explicit DutchClock(const platform::Clock& utc) : utc_(utc) {}
+  platform::LocalDateTime Now() const override { return DutchLocalTime(utc_.Now()); }
+
+ private:
+  const platform::Clock& utc_;
 };
 
 bool StopRequested(const ProgramServices& services) {
@@ -138,6 +150,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
   ExpandHomeInSettings(state.Instellingen, files.homeDir);
   const bool grabberMode = options != nullptr && options->grabberMode;
+  const int originalPreviousDays = state.Instellingen.Download_Previous_Number_of_days;
   if (grabberMode) {
     ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
                     state.Instellingen.Download_Comming_Number_of_days);
@@ -157,11 +170,16 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
-  // Day files from long before the range go, so the day folder does not grow for ever.
+  const std::optional<DutchClock> dutchClock =
+      services.utcClock != nullptr ? std::optional<DutchClock>(*services.utcClock) : std::nullopt;
+  const platform::Clock& dayClock = dutchClock ? static_cast<const platform::Clock&>(*dutchClock) : services.clock;
+  // Day files from long before today go, so the day folder does not grow for ever; a day the
+  // call still needs (yesterday, for an --offset call too) is never one of them.
   const Instellingen& set = state.Instellingen;
-  const platform::LocalDateTime rangeStart =
-      common::AddDays(common::DateOnly(services.clock.Now()), -set.Download_Previous_Number_of_days);
-  const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, rangeStart, keepDayFilesDays);
+  const platform::LocalDateTime today = common::DateOnly(dayClock.Now());
+  const int daysBack = std::max({0, originalPreviousDays, set.Download_Previous_Number_of_days});
+  const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, common::AddDays(today, -daysBack),
+                                        keepDayFilesDays);
   if (removed > 0 && set.LogConnect) {
     log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +
                        std::to_string(keepDayFilesDays) + ")");
@@ -169,7 +187,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
                    services.stop, &services.errors};
   GrabLoopDayGrabber grabber(grab);
-  RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
+  RunContext run{state, dayClock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
   run.temporaryName = files.temporaryName;
   run.neighbourSuffix = files.neighbourSuffix;

@@ -65,6 +65,9 @@ struct ProgramServices {
   platform::WindowMessenger& messenger;  // the UpdateEPG message
   const platform::StopSignal* stop;
   std::ostream& errors;
+  // The clock in UTC, from which the run takes the Dutch date and time of its days;
+  // nullptr: clock itself is taken as showing Dutch time.
+  const platform::Clock* utcClock = nullptr;
 };
 
 // Pauses through another pauser in slices of at most 100 ms and stops pausing as soon as a

@@ -80,9 +80,11 @@ class ProgramTest : public ::testing::Test {
     files.startDir = dir.Dir() + "start";
     std::filesystem::create_directory(files.startDir);
   }
-  int Run(const platform::StopSignal* stop = nullptr) {
+  int Run(const platform::StopSignal* stop = nullptr, const GrabberOptions* options = nullptr,
+          const platform::Clock* utc = nullptr) {
     ProgramServices services{clock, pauser, http, *disk, tray, messenger, stop, errors};
-    return RunGrabberProgram(state, files, services);
+    services.utcClock = utc;
+    return RunGrabberProgram(state, files, services, options);
   }
 
   ScratchDir dir;
@@ -150,7 +152,7 @@ TEST_F(ProgramTest, AFetchedRunInstallsTheTotalFileAndExitsZero) {
               "<tr>\n</table>\n<h4>zaterdag 15 maart 2008</h4>\n</html>\n");
   EXPECT_EQ(Run(), kExitInstalled);
   EXPECT_EQ(dir.Read("start/Kavrel.xml"),
-            "<tv generator=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n  <display-name>Een</display-name>\r\n"
+            "<tv generator-info-name=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n  <display-name>Een</display-name>\r\n"
             "</channel>\r\n<programme start=\"20080314200000 +0100\" stop=\"20080314210000 +0100\" channel=\"1\">\r\n"
             "  <title>Nieuws</title>\r\n</programme>\r\n</tv>\r\n");
   // The day file carries the settings file's name, so no other settings file shares it.
@@ -192,6 +194,49 @@ TEST_F(ProgramTest, ARefusedProxyLoginEndsTheRunAfterTheFirstRequestsRetries) {
   EXPECT_NE(log.find(" Kavrel_to_xml is gestopt door een fout: the proxy refused user name or password"),
             std::string::npos) << log;
   EXPECT_EQ(log.find("Fout99"), std::string::npos);
+}
+
+// The machine's clock may run in any zone: the run's today is the Dutch date of the moment.
+TEST_F(ProgramTest, TodayIsTheDutchDateWhateverTheMachinesZone) {
+  dir.Write("kavreltoxml.INI",
+            "[SETUP]\r\nBaseURL=http://gids.test/\r\nDownload_Comming_Number_of_days=0\r\n"
+            "Download_Previous_Number_of_days=0\r\nRetriesOnFailedConnection=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  struct Case { platform::LocalDateTime local, utc, dutchDay; } cases[] = {
+      // New York at 18:30, 23:30 UTC: the Dutch day has begun.
+      {{2026, 12, 17, 18, 30, 0, 0}, {2026, 12, 17, 23, 30, 0, 0}, {2026, 12, 18, 0, 0, 0, 0}},
+      // A UTC server between 22:00 and 24:00 UTC in summer.
+      {{2026, 7, 1, 22, 30, 0, 0}, {2026, 7, 1, 22, 30, 0, 0}, {2026, 7, 2, 0, 0, 0, 0}},
+      // Tokyo, already the next morning: the Dutch day is still the one before.
+      {{2026, 12, 18, 8, 0, 0, 0}, {2026, 12, 17, 23, 0, 0, 0}, {2026, 12, 18, 0, 0, 0, 0}},
+      {{2026, 12, 18, 7, 59, 0, 0}, {2026, 12, 17, 22, 59, 0, 0}, {2026, 12, 17, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    clock.Set(c.local);
+    const FakeClock utc(c.utc);
+    state = KavrelState();
+    Run(nullptr, nullptr, &utc);
+    EXPECT_EQ(common::Compare(state.Vandaag, c.dutchDay), 0) << state.Vandaag.year << "-" << state.Vandaag.month
+                                                             << "-" << state.Vandaag.day;
+  }
+}
+
+// A grabber-mode call for days far ahead keeps the day files of yesterday on: it counts
+// KeepDayFilesDays back from today, not from the start of the days it was asked for.
+TEST_F(ProgramTest, CleaningKeepsEveryDayFromTheSettingsRangeOnForAnOffsetCall) {
+  dir.Write("kavreltoxml.INI",
+            "[SETUP]\r\nBaseURL=http://gids.test/\r\nKeepDayFilesDays=0\r\nSingleDayFilePath=" + dir.Dir() +
+                "\r\nRetriesOnFailedConnection=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  // Today is 14 March 2008; day files from 10 to 21 March.
+  for (int day = 10; day <= 21; ++day) dir.Write("Kavrel_200803" + std::to_string(day) + ".xml", "x");
+  GrabberOptions options;
+  options.grabberMode = true;
+  options.days = 1;
+  options.offset = 20;
+  Run(nullptr, &options);
+  // The settings' range starts yesterday (Download_Previous_Number_of_days=1): 13 March on stays.
+  for (int day = 10; day <= 21; ++day) {
+    EXPECT_EQ(dir.Exists("Kavrel_200803" + std::to_string(day) + ".xml"), day >= 13) << day;
+  }
 }
 
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {

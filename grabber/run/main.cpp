@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
 
     KavrelState state;
     ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
+    const std::unique_ptr<platform::Clock> utcClock = platform::MakeSystemUtcClock();
+    services.utcClock = utcClock.get();
     const std::string temporary =
         TemporaryTotalPath(programFiles.temporaryDir, programFiles.programDir, programFiles.temporaryName);
     int status = kExitFailed;

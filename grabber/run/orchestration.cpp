@@ -145,22 +145,25 @@ class Run {
       }
     }
 
+    const int programmes = CountProgrammeLines(totaal);
     totaal.push_back("</tv>");
+    // The document is made once; the temporary file, the check and the total file all take
+    // these bytes, nothing reads them back.
+    const std::string document = JoinLines(totaal);
+    totaal.clear();
     const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
-    SaveLines(ctx_.files, totaal, temporary, ctx_.neighbourSuffix);
+    SaveDocument(ctx_.files, document, temporary, ctx_.neighbourSuffix);
     ctx_.pauser.Pause(kPauseAfterTemporaryFile);
 
-    result.total = CountProgrammeLines(totaal);
+    result.total = programmes;
     result.totalMinimum = totalMinimum;
     if (!ctx_.installTotalFile) {
       // The caller hands the total document on itself.
     } else if (!Stopped() && result.total > totalMinimum && result.total > 0) {
       // A guide without programmes is never installed, whatever the thresholds say.
       bool copied = false;
-      std::string document, error, why;
-      if (!ctx_.files.ReadFile(temporary, document, error)) {
-        result.installError = error;
-      } else if (!Check().WellFormed(document, why)) {
+      std::string why;
+      if (!Check().WellFormed(document, why)) {
         // Never one encoding declared and another written: a document that no XML reader
         // takes leaves the old total file in place.
         result.notWellFormed = why;
@@ -204,8 +207,9 @@ class Run {
   const XmlCheck& Check() const { return ctx_.xmlCheck != nullptr ? *ctx_.xmlCheck : *systemCheck_; }
 
   // The day file of this day when it may go into the total document: whole, made for this
-  // run's channel list and declaration, well-formed XML and with at least perDayMinimum
-  // programmes. A file that fails is named in the log with the reason.
+  // run's channel list, every programme on one of its channels, well-formed XML and with at
+  // least perDayMinimum programmes; brought to this run's form (ReviewDayFile) and saved so.
+  // A file that fails is named in the log with the reason.
   bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, int perDayMinimum, LineList& dag) {
     std::vector<std::string> names;
     if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
@@ -227,13 +231,14 @@ class Run {
     }
     if (!loaded) return false;
     std::string why;
-    switch (CompareDayHead(s_, dag)) {
-      case DayHeadMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
-      case DayHeadMatch::kOtherDeclaration: why = "de XML-declaratie niet overeenkomt met de instellingen"; break;
-      case DayHeadMatch::kSame: {
-        std::string text, cause;
-        for (const std::string& line : dag) text += line + "\r\n";
-        if (!Check().WellFormed(text, cause)) why = "het geen correcte XML is: " + cause;
+    DayFileReview review = ReviewDayFile(s_, dag);
+    switch (review.match) {
+      case DayFileMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
+      case DayFileMatch::kForeignChannel: why = "een programma een zender noemt die het bestand niet heeft"; break;
+      case DayFileMatch::kSame:
+      case DayFileMatch::kRewritten: {
+        std::string cause;
+        if (!Check().WellFormed(JoinLines(review.day), cause)) why = "het geen correcte XML is: " + cause;
         break;
       }
     }
@@ -241,6 +246,13 @@ class Run {
       dag.clear();
       if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat " + why);
       return false;
+    }
+    dag.swap(review.day);
+    if (review.match == DayFileMatch::kRewritten) {
+      // Only what the file itself gives changed (the encoding, the head line, the offsets of
+      // its local times): the day keeps its programmes, also a day the site no longer lists.
+      if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt herschreven volgens de instellingen");
+      if (set_.SaveDayFiles) SaveDayFile(dag, dayFile);
     }
     const int count = CountProgrammeLines(dag);
     if (count < perDayMinimum) {
@@ -321,14 +333,29 @@ LineList LoadLines(platform::FileSystem& files, const std::string& path) {
   return LinesOfText(content);
 }
 
-void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
-               const std::string& neighbourSuffix) {
+std::string JoinLines(const LineList& lines) {
+  size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  std::string content;
+  content.reserve(size);
+  for (const std::string& line : lines) {
+    content += line;
+    content += "\r\n";
+  }
+  return content;
+}
+
+void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
+                  const std::string& neighbourSuffix) {
   // Written beside the target and renamed over it: an interrupted or failed write never
   // leaves a short file under the target's name.
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
   std::string error;
   if (!files.WriteByRename(path, path + neighbourSuffix, content, error)) throw RunError(error);
+}
+
+void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
+               const std::string& neighbourSuffix) {
+  SaveDocument(files, JoinLines(lines), path, neighbourSuffix);
 }
 
 bool IsWholeDayDocument(const LineList& lines) {

@@ -101,11 +101,15 @@ struct DayParts {
 DayParts SplitDayDocument(const LineList& dag);
 
 // File contents as lines (LinesOfText of the string rules) and back (every line ends with
-// CR LF). Throws RunError when the file cannot be read or written. SaveLines writes a neighbour
-// file and renames it over path, so path is either whole or as it was.
+// CR LF: JoinLines). Throws RunError when the file cannot be read or written. SaveLines and
+// SaveDocument write a neighbour file and rename it over path, so path is either whole or as
+// it was.
 LineList LoadLines(platform::FileSystem& files, const std::string& path);
+std::string JoinLines(const LineList& lines);
 void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
                const std::string& neighbourSuffix = kNeighbourSuffix);
+void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
+                  const std::string& neighbourSuffix = kNeighbourSuffix);
 
 // True for a day document as the writer makes it: the head line (after an XML declaration
 // when there is one), channel and programme

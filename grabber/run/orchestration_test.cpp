@@ -27,7 +27,7 @@ using platform::ScratchDir;
 // A day document of the writer's shape: head, three lines per channel, three per programme
 // and the closing line.
 LineList DayDocument(const std::string& date, int channels, int programmes, const std::string& tag = "p") {
-  LineList lines{"<tv generator=\"Quillmoor KAVREL grabber\">"};
+  LineList lines{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">"};
   for (int c = 1; c <= channels; ++c) {
     lines.push_back("<channel id=\"" + std::to_string(c) + "\">");
     lines.push_back("  <display-name>K" + std::to_string(c) + "</display-name>");
@@ -73,7 +73,7 @@ class DateRecordingGrabber : public DayGrabber {
   void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
     wanted.push_back(common::AddDays(state_.Vandaag, dag));
     const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
-    LineList lines{"<tv generator=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
+    LineList lines{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
     for (int p = 0; p < 3; ++p) {
       lines.push_back("<programme start=\"" + date + "06000" + std::to_string(p) + "\" stop=\"" + date + "070000\">");
       lines.push_back("</programme>");
@@ -97,6 +97,9 @@ class OrchestrationTest : public ::testing::Test {
     s.SingleDayFilePath = dir.Dir();
     s.TotalEpgFileName = dir.File("Kavrel.xml");
     s.MinimumProgsPerChannelPerDay = 2;
+    // DayDocument's stamps carry no offset: the offset rule that made them.
+    s.TimezoneAuto = false;
+    s.Timezone = "";
     state.AantalStations = 1;
     // The channel list that DayDocument's channel elements stand for.
     for (int k = 1; k <= 70; ++k) {
@@ -234,7 +237,7 @@ TEST_F(OrchestrationTest, ThinFetchedDaysGoIntoTheTotalButNotIntoDayFilesEmptyDa
                      "minimum van: 2 programmas per dag"));
   EXPECT_TRUE(LogHas("Bestand Kavrel_20080315 wordt niet opgeslagen omdat het aantal progammas (0) kleiner is dan het minimum (2)"));
   // The first appended day (today) keeps its head; a thin first day still supplies it.
-  EXPECT_EQ(total.substr(0, total.find("\r\n")), "<tv generator=\"Quillmoor KAVREL grabber\">");
+  EXPECT_EQ(total.substr(0, total.find("\r\n")), "<tv generator-info-name=\"Quillmoor KAVREL grabber\">");
 }
 
 TEST_F(OrchestrationTest, AnErrorEscapingTheGrabLoopCountsTheDayAsFailed) {
@@ -662,23 +665,93 @@ TEST_F(OrchestrationTest, ADayFileMadeForAnotherChannelListIsFetchedAnewAndRepla
   }
 }
 
-TEST_F(OrchestrationTest, ADayFileUnderAnotherDeclarationOrNotWellFormedIsFetchedAnew) {
+// A day file that is no good XML, or whose head is right but whose programmes name a channel
+// it does not declare (the guide would point at nothing), is fetched anew and the log says why.
+TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedOrNamesAForeignChannelIsFetchedAnew) {
+  // The marker check stands for the parser, which the tests of the check itself cover.
+  const struct : XmlCheck {
+    bool WellFormed(std::string_view document, std::string& why) const override {
+      if (document.find(" & ") == std::string_view::npos) return true;
+      why = "line 9: marked";
+      return false;
+    }
+  } ampersandCheck;
+  xmlCheck = &ampersandCheck;
+  LineList foreign = DayDocument(Date(0), 1, 2, "old");
+  foreign[4] = ReplaceAll(foreign[4], "channel=\"1\"", "channel=\"9\"");
   const struct {
-    const char* what;
-    bool strict;
     LineList file;
     std::string why;
   } cases[] = {
-      {"a declaration the run does not write", true,
+      {DayDocument(Date(0), 1, 2, "Tom & Jerry "), "het geen correcte XML is: line 9: marked"},
+      {foreign, "een programma een zender noemt die het bestand niet heeft"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    files.files.clear();
+    log.messages.clear();
+    grabber.calls.clear();
+    dir.Write(DayName(0), Text(c.file));
+    const LineList fresh = DayDocument(Date(0), 1, 3, "new");
+    grabber.days[0] = fresh;
+    Run();
+    EXPECT_EQ(grabber.calls.front(), 0);
+    EXPECT_EQ(dir.Read(DayName(0)), Text(fresh));
+    EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat " + c.why));
+  }
+}
+
+// What the file itself gives (its encoding, its head line, the offsets of its local times) is
+// brought to the run's form: the day is not fetched, so a day the site no longer lists stays.
+TEST_F(OrchestrationTest, ADayFileInAnotherFormIsRewrittenNotFetched) {
+  const struct {
+    const char* what;
+    bool strict;
+    bool automatic;
+    LineList file;
+    LineList want;
+  } cases[] = {
+      {"a Windows-1252 declaration where the run writes UTF-8", false, false,
        [] {
-         LineList day = DayDocument(Date(0), 1, 2, "old");
-         day.insert(day.begin(), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+         LineList day = DayDocument(Date(0), 1, 2, "caf\xE9");
+         day.insert(day.begin(), kXmlDeclarationWindows1252);
          return day;
        }(),
-       "de XML-declaratie niet overeenkomt met de instellingen"},
-      {"no declaration where the run writes one", false, DayDocument(Date(0), 1, 2, "old"),
-       "de XML-declaratie niet overeenkomt met de instellingen"},
-      {"a bare ampersand", true, DayDocument(Date(0), 1, 2, "Tom & Jerry "), "het geen correcte XML is: line 9: marked"},
+       [] {
+         LineList day = DayDocument(Date(0), 1, 2, "caf\xC3\xA9");
+         day.insert(day.begin(), kXmlDeclarationUtf8);
+         return day;
+       }()},
+      {"no declaration where the run writes one", false, false, DayDocument(Date(0), 1, 2, "old"),
+       [] {
+         LineList day = DayDocument(Date(0), 1, 2, "old");
+         day.insert(day.begin(), kXmlDeclarationUtf8);
+         return day;
+       }()},
+      {"a declaration the run does not write", true, false,
+       [] {
+         LineList day = DayDocument(Date(0), 1, 2, "old");
+         day.insert(day.begin(), kXmlDeclarationWindows1252);
+         return day;
+       }(),
+       DayDocument(Date(0), 1, 2, "old")},
+      {"an older head line", true, false,
+       [] {
+         LineList day = DayDocument(Date(0), 1, 2, "old");
+         day.front() = "<tv generator=\"Quillmoor KAVREL grabber\">";
+         return day;
+       }(),
+       DayDocument(Date(0), 1, 2, "old")},
+      {"stamps of another offset rule", true, true, DayDocument(Date(0), 1, 2, "old"),
+       [] {
+         LineList day = DayDocument(Date(0), 1, 2, "old");
+         for (std::string& line : day) {
+           if (line.rfind("<programme", 0) != 0) continue;
+           line = ReplaceAll(line, "\" stop", " +0100\" stop");
+           line = ReplaceAll(line, "\" channel", " +0100\" channel");
+         }
+         return day;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -686,25 +759,17 @@ TEST_F(OrchestrationTest, ADayFileUnderAnotherDeclarationOrNotWellFormedIsFetche
     log.messages.clear();
     grabber.calls.clear();
     state.Instellingen.UseStrictCharacters = c.strict;
-    // The marker check stands for the parser, which the tests of the check itself cover.
-    const struct : XmlCheck {
-      bool WellFormed(std::string_view document, std::string& why) const override {
-        if (document.find(" & ") == std::string_view::npos) return true;
-        why = "line 9: marked";
-        return false;
-      }
-    } ampersandCheck;
-    xmlCheck = &ampersandCheck;
+    state.Instellingen.TimezoneAuto = c.automatic;
     dir.Write(DayName(0), Text(c.file));
-    LineList fresh;
-    XmltvHead(state, fresh);
-    const LineList body = DayDocument(Date(0), 1, 3, "new");
-    fresh.insert(fresh.end(), body.begin() + 1, body.end());
-    grabber.days[0] = fresh;
     Run();
-    EXPECT_EQ(grabber.calls.front(), 0);
-    EXPECT_EQ(dir.Read(DayName(0)), Text(fresh));
-    EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat " + c.why));
+    EXPECT_EQ(std::count(grabber.calls.begin(), grabber.calls.end(), 0), 0);
+    EXPECT_EQ(dir.Read(DayName(0)), Text(c.want));
+    EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt herschreven volgens de instellingen"));
+    // The rewritten day is the one this run would use again as it stands.
+    log.messages.clear();
+    Run();
+    EXPECT_FALSE(LogHas("Bestand Kavrel_20080314 wordt herschreven volgens de instellingen"));
+    EXPECT_EQ(dir.Read(DayName(0)), Text(c.want));
   }
 }
 

@@ -34,6 +34,8 @@ constexpr int kMaxRetries = 100;
 constexpr int kMaxProgsPerChannelPerDay = 1000;
 constexpr int kMaxReadTimeout = 3600000;  // one hour, in milliseconds
 constexpr int kNoReadTimeoutTotalMs = 600000;
+// The largest offset from UTC any place keeps.
+constexpr int kMaxZoneHours = 14;
 
 // An integer setting that must lie in lo..hi; a value outside is a settings error.
 int ReadInRange(const ProfileFile& ini, const char* section, const char* key, int def, int lo, int hi) {
@@ -124,6 +126,33 @@ std::string DefaultDayFilePrefix(const std::string& programDir, const std::strin
   return name.empty() ? programDir : programDir + name + "-";
 }
 
+bool ParseTimezone(const std::string& value, std::string& zone, bool& automatic) {
+  const size_t first = value.find_first_not_of(" \t");
+  const std::string trimmed =
+      first == std::string::npos ? "" : value.substr(first, value.find_last_not_of(" \t") + 1 - first);
+  const std::string upper = common::Windows1252Upper(trimmed);
+  // A missing or empty value would leave stamps without an offset, which readers take as UTC.
+  automatic = trimmed.empty() || upper == "AUTO";
+  if (automatic) {
+    zone = " " + trimmed;
+    return true;
+  }
+  if (trimmed == "+9999" || upper == "[NONE]") {
+    zone.clear();
+    return true;
+  }
+  const auto digit = [&](size_t at) { return trimmed[at] >= '0' && trimmed[at] <= '9'; };
+  if (trimmed.size() != 5 || (trimmed[0] != '+' && trimmed[0] != '-') || !digit(1) || !digit(2) || !digit(3) ||
+      !digit(4)) {
+    return false;
+  }
+  const int hours = (trimmed[1] - '0') * 10 + (trimmed[2] - '0');
+  const int minutes = (trimmed[3] - '0') * 10 + (trimmed[4] - '0');
+  if (hours > kMaxZoneHours || minutes > 59) return false;
+  zone = " " + trimmed;
+  return true;
+}
+
 void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath) {
   Instellingen& s = state.Instellingen;
   s.Download_Previous_Number_of_days = ReadInRange(ini, "Setup", "Download_Previous_Number_of_days", 1, 0, kMaxDays);
@@ -149,11 +178,16 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
   s.IgnoreIncorrectTimedPrograms = ini.ReadBool(kSetup, "IgnoreIncorrectTimedPrograms", true);
 
   const std::string zone = ini.ReadString(kSetup, "Timezone", "");
-  s.Timezone = (zone == "+9999" || Contains(zone, "[NONE]")) ? std::string() : " " + zone;
-  // A missing or empty value would leave stamps without an offset, which readers take as UTC.
-  const size_t first = zone.find_first_not_of(" \t");
-  const std::string trimmed = first == std::string::npos ? "" : zone.substr(first, zone.find_last_not_of(" \t") + 1 - first);
-  s.TimezoneAuto = trimmed.empty() || common::Windows1252Upper(trimmed) == "AUTO";
+  if (!ParseTimezone(zone, s.Timezone, s.TimezoneAuto)) {
+    throw SettingsError("'" + zone + "' is no valid Timezone value (auto, +HHMM or -HHMM, +9999 or [NONE])");
+  }
+
+  const std::string encoding = common::Windows1252Upper(ini.ReadString(kSetup, "GuideEncoding", ""));
+  if (encoding != "" && encoding != "UTF-8" && encoding != "WINDOWS-1252") {
+    throw SettingsError("'" + ini.ReadString(kSetup, "GuideEncoding", "") +
+                        "' is no valid GuideEncoding value (UTF-8 or Windows-1252)");
+  }
+  s.Windows1252Files = encoding == "WINDOWS-1252";
 
   s.SaveDayFiles = ini.ReadBool(kSetup, "SaveDayFiles", true);
   s.ReusePreviousFiles = ini.ReadBool(kSetup, "ReusePreviousFiles", true);
@@ -162,7 +196,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
   std::string proxy = ini.ReadString(kSetup, "Proxy", "0.0.0.0:0");
   if (Contains(proxy, "[NONE]")) proxy = "0.0.0.0:0";
   std::string host, port;
-  SplitString(state, proxy, ":", host, port);
+  SplitString(state.KeepDoubleSlash, proxy, ":", host, port);
   const auto portNumber = ParseInteger(port);
   if (!portNumber) {
     throw SettingsError("'" + port + "' is not a valid integer value (Proxy setting)");
@@ -206,7 +240,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
     ++count;
     StationLijstTp& slot = state.StationLijst[count];
     std::string naam, id;
-    SplitString(state, name + "=" + value, "=", naam, id);
+    SplitString(state.KeepDoubleSlash, name + "=" + value, "=", naam, id);
     slot.StationNaam = naam;
     slot.StationID = id;
     slot.EerstePagina.clear();

@@ -22,7 +22,8 @@ inline constexpr const char* kDefaultBaseURL = "http://www.tvguide.example/";
 // A settings file that cannot be used: a Proxy without a whole-number port, more than 70
 // channels, a BaseURL that does not end with "/", a number outside its range (day counts
 // 0..28, retries 0..100, minimum programmes 0..1000, ReadTimeout 0..3600000 ms), a
-// SubtitleFieldName that is no XML element name, or an &Alternative that is no XML text.
+// SubtitleFieldName that is no XML element name, an &Alternative that is no XML text, or a
+// Timezone value ParseTimezone does not take.
 // The run is never started.
 class SettingsError : public std::runtime_error {
  public:
@@ -39,6 +40,12 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
 // file's name and "-" (kavreltoxml.INI-Kavrel_20261216.xml), so settings files in one folder
 // never share day files. ProgramDir alone when no settings file is named.
 std::string DefaultDayFilePrefix(const std::string& programDir, const std::string& settingsPath);
+
+// A Timezone value: "auto" in any letter case or empty (automatic set, zone " " + the value),
+// "+9999" or "[NONE]" in any letter case (no offset: zone empty), or an offset "+HHMM" /
+// "-HHMM" with hours 00..14 and minutes 00..59 (zone " " + the offset). Blanks around the
+// value do not count. False for anything else.
+bool ParseTimezone(const std::string& value, std::string& zone, bool& automatic);
 
 // A name an XML element may have (ASCII letters, "_", then also digits, "-" and ".").
 bool IsXmlName(const std::string& name);

@@ -69,7 +69,7 @@ TEST(LeesIni, WithoutSettingsFileEveryDefaultHolds) {
 
 TEST(LeesIni, TimezoneNormalisation) {
   struct Case { const char* line; const char* want; bool automatic; } cases[] = {
-      {"Timezone=+9999", "", false},         {"Timezone=[none]", "", false}, {"Timezone=x[NONE]y", "", false},
+      {"Timezone=+9999", "", false},         {"Timezone=[none]", "", false}, {"Timezone=[NONE]", "", false},
       {"Timezone=+0200", " +0200", false},   {"Timezone=+0100", " +0100", false},
       // A missing or empty key means auto, as auto does.
       {"Timezone=", " ", true},              {"Other=1", " ", true},         {"Timezone=auto", " auto", true},
@@ -79,6 +79,59 @@ TEST(LeesIni, TimezoneNormalisation) {
     const Instellingen s = Read(std::string("[SETUP]\n") + c.line + "\n").Instellingen;
     EXPECT_EQ(s.Timezone, c.want) << c.line;
     EXPECT_EQ(s.TimezoneAuto, c.automatic) << c.line;
+  }
+}
+
+TEST(ParseTimezone, TakesOnlyAutoNoOffsetAndRealOffsets) {
+  struct Case { const char* value; bool ok; const char* zone; bool automatic; } cases[] = {
+      {"auto", true, " auto", true},        {"Auto", true, " Auto", true},       {"", true, " ", true},
+      {"  ", true, " ", true},              {" auto ", true, " auto", true},     {"+9999", true, "", false},
+      {"[none]", true, "", false},          {"[NONE]", true, "", false},         {"[None]", true, "", false},
+      {"+0000", true, " +0000", false},     {"-0000", true, " -0000", false},    {"+0100", true, " +0100", false},
+      {"-1159", true, " -1159", false},     {"+1400", true, " +1400", false},    {"+1459", true, " +1459", false},
+      {" +0200 ", true, " +0200", false},
+      {"+1500", false, "", false},          {"+0160", false, "", false},         {"-9999", false, "", false},
+      {"+01:00", false, "", false},         {"0100", false, "", false},          {"+100", false, "", false},
+      {"+01000", false, "", false},         {"Europe/Amsterdam", false, "", false},
+      {"x\"y", false, "", false},           {"x[NONE]y", false, "", false},      {"autox", false, "", false},
+      {"+01a0", false, "", false},          {"UTC", false, "", false},
+  };
+  for (const auto& c : cases) {
+    std::string zone = "unchanged";
+    bool automatic = !c.automatic;
+    EXPECT_EQ(ParseTimezone(c.value, zone, automatic), c.ok) << c.value;
+    if (!c.ok) continue;
+    EXPECT_EQ(zone, c.zone) << c.value;
+    EXPECT_EQ(automatic, c.automatic) << c.value;
+  }
+}
+
+TEST(LeesIni, ATimezoneThatIsNoOffsetIsASettingsErrorNamingTheKey) {
+  for (const char* value : {"Europe/Amsterdam", "+01:00", "x\"y", "+2500"}) {
+    try {
+      Read(std::string("[SETUP]\nTimezone=") + value + "\n");
+      ADD_FAILURE() << value << " was taken";
+    } catch (const SettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find("Timezone"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(value), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(LeesIni, GuideEncodingIsUtf8OrWindows1252) {
+  struct Case { const char* line; bool ok; bool windows1252; } cases[] = {
+      {"Other=1", true, false},           {"GuideEncoding=", true, false},
+      {"GuideEncoding=UTF-8", true, false}, {"GuideEncoding=utf-8", true, false},
+      {"GuideEncoding=Windows-1252", true, true}, {"GuideEncoding=WINDOWS-1252", true, true},
+      {"GuideEncoding=latin1", false, false}, {"GuideEncoding=utf8x", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("[SETUP]\n") + c.line + "\n";
+    if (!c.ok) {
+      EXPECT_THROW(Read(text), SettingsError) << c.line;
+      continue;
+    }
+    EXPECT_EQ(Read(text).Instellingen.Windows1252Files, c.windows1252) << c.line;
   }
 }
 

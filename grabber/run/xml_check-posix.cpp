@@ -4,6 +4,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 #include "grabber/run/xml_check.h"
@@ -54,19 +55,13 @@ class Libxml2Check : public XmlCheck {
     FirstError first;
     xmlSetStructuredErrorFunc(&first, CollectError);
     xmlSetGenericErrorFunc(nullptr, IgnoreGeneric);
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    bool ok = false;
-    if (context != nullptr) {
-      // No network, no external document type, no entity expansion: only the bytes given.
-      xmlDocPtr doc = xmlCtxtReadMemory(context, document.data(), static_cast<int>(document.size()), "guide.xml",
-                                        nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-      ok = doc != nullptr && context->wellFormed != 0 && !first.seen;
-      if (doc != nullptr) xmlFreeDoc(doc);
-      xmlFreeParserCtxt(context);
-    } else {
-      first.seen = true;
-      first.message = "the parser could not start";
-    }
+    // A parse that builds nothing: no callbacks, so no tree of the whole guide in memory, no
+    // external document type and no entity loaded; only the bytes given are read.
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    const int status = xmlSAXUserParseMemory(&sax, nullptr, document.data(), static_cast<int>(document.size()));
+    const bool ok = status == 0 && !first.seen;
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     xmlSetGenericErrorFunc(nullptr, nullptr);
     if (!ok) {

@@ -19,7 +19,7 @@ struct XmlCase {
 std::vector<XmlCase> Cases() {
   const std::string w = k1252, u = kUtf8;
   return {
-      {"a day of the writer's shape", "<tv generator=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n"
+      {"a day of the writer's shape", "<tv generator-info-name=\"Quillmoor KAVREL grabber\">\r\n<channel id=\"1\">\r\n"
                                       "  <display-name>Een</display-name>\r\n</channel>\r\n</tv>\r\n", true},
       {"windows-1252 letters, euro sign and curly quotes", w + "<tv><t>Caf\xE9 \x80 \x91t Schaep\x92</t></tv>", true},
       {"windows-1252 declared, UTF-8 bytes that are windows-1252 letters too", w + "<tv>Caf\xC3\xA9</tv>", true},

@@ -1,18 +1,24 @@
-// The guide as media centres read it: the document's Windows-1252 bytes turned into UTF-8,
-// with an XML declaration that says so. The grabber keeps Windows-1252 in its own files; this
-// conversion happens only where grabber mode hands the guide on.
+// The guide's two encodings: UTF-8 (the grabber's own files by default, and every guide grabber
+// mode hands on) and Windows-1252 (the grabber's own files with GuideEncoding=Windows-1252).
 #pragma once
 
 #include <string>
 
+#include "grabber/parse/page_text.h"
+
 namespace kavrel {
 
-// One Windows-1252 text in UTF-8. The five bytes that name no character in Windows-1252
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
-std::string Windows1252ToUtf8(const std::string& text);
+// One UTF-8 text in Windows-1252; a character Windows-1252 lacks becomes its character
+// reference, a byte that starts no UTF-8 sequence the reference of U+FFFD.
+std::string Utf8ToWindows1252(const std::string& text);
 
-// The document in UTF-8 behind the declaration <?xml version="1.0" encoding="UTF-8"?> and CR LF;
-// a declaration the document starts with is replaced.
+// True when the document starts with an XML declaration naming UTF-8.
+bool DeclaresUtf8(const std::string& document);
+
+// The document in UTF-8 behind the declaration <?xml version="1.0" encoding="UTF-8"?> and CR LF.
+// A document that declares UTF-8 is returned as it is; any other is read as Windows-1252 (a
+// document without a declaration holds ASCII only, the same in both) and a declaration it
+// starts with is replaced.
 std::string XmltvDocumentInUtf8(const std::string& document);
 
 }  // namespace kavrel

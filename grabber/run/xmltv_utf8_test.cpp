@@ -32,3 +32,33 @@ TEST(XmltvUtf8, AWindows1252DeclarationIsReplacedNotKeptBesideTheNewOne) {
 
 }  // namespace
 }  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+TEST(XmltvUtf8, AUtf8DocumentIsHandedOnAsItIs) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n<title>Caf\xc3\xa9</title>\r\n</tv>\r\n";
+  EXPECT_EQ(XmltvDocumentInUtf8(utf8), utf8);
+}
+
+TEST(Utf8ToWindows1252, LettersItHasAsBytesOthersAsReferences) {
+  struct Case { std::string in, out; } cases[] = {
+      {"", ""},
+      {"plain <tv> & \r\n", "plain <tv> & \r\n"},
+      {"Caf\xc3\xa9", "Caf\xe9"},
+      {"\xe2\x82\xac 5", "\x80 5"},
+      {"Pet\xc5\x91" "fi", "Pet&#337;fi"},
+      {"\xe6\x97\xa5", "&#26085;"},
+      {"a\xff" "b", "a&#65533;b"},  // no UTF-8 sequence
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToWindows1252(c.in), c.out) << c.in;
+    // Back to UTF-8 where no reference was needed.
+    if (c.out.find("&#") == std::string::npos) {
+      EXPECT_EQ(Windows1252ToUtf8(c.out), c.in) << c.in;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kavrel

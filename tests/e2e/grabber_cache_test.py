@@ -108,7 +108,8 @@ class GrabberCacheTest(GrabberCase):
             f.write(b"old total")
         # Byte 0x81 names no character in windows-1252, which the guide then declares.
         with open(self.ini, "wb") as f:
-            f.write(ini_text(self.setup_values(site, **TWO_DAYS), [("Nederland 1", "1")]) + b"Kanaal \x81=2\r\n")
+            f.write(ini_text(self.setup_values(site, GuideEncoding="Windows-1252", **TWO_DAYS), [("Nederland 1", "1")])
+                    + b"Kanaal \x81=2\r\n")
         run = self.run_grabber()
         self.assertEqual(run.status, 1, run.stderr)
         self.assertIn(b"not well-formed XML", run.stderr)
@@ -127,10 +128,10 @@ class GrabberCacheTest(GrabberCase):
                     f.write(bom + text.encode("utf-8"))
                 run = self.run_grabber()
                 self.assertEqual(run.status, 0, run.stderr)
-                # The total file is Windows-1252 and says so.
+                # The total file is UTF-8 and says so.
                 total = self.read()
-                self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="windows-1252"?>'))
-                self.assertIn(b"<display-name>\xc9\xe9n</display-name>", total)
+                self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="UTF-8"?>'))
+                self.assertIn(b"<display-name>\xc3\x89\xc3\xa9n</display-name>", total)
                 self.assertEqual(ET.fromstring(total).find("channel/display-name").text, "\u00c9\u00e9n")
         # A grabber-mode guide is UTF-8.
         run = self.run_grabber(args=["--config-file", self.ini, "--days", "1", "--quiet"])

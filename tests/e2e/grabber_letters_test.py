@@ -68,7 +68,7 @@ class GrabberLettersTest(GrabberCase):
     def assert_titles_as_meant(self, total, site, stations, day):
         """Every title of the total, read by an XML parser in its declared encoding, is the
         site's title with its references decoded; no letter or quote is lost."""
-        self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="windows-1252"?>'), total[:60])
+        self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="UTF-8"?>'), total[:60])
         self.assertIn(b"&#337;", total)  # the letter Windows-1252 lacks, as a reference
         tree = ElementTree.fromstring(total)
         got = [(p.get("channel"), p.findtext("title")) for p in tree.iter("programme")]

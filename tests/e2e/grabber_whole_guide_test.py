@@ -75,14 +75,14 @@ class WholeGuideTest(GrabberCase):
 
     @unittest.skipUnless(SHIM, "needs the clock shim (KAVREL_CLOCK_SHIM)")
     def test_a_run_across_midnight_files_every_day_under_its_own_date(self):
-        # The run starts at 23:59:50 and fetches every page after midnight.
+        # The run starts at 23:59:50 Dutch time and fetches every page after midnight.
         day = datetime.date(2030, 1, 15)
         site = self.site("--today", day.isoformat())
         chans = channels(2)
         stations = [s for _, s in chans]
         self.write_ini(self.setup_values(site), chans)
-        start = calendar.timegm((day.year, day.month, day.day, 23, 59, 50))
-        env = dict(os.environ, KAVREL_PAUSE_SCALE="0", TZ="UTC", LD_PRELOAD=SHIM,
+        start = calendar.timegm((day.year, day.month, day.day, 22, 59, 50))  # 23:59:50 +0100
+        env = dict(os.environ, KAVREL_PAUSE_SCALE="0", TZ="Europe/Amsterdam", LD_PRELOAD=SHIM,
                    KAVREL_SHIM_BEFORE=str(start), KAVREL_SHIM_AFTER=str(start + 20),
                    ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
         env.pop("DISPLAY", None)
@@ -183,7 +183,8 @@ class WholeGuideTest(GrabberCase):
             total = self.read()
             self.assertNotIn(b"&amp;amp", total)
             self.assertIn(b"<display-name>Comedy Central &amp; Nick</display-name>", total)
-            self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="windows-1252"?>\r\n'))
+            self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\r\n'))
+            self.assertIn("<display-name>Caf\u00e9 &lt;TV&gt;</display-name>".encode("utf-8"), total)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state->DetailRegelNr = 0;
     while (state->DetailRegelNr < state->AantalDetailRegels) {
       ++state->DetailRegelNr;
-      kavrel::ProgrammaDetailsBinnenHalen_NewStyle(*state, 1);
+      kavrel::ProgrammaDetailsBinnenHalen_NewStyle(
+          state->Instellingen, kavrel::DetailCursor{state->DetailRegels, state->AantalDetailRegels, state->DetailRegelNr},
+          kavrel::RatingList{state->KijkwijzerLijst, state->AantalKijkwijzer}, state->Programma_data[1],
+          state->KeepDoubleSlash);
     }
   } catch (const kavrel::RangeError&) {
     // Reading past the table or a full rating table: the day would count as failed.

@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page = kavrel::PageToProgramText(original, (flags & 4) ? "text/html; charset=utf-8" : "");
   if (page.find(kavrel::kWideMark) != std::string::npos) std::abort();
 
-  kavrel::VerwijderTekens(*state, text);
+  kavrel::VerwijderTekens(strict, state->KeepDoubleSlash, text);
   if (!text.empty()) {
     const auto first = static_cast<unsigned char>(text.front());
     if (first <= 0x20 || first == 0x7F || first == 0xA0 || text.back() == ' ') std::abort();
   }
-  kavrel::VerwijderAlleSpecialeTekens(*state, text);
+  kavrel::VerwijderAlleSpecialeTekens(strict, state->Instellingen.Alternative, text);
   if (strict) {
     // Apart from the inserted ampersand text, only the strict set is left.
     const std::string bare = kavrel::ReplaceAll(text, state->Instellingen.Alternative, "", true);
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string untouched = original;
   state->Instellingen.UseStrictCharacters = false;
-  kavrel::VerwijderAlleSpecialeTekens(*state, untouched);
+  kavrel::VerwijderAlleSpecialeTekens(false, state->Instellingen.Alternative, untouched);
   if (untouched != original) std::abort();
   return 0;
 }

@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = rows.find('\n', from);
     if (end == std::string::npos) end = rows.size();
     std::string start, stop;
-    kavrel::MaakDatumStringVan(*state, clock.Now(), log, rows.substr(from, end - from), start, stop);
+    const kavrel::RowDay row{clock.Now(), state->DagOffset, state->Instellingen.UseIntelligentTimeAnalyses,
+                             state->Instellingen.LogFailConnect};
+    kavrel::MaakDatumStringVan(row, state->EveningSeen, state->KeepDoubleSlash, log, rows.substr(from, end - from),
+                               start, stop);
     if (!IsStamp(start) || !IsStamp(stop) || stop < start) std::abort();
     from = end + 1;
   }
