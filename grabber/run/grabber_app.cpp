@@ -58,6 +58,17 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
   }
 }
 
+// The first guide target or day folder that names a file of the run itself, as a settings
+// error; empty when there is none.
+std::string OwnFileClash(const Instellingen& set, const ProgramFiles& files, const GrabberOptions* options,
+                         const ComparePath& compare) {
+  const OwnFiles own{files.iniPath, files.logPath, files.lockPath, set.SingleDayFilePath};
+  std::string error = GuideTargetClash(own, "TotalEpgFileName", set.TotalEpgFileName, compare);
+  if (error.empty() && options != nullptr) error = GuideTargetClash(own, "--output", options->output, compare);
+  if (error.empty()) error = DayFolderClash(own, compare);
+  return error;
+}
+
 }  // namespace
 
 void StopAwarePauser::Pause(int milliseconds) {
@@ -138,6 +149,13 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
   ExpandHomeInSettings(state.Instellingen, files.homeDir);
   const bool grabberMode = options != nullptr && options->grabberMode;
+  const std::string ownFileError = OwnFileClash(state.Instellingen, files, options, services.comparePath);
+  if (!ownFileError.empty()) {
+    services.tray.Remove();
+    ReportError(files, services, "settings file " + files.iniPath + ": " + ownFileError,
+                "Instellingen niet bruikbaar, " + files.iniPath + ": " + ownFileError);
+    return kExitFailed;
+  }
   if (grabberMode) {
     ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
                     state.Instellingen.Download_Comming_Number_of_days);

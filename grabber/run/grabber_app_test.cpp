@@ -194,6 +194,33 @@ TEST_F(ProgramTest, ARefusedProxyLoginEndsTheRunAfterTheFirstRequestsRetries) {
   EXPECT_EQ(log.find("Fout99"), std::string::npos);
 }
 
+// A guide target that is a file of the run itself is a settings error before anything is
+// fetched or written: the settings file keeps its settings.
+TEST_F(ProgramTest, ATotalFileThatIsTheSettingsFileIsASettingsError) {
+  const std::string settings = "[SETUP]\r\nBaseURL=http://gids.test/\r\nTotalEpgFileName=[CURRENTDIR]/kavreltoxml.INI\r\n"
+                               "[CHANNEL_ID]\r\nEen=1\r\n";
+  dir.Write("kavreltoxml.INI", settings);
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_NE(errors.str().find("TotalEpgFileName " + dir.Dir() + "kavreltoxml.INI is the settings file"),
+            std::string::npos)
+      << errors.str();
+  EXPECT_EQ(dir.Read("kavreltoxml.INI"), settings);
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_NE(dir.Read("kavreltoxml.log").find("Instellingen niet bruikbaar"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AnOutputThatIsTheRunLogIsASettingsError) {
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  GrabberOptions options;
+  options.grabberMode = true;
+  options.output = dir.Dir() + "sub/../kavreltoxml.log";
+  std::filesystem::create_directory(dir.Path() / "sub");
+  ProgramServices services{clock, pauser, http, *disk, tray, messenger, nullptr, errors};
+  EXPECT_EQ(RunGrabberProgram(state, files, services, &options), kExitFailed);
+  EXPECT_NE(errors.str().find("is the run log"), std::string::npos) << errors.str();
+  EXPECT_TRUE(http.requests.empty());
+}
+
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   EXPECT_EQ(Run(), kExitFailed);
