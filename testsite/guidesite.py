@@ -22,6 +22,8 @@ import os
 import random
 import re
 import signal
+import socket
+import struct
 import sys
 import threading
 import urllib.parse
@@ -220,6 +222,7 @@ class Site:
             "status": args.status,
             "stall": args.stall or "",
             "truncate": args.truncate,
+            "reset": getattr(args, "reset", False),
             "empty_days": set(args.empty_day),
             "long_page": args.long_page,
             "page_rows": args.page_rows,
@@ -235,7 +238,7 @@ class Site:
         self.reset_stats()
 
     def set_mode_defaults(self):
-        self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
+        self.mode = {"status": 0, "stall": "", "truncate": False, "reset": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
                      "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set(),
                      "pages": {}, "charset": "windows-1252"}
@@ -595,6 +598,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
 
+    def reset_connection(self):
+        """Ends the connection with a TCP reset instead of an answer: a zero linger time makes
+        the close send RST, and closing here keeps the server from sending FIN first."""
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
     # ---- dispatch ---------------------------------------------------------------------------
 
     def handle_request(self, head_only):
@@ -646,6 +656,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.stall(mode["stall"], content())
         if mode["truncate"]:
             return self.truncate(content())
+        if mode["reset"]:
+            return self.reset_connection()
         self.send(200, content(), self.site.content_type())
 
     def guide_content(self, path, query):
@@ -707,7 +719,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for name in ("status", "page_rows", "fail_first", "notice_first"):
                     if name in params:
                         site.mode[name] = int(param(name) or "0")
-                for name in ("truncate", "long_page", "crlf"):
+                for name in ("truncate", "reset", "long_page", "crlf"):
                     if name in params:
                         site.mode[name] = param(name) not in ("", "0")
                 if params.get("charset", [""])[0] in CHARSETS:
@@ -781,6 +793,8 @@ def main(argv):
                              "headers, or half-way the body")
     parser.add_argument("--truncate", action="store_true",
                         help="guide pages announce more bytes than they send, then close")
+    parser.add_argument("--reset", action="store_true",
+                        help="guide requests end with a TCP reset instead of an answer")
     parser.add_argument("--empty-day", action="append", default=[], metavar="YYYYMMDD",
                         help="that day's tables hold no rows (repeatable)")
     parser.add_argument("--long-page", action="store_true",

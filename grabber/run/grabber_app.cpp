@@ -186,6 +186,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
   GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
                    services.stop, &services.errors};
+  SiteWatch siteWatch;
+  grab.siteWatch = &siteWatch;
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};
