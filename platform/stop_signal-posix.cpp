@@ -27,10 +27,19 @@ class PosixStopSignal : public StopSignal {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, &oldInt_);
     sigaction(SIGTERM, &action, &oldTerm_);
+    sigaction(SIGHUP, &action, &oldHup_);
+    // A reader that goes away (a closed pipe) is an error on the write that follows, which
+    // the program handles like any failed write, not a signal that kills it mid-file.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
   }
   ~PosixStopSignal() override {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
     stopRaised.store(false);
     stopInstalled.store(false);
   }
@@ -42,6 +51,8 @@ class PosixStopSignal : public StopSignal {
  private:
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
+  struct sigaction oldHup_ {};
+  struct sigaction oldPipe_ {};
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/stop_signal.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -12,7 +14,7 @@ namespace platform {
 namespace {
 
 TEST(StopSignal, EachStopRequestRaisesTheFlag) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     auto stop = InstallStopSignal();
     EXPECT_FALSE(stop->Raised()) << signal;
     raise(signal);
@@ -46,6 +48,27 @@ TEST(StopSignal, PreviousHandlingReturnsWhenItGoes) {
   raise(SIGTERM);
   EXPECT_EQ(previousHandlerCalls.load(), 1);
   sigaction(SIGTERM, &saved, nullptr);
+}
+
+// A write into a pipe whose reader has gone fails with EPIPE while the stop signal is
+// installed, and the process lives on to say so; afterwards SIGPIPE is what it was.
+TEST(StopSignal, AClosedPipeIsAFailedWriteNotADeath) {
+  struct sigaction before {};
+  sigaction(SIGPIPE, nullptr, &before);
+  {
+    auto stop = InstallStopSignal();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    EXPECT_FALSE(stop->Raised());  // a closed pipe is not itself a stop request
+  }
+  struct sigaction after {};
+  sigaction(SIGPIPE, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 TEST(StopSignalDeathTest, SecondRequestEndsTheProcess) {

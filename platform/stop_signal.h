@@ -1,5 +1,8 @@
-// A stop request from outside: Ctrl+C or a termination request (SIGINT, SIGTERM on Linux).
+// A stop request from outside: Ctrl+C, a termination request or the terminal closing (SIGINT,
+// SIGTERM, SIGHUP on Linux; Ctrl+C, Ctrl+Break and the console window closing on Windows).
 // The run polls Raised() where it would honour the user's Exit, and then ends in order.
+// While the object lives, a closed pipe is no signal on Linux (SIGPIPE is ignored): the write
+// into it fails with EPIPE, and the program treats that failed write as it decides.
 #pragma once
 
 #include <memory>
