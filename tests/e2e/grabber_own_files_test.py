@@ -3,9 +3,12 @@ name a file of the run, the protection of a replaced guide, a missing settings f
 folder, closed and broken standard streams."""
 
 import os
+import signal
+import subprocess
+import time
 import unittest
 
-from grabber_support import GrabberCase
+from grabber_support import BIN, GrabberCase
 
 ONE = [("Nederland 1", "1")]
 
@@ -42,6 +45,86 @@ class OwnFilesTest(GrabberCase):
         self.assertIn(b"is the settings file", run.stderr)
         self.assertEqual(self.read("kavreltoxml.INI"), settings)
         self.assertEqual(site.stats()["listing"], 0)
+
+
+    def own_leftovers(self):
+        """Files of a run left in the work folder: temporary totals and neighbour files."""
+        names = []
+        for folder, _, files in os.walk(self.work):
+            names += [n for n in files if n.startswith("Kavrel_temp") or ".kavrel-new-" in n]
+        return names
+
+    def run_closed(self, args, closed):
+        """The program with the standard streams of `closed` (">&-", "2>&-") closed by a shell."""
+        env = dict(os.environ, KAVREL_PAUSE_SCALE="0")
+        p = subprocess.run(["sh", "-c", 'exec "$@" ' + closed, "sh", BIN] + args, cwd=self.path("start"), env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        return p
+
+    def test_a_guide_to_a_closed_standard_output_is_an_error(self):
+        site = self.site()
+        self.write_ini(self.setup_values(site), ONE)
+        p = self.run_closed(["--config-file", self.ini, "--days", "1"], ">&-")
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn(b"standard output is closed", p.stderr)
+        self.assertEqual(site.stats()["listing"], 0)
+        for name in os.listdir(self.work):
+            if os.path.isfile(self.path(name)) and name != "kavreltoxml.INI":
+                self.assertNotIn(b"<programme", self.read(name), name)
+
+    def test_closed_streams_never_become_a_file_of_the_run(self):
+        site = self.site()
+        self.write_ini(self.setup_values(site, Download_Comming_Number_of_days=1, MinimumProgsPerChannelPerDay=1,
+                                         ReusePreviousFiles=0), ONE)
+        for closed in (">&-", "2>&-", ">&- 2>&-", "<&-"):
+            with self.subTest(closed=closed):
+                # One failed request: its cause is a line on the error stream.
+                site.get("/_mode?fail_first=1")
+                p = self.run_closed(["--ini", self.ini], closed)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertGreater(self.programme_lines(self.read()), 0)
+                for name in os.listdir(self.work):
+                    if os.path.isfile(self.path(name)) and name != "kavreltoxml.log":
+                        self.assertNotIn(b"kavreltoxml:", self.read(name), name)
+                        self.assertNotIn(b"<programme", self.read(name), name)
+                self.assertEqual(self.own_leftovers(), [])
+
+    def test_a_reader_that_goes_away_gives_broken_pipe_and_status_two(self):
+        site = self.site()
+        channels = [("Kanaal %d" % i, str(i)) for i in range(1, 31)]
+        self.write_ini(self.setup_values(site), channels)
+        p = subprocess.Popen([BIN, "--config-file", self.ini, "--days", "2"], cwd=self.path("start"),
+                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        head = p.stdout.read(100)
+        p.stdout.close()  # as `| head -c 100` does
+        err = p.stderr.read()
+        p.stderr.close()
+        p.wait(120)
+        self.assertEqual(len(head), 100)
+        self.assertEqual(p.returncode, 2, err)
+        self.assertIn(b"Broken pipe", err)
+        self.assertEqual(self.own_leftovers(), [])
+
+    def test_sighup_stops_a_run_as_sigterm_does(self):
+        site = self.site("--stall")
+        self.write_ini(self.setup_values(site, ReadTimeout=60000), ONE)
+        with open(self.total, "wb") as f:
+            f.write(b"old total")
+        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
+                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.time() + 20
+        while site.stats()["listing"] == 0 and time.time() < deadline:
+            time.sleep(0.05)
+        stopped = time.time()
+        p.send_signal(signal.SIGHUP)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertLess(time.time() - stopped, 10)
+        self.assertEqual(self.read(), b"old total")
+        self.assertEqual(self.own_leftovers(), [])
+        self.assertIn("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker", self.log_messages())
 
 
 if __name__ == "__main__":
