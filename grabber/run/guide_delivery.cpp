@@ -47,9 +47,9 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
     return kExitNotInstalled;
   }
   if (!options.output.empty()) {
-    // The UTF-8 guide goes safely into place.
+    // The UTF-8 guide goes safely into place; a file the user may not write is refused.
     why.clear();
-    if (!ReplaceFileWithDocument(files, guide, options.output, false, &why, neighbourSuffix)) {
+    if (!ReplaceFileWithDocument(files, guide, options.output, true, &why, neighbourSuffix)) {
       ErrorLine(errors, why);
       return kExitFailed;
     }

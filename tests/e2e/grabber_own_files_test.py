@@ -127,5 +127,33 @@ class OwnFilesTest(GrabberCase):
         self.assertIn("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker", self.log_messages())
 
 
+    def test_a_replaced_guide_keeps_its_mode_and_a_read_only_one_is_refused(self):
+        site = self.site()
+        self.write_ini(self.setup_values(site, Download_Comming_Number_of_days=1, MinimumProgsPerChannelPerDay=1), ONE)
+        output = self.path("out", "guide.xml")
+        for mode in (0o600, 0o640):
+            with self.subTest(mode=oct(mode)):
+                for target, args in ((output, self.grab_args(output)), (self.total, None)):
+                    with open(target, "wb") as f:
+                        f.write(b"old")
+                    os.chmod(target, mode)
+                    run = self.run_grabber(args)
+                    self.assertEqual(run.status, 0, run.stderr)
+                    self.assertGreater(self.programme_lines(self.read(target)), 0)
+                    self.assertEqual(os.stat(target).st_mode & 0o7777, mode)
+        for target, args, status in ((output, self.grab_args(output), 2), (self.total, None, 1)):
+            with self.subTest(target=target):
+                os.chmod(target, 0o644)
+                with open(target, "wb") as f:
+                    f.write(b"read-only")
+                os.chmod(target, 0o444)
+                run = self.run_grabber(args)
+                self.assertEqual(run.status, status, run.stderr)
+                self.assertIn(b"may not be written", run.stderr)
+                self.assertEqual(self.read(target), b"read-only")
+                os.chmod(target, 0o644)
+        self.assertEqual(self.own_leftovers(), [])
+
+
 if __name__ == "__main__":
     unittest.main()
