@@ -69,6 +69,27 @@ std::string OwnFileClash(const Instellingen& set, const ProgramFiles& files, con
   return error;
 }
 
+// The day files' folder, said once at the start when it is missing or may not be written:
+// otherwise each day would fail to save and only the run log would tell.
+void CheckDayFolder(const Instellingen& set, platform::FileSystem& files, std::ostream& errors) {
+  if (!set.SaveDayFiles) return;
+  const size_t cut = set.SingleDayFilePath.find_last_of(platform::PcPathSeparators());
+  const std::string folder = cut == std::string::npos ? "./" : set.SingleDayFilePath.substr(0, cut + 1);
+  // Asked without its trailing separator, so a file of that name is seen as one.
+  const platform::FileStatus status = files.Stat(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
+  std::string problem;
+  if (!status.exists) {
+    problem = "does not exist";
+  } else if (!status.folder) {
+    problem = "is no folder";
+  } else if (status.readOnly) {
+    problem = "may not be written";
+  }
+  if (!problem.empty()) {
+    ErrorLine(errors, "the day folder " + folder + " (SingleDayFilePath) " + problem + "; no day file is saved");
+  }
+}
+
 }  // namespace
 
 void StopAwarePauser::Pause(int milliseconds) {
@@ -174,6 +195,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
     return kExitNotInstalled;
   }
 
+  CheckDayFolder(state.Instellingen, services.files, services.errors);
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
   // Day files from long before the range go, so the day folder does not grow for ever.
   const Instellingen& set = state.Instellingen;

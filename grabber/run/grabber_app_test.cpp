@@ -221,6 +221,32 @@ TEST_F(ProgramTest, AnOutputThatIsTheRunLogIsASettingsError) {
   EXPECT_TRUE(http.requests.empty());
 }
 
+// A day folder that is missing or may not be written is named once on the error stream; the
+// run goes on (the day still goes into the total).
+TEST_F(ProgramTest, AMissingDayFolderIsNamedOnceOnTheErrorStream) {
+  const struct {
+    const char* folder;
+    const char* problem;
+  } cases[] = {{"missing/", "does not exist"}, {"plain/", "is no folder"}};
+  dir.Write("plain", "a file");
+  for (const auto& c : cases) {
+    errors.str("");
+    const std::string folder = dir.Dir() + c.folder;
+    dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\nSingleDayFilePath=" + folder +
+                                     "\r\nDownload_Comming_Number_of_days=1\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+    Run();
+    const std::string line = "kavreltoxml: the day folder " + folder + " (SingleDayFilePath) " + c.problem +
+                             "; no day file is saved\n";
+    EXPECT_NE(errors.str().find(line), std::string::npos) << errors.str();
+    EXPECT_EQ(errors.str().find(line), errors.str().rfind(line)) << "once";
+  }
+  errors.str("");
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\nSingleDayFilePath=" + dir.Dir() +
+                                   "missing/\r\nSaveDayFiles=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  Run();
+  EXPECT_EQ(errors.str().find("day folder"), std::string::npos) << errors.str();
+}
+
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   EXPECT_EQ(Run(), kExitFailed);

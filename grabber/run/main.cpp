@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
                               platform::UsesXdgFolders(), &platform::EnvironmentVariable, &FileExists,
                               &FolderWritable};
     const LocatedFiles located = LocateSettings(facts);
-    if (options.grabberMode && !located.settingsFound) {
+    // Without a settings file there are no channels and no guide: the run would only write
+    // empty files. (A file named with --ini that is missing is reported by the run itself.)
+    if (!located.settingsFound && (options.grabberMode || options.iniPath.empty())) {
       ErrorLine(std::cerr, "no settings file (looked for " + located.searched + "); see kavreltoxml --help");
       return kExitFailed;
     }

@@ -3,6 +3,7 @@ name a file of the run, the protection of a replaced guide, a missing settings f
 folder, closed and broken standard streams."""
 
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -153,6 +154,35 @@ class OwnFilesTest(GrabberCase):
                 self.assertEqual(self.read(target), b"read-only")
                 os.chmod(target, 0o644)
         self.assertEqual(self.own_leftovers(), [])
+
+
+    def test_a_missing_day_folder_is_named_once(self):
+        site = self.site()
+        missing = self.path("geen", "dagen") + "/"
+        self.write_ini(self.setup_values(site, SingleDayFilePath=missing, Download_Comming_Number_of_days=2,
+                                         MinimumProgsPerChannelPerDay=1), ONE)
+        run = self.run_grabber()
+        self.assertEqual(run.status, 0, run.stderr)
+        line = b"kavreltoxml: the day folder " + missing.encode() + b" (SingleDayFilePath) does not exist; no day " \
+               b"file is saved\n"
+        self.assertEqual(run.stderr.count(b"day folder"), 1, run.stderr)
+        self.assertIn(line, run.stderr)
+        self.assertGreater(self.programme_lines(self.read()), 0)
+
+    def test_an_unattended_run_without_settings_says_where_it_looked_and_writes_nothing(self):
+        folder = self.path("prog")
+        os.makedirs(folder)
+        binary = os.path.join(folder, "kavreltoxml")
+        shutil.copy2(BIN, binary)
+        env = dict(os.environ, KAVREL_PAUSE_SCALE="0", HOME=self.path("home"), XDG_CONFIG_HOME="",
+                   XDG_STATE_HOME="")
+        p = subprocess.run([binary], cwd=self.path("start"), env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn(b"no settings file (looked for " + os.path.join(folder, "kavreltoxml.INI").encode(), p.stderr)
+        self.assertEqual(os.listdir(folder), ["kavreltoxml"])
+        self.assertEqual(os.listdir(self.path("start")), [])
+        self.assertFalse(os.path.exists(self.path("home")))
 
 
 if __name__ == "__main__":
