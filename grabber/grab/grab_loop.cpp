@@ -378,9 +378,27 @@ bool UserStoppedNow(GrabContext& ctx) {
   return ctx.state.UserStopped;
 }
 
+std::string PercentEncoded(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 std::string ListingAddress(const KavrelState& state, int64_t k, int page) {
+  // The key is one value of the query: a blank, "&" or "#" in it must not end it.
   std::string address = state.BaseURL + "zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=" +
-                        state.StationLijst[k].StationID + "&" + "periode=7&genre&order=0";
+                        PercentEncoded(state.StationLijst[k].StationID) + "&" + "periode=7&genre&order=0";
   if (page > 0) address += "&next_page=" + std::to_string(page);
   return address;
 }

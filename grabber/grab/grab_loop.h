@@ -53,7 +53,12 @@ class GrabGivenUp : public std::runtime_error {
 // UserStopped, after taking over a pending stop request.
 bool UserStoppedNow(GrabContext& ctx);
 
-// The listing address of channel k; page > 0 adds next_page=page.
+// The text with every byte but the unreserved ones (letters, digits, "-._~") written as %XX,
+// for a value inside an address.
+std::string PercentEncoded(const std::string& text);
+
+// The listing address of channel k, its station key percent-encoded; page > 0 adds
+// next_page=page.
 std::string ListingAddress(const KavrelState& state, int64_t k, int page);
 
 // Fills dagLijst with the XMLTV document of day Vandaag + dag for all channels. Exceptions of

@@ -118,6 +118,23 @@ TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
             "&next_page=2");
 }
 
+// A station key is one value of the query, whatever characters it holds.
+TEST_F(GrabLoopTest, TheStationKeyIsPercentEncodedInTheListingAddress) {
+  const struct {
+    const char* key;
+    const char* encoded;
+  } cases[] = {{"rtl4", "rtl4"}, {"rtl 4", "rtl%204"}, {"a&b", "a%26b"}, {"x#y", "x%23y"},
+               {"a+b=c?", "a%2Bb%3Dc%3F"}, {"caf\xE9", "caf%E9"}, {"n-1.a_b~", "n-1.a_b~"}, {"%", "%25"}};
+  for (const auto& c : cases) {
+    state.AantalStations = 0;
+    AddChannel("K", c.key);
+    EXPECT_EQ(ListingAddress(state, 1, 2), std::string(kBase) +
+                                              "zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=" +
+                                              c.encoded + "&periode=7&genre&order=0&next_page=2")
+        << c.key;
+  }
+}
+
 TEST_F(GrabLoopTest, NoChannelsGiveHeadAndClosingLineOnly) {
   EXPECT_EQ(Grab(0), (std::vector<std::string>{"<tv generator=\"Quillmoor KAVREL grabber\">", "</tv>"}));
   EXPECT_TRUE(http.requests.empty());

@@ -213,6 +213,19 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
     slot.EerstePaginaGeladen = false;
   }
   state.AantalStations = count;
+  // One station on two lines would give every programme twice under one channel id (the id is
+  // made from the key).
+  for (int a = 1; a <= count; ++a) {
+    for (int b = a + 1; b <= count; ++b) {
+      const StationLijstTp& one = state.StationLijst[a];
+      const StationLijstTp& other = state.StationLijst[b];
+      if (one.StationID == other.StationID) {
+        throw SettingsError("the channel lines \"" + one.StationNaam + "=" + one.StationID + "\" and \"" +
+                            other.StationNaam + "=" + other.StationID + "\" in section CHANNEL_ID have the same " +
+                            "station key and channel id " + one.StationID);
+      }
+    }
+  }
 
   s.SubtitleFieldName = ini.ReadString(kCompat, "SubtitleFieldName", "sub-title");
   s.Alternative = ini.ReadString(kCompat, "&Alternative", "&amp;");

@@ -8,6 +8,7 @@ import signal
 import subprocess
 import time
 import unittest
+import urllib.parse
 
 from grabber_support import BIN, GrabberCase
 
@@ -183,6 +184,34 @@ class OwnFilesTest(GrabberCase):
         self.assertEqual(os.listdir(folder), ["kavreltoxml"])
         self.assertEqual(os.listdir(self.path("start")), [])
         self.assertFalse(os.path.exists(self.path("home")))
+
+
+    def test_station_keys_with_a_blank_an_ampersand_or_a_hash_fetch_their_own_station(self):
+        site = self.site()
+        channels = [("RTL 4", "rtl 4"), ("A en B", "a&b"), ("X", "x#y")]
+        self.write_ini(self.setup_values(site, Download_Comming_Number_of_days=0, MinimumProgsPerChannelPerDay=1),
+                       channels)
+        run = self.run_grabber()
+        self.assertEqual(run.status, 0, run.stderr)
+        # One request per station, each with the whole key as its value.
+        self.assertEqual(site.stats()["listing_by_station"], {"rtl%204": 1, "a%26b": 1, "x%23y": 1})
+        total = self.read()
+        today = site.today()
+        for key, written in (("rtl 4", b"rtl 4"), ("a&b", b"a&amp;b"), ("x#y", b"x#y")):
+            self.assertIn(b'<channel id="' + written + b'">', total)
+            # The programmes of that station, not of "a" or "x".
+            want = len(site.expected(urllib.parse.quote(key, safe=""), today))
+            self.assertGreater(want, 0)
+            self.assertEqual(total.count(b'channel="' + written + b'"'), want, key)
+
+    def test_two_channel_lines_with_one_station_key_are_a_settings_error(self):
+        site = self.site()
+        self.write_ini(self.setup_values(site), [("Een", "1"), ("Twee", "2"), ("Een bis", "1")])
+        run = self.run_grabber()
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertIn(b'the channel lines "Een=1" and "Een bis=1" in section CHANNEL_ID have the same station key',
+                      run.stderr)
+        self.assertEqual(site.stats()["listing"], 0)
 
 
 if __name__ == "__main__":
