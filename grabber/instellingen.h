@@ -43,6 +43,7 @@ struct Instellingen {
   // The guide's root address and the read time-out (section SETUP).
   std::string BaseURL;                        // empty: the built-in guide address
   int ReadTimeout = 120000;                   // ms without data before a request fails; 0: no limit
+  std::string CaCertificateFile;              // certificates to trust for https (PEM); empty: the system's
 
   // PROGRAM_DETAILS
   bool Episode = false;

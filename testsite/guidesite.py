@@ -23,6 +23,7 @@ import random
 import re
 import signal
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -777,6 +778,12 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A client that refuses the certificate or hangs up is part of a test, not a fault.
+        if isinstance(sys.exc_info()[1], (ssl.SSLError, ConnectionError)):
+            return
+        super().handle_error(request, client_address)
+
 
 def main(argv):
     parser = argparse.ArgumentParser(description="Sample TV-guide website on loopback.")
@@ -818,6 +825,8 @@ def main(argv):
     parser.add_argument("--pages", action="append", default=[], metavar="STATION:PAGES",
                         help="station's listing pages, e.g. 4>2,0>3,*: rows per page and the "
                              "page each announces (repeatable)")
+    parser.add_argument("--tls", metavar="CERT:KEY",
+                        help="serve https with this certificate and key (PEM files)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the starting process ends")
     args = parser.parse_args(argv)
@@ -825,6 +834,13 @@ def main(argv):
     site = Site(args)
     server = Server((args.host, args.port), Handler)
     server.site = site
+    if args.tls:
+        cert, key = args.tls.split(":", 1)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        # The handshake happens in the request's own thread, so a client that refuses the
+        # certificate holds up no other.
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
     def stop(_signum, _frame):
         site.stop_event.set()

@@ -250,6 +250,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
     state.DomainSuffix = GuideDomainSuffix(baseUrl);
   }
   s.ReadTimeout = ReadInRange(ini, kSetup, "ReadTimeout", 120000, 0, kMaxReadTimeout);
+  s.CaCertificateFile = ini.ReadString(kSetup, "CaCertificateFile", "");
 }
 
 std::string GuideDomainSuffix(const std::string& baseUrl) {
@@ -298,6 +299,7 @@ platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   // A site that sends a byte now and then never trips the read time-out; the whole request
   // gets three read time-outs (ten minutes without one).
   o.totalTimeoutMs = o.readTimeoutMs > 0 ? 3 * o.readTimeoutMs : kNoReadTimeoutTotalMs;
+  o.caFile = s.CaCertificateFile;
   return o;
 }
 

@@ -3,9 +3,11 @@ gives up after a run of failed requests, keeps the installed guide, says why onc
 stream and in the run log, and ends with status 2."""
 
 import os
+import shutil
+import subprocess
 import unittest
 
-from grabber_support import GrabberCase
+from grabber_support import BIN, GrabberCase, Run
 
 CHANNELS = [("Nederland 1", "1"), ("Nederland 2", "2"), ("RTL 4", "rtl4")]
 
@@ -51,6 +53,67 @@ class DeadSiteTest(GrabberCase):
         self.assertNotIn(b"gave up", run.stderr)
         self.assertEqual(site.stats()["listing"], 3 + 3)
         self.assertGreater(self.programme_lines(self.read()), 0)
+
+
+class CertificateTest(GrabberCase):
+    """A site with a self-signed certificate: refused at once (as a refused login is) unless the
+    user names the certificate to trust."""
+
+    def setUp(self):
+        super().setUp()
+        if shutil.which("openssl") is None:
+            self.skipTest("no openssl program to make a certificate")
+        self.cert = self.path("cert.pem")
+        key = self.path("key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                        self.cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.tls = self.site("--tls", self.cert + ":" + key)
+        self.base = self.tls.base_url
+
+    def run_env(self, **env):
+        environment = dict(os.environ, KAVREL_PAUSE_SCALE="0")
+        for name in ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE"):
+            environment.pop(name, None)
+        environment.update(env)
+        p = subprocess.run([BIN, "--ini", self.ini], cwd=self.path("start"), env=environment,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        return Run(p.returncode, p.stdout, p.stderr)
+
+    def write(self, **extra):
+        self.write_ini(self.setup_values(None, BaseURL=self.base, Download_Comming_Number_of_days=1,
+                                         MinimumProgsPerChannelPerDay=1, **extra), CHANNELS)
+
+    def test_an_untrusted_certificate_ends_the_run_after_the_first_requests_retries(self):
+        self.write()
+        with open(self.total, "wb") as f:
+            f.write(b"installed guide")
+        run = self.run_env()
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertIn(b"kavreltoxml: gave up: the certificate of 127.0.0.1 cannot be checked (SSL certificate "
+                      b"problem: self-signed certificate); name the certificates to trust with SSL_CERT_FILE, "
+                      b"SSL_CERT_DIR or the setting CaCertificateFile; the installed guide is kept\n", run.stderr)
+        # The first request and its three retries, each logged; no other page is tried.
+        messages = self.log_messages()
+        self.assertEqual(len([m for m in messages if m.startswith("Connectiefout")]), 4)
+        self.assertEqual(self.tls.stats()["listing"], 0)
+        self.assertEqual(self.read(), b"installed guide")
+
+    def test_a_certificate_named_by_the_environment_or_the_settings_is_trusted(self):
+        folder = self.path("certs")
+        os.makedirs(folder)
+        shutil.copy(self.cert, folder)
+        subprocess.run(["openssl", "rehash", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        for setting, env in (({}, {"SSL_CERT_FILE": self.cert}), ({}, {"CURL_CA_BUNDLE": self.cert}),
+                             ({}, {"SSL_CERT_DIR": folder}), ({"CaCertificateFile": self.cert}, {})):
+            with self.subTest(setting=setting, env=env):
+                self.tls.reset()
+                self.write(ReusePreviousFiles=0, **setting)
+                run = self.run_env(**env)
+                self.assertEqual(run.status, 0, run.stderr)
+                self.assertEqual(self.tls.stats()["listing"], len(CHANNELS))
+                self.assertGreater(self.programme_lines(self.read()), 0)
 
 
 if __name__ == "__main__":
