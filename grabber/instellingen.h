@@ -46,6 +46,7 @@ struct Instellingen {
   bool Windows1252Files = false;
   std::string BaseURL;                        // empty: the built-in guide address
   int ReadTimeout = 120000;                   // ms without data before a request fails; 0: no limit
+  std::string CaCertificateFile;              // certificates to trust for https (PEM); empty: the system's
 
   // PROGRAM_DETAILS
   bool Episode = false;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_protection.h"
 #include "platform/native_path.h"
 #include "platform/special_file.h"
 
@@ -53,6 +54,8 @@ class SystemFileSystem : public FileSystem {
       error = Failure("cannot write", neighbour, write_error);
       return false;
     }
+    // The replaced file's protection goes on: mode, and owner and group where allowed.
+    if (fs::is_regular_file(NativePath(path), ec)) CopyProtection(path, neighbour);
     fs::rename(NativePath(neighbour), NativePath(path), ec);
     if (ec) {
       std::error_code ignored;
@@ -96,7 +99,8 @@ class SystemFileSystem : public FileSystem {
     FileStatus result;
     result.exists = fs::exists(status);
     result.folder = fs::is_directory(status);
-    result.readOnly = result.exists && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+    result.readOnly = result.exists && ((status.permissions() & fs::perms::owner_write) == fs::perms::none ||
+                                        (fs::is_regular_file(status) && MayNotWrite(path)));
     result.socket = status.type() == fs::file_type::socket;
     result.special = result.exists && !result.folder && !result.socket && status.type() != fs::file_type::regular;
     if (status.type() == fs::file_type::regular) result.size = fs::file_size(NativePath(path), ec);

@@ -14,7 +14,7 @@ namespace platform {
 struct FileStatus {
   bool exists = false;
   bool folder = false;
-  bool readOnly = false;  // an existing entry its owner may not write
+  bool readOnly = false;  // an existing entry its owner, or this process, may not write
   bool socket = false;    // a Unix socket: written by connecting to it
   bool special = false;   // neither a regular file, a folder nor a socket: a FIFO, a device
   unsigned long long size = 0;  // of a regular file
@@ -29,7 +29,8 @@ class FileSystem {
   virtual bool ReadFile(const std::string& path, std::string& content, std::string& error) = 0;
 
   // Writes content to neighbour (made or emptied) and renames it over path, so that path is
-  // either whole or as it was. On failure the neighbour is gone and error says
+  // either whole or as it was. A replaced file's protection stays: the new one has its mode
+  // (read-only stays read-only) and, where the process may set them, its owner and group. On failure the neighbour is gone and error says
   // "cannot create NEIGHBOUR" or "cannot write NEIGHBOUR" (each with ": CAUSE" where the system
   // tells it), or "cannot rename NEIGHBOUR to PATH: CAUSE".
   virtual bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,

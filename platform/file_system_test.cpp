@@ -203,6 +203,19 @@ TEST_P(FileSystemContract, AFileMadeReadOnlyIsSeenSo) {
   if (files_.Stat(Path("ro.xml.1")).exists) side_->MakeReadOnly(Path("ro.xml.1"));  // cleared at the end
 }
 
+// A replaced file keeps its protection: the new content of a read-only file is read-only too.
+TEST_P(FileSystemContract, WriteByRenameOverAReadOnlyFileKeepsItReadOnly) {
+  Write("guide.xml", "old");
+  side_->MakeReadOnly(Path("guide.xml"));
+  std::string error;
+  ASSERT_TRUE(files_.WriteByRename(Path("guide.xml"), Path("guide.xml.new"), "new", error)) << error;
+  EXPECT_EQ(Read("guide.xml"), "new");
+  EXPECT_TRUE(files_.Stat(Path("guide.xml")).readOnly);
+  EXPECT_FALSE(files_.Stat(Path("guide.xml.new")).exists);
+  ASSERT_TRUE(files_.WriteByRename(Path("other.xml"), Path("other.xml.new"), "fresh", error)) << error;
+  EXPECT_FALSE(files_.Stat(Path("other.xml")).readOnly);
+}
+
 TEST_P(FileSystemContract, LinksAreFollowedToTheirLastTarget) {
   Write("guide.xml", "guide");
   if (!side_->MakeLink(Path("link"), Path("guide.xml")) || !side_->MakeLink(Path("link2"), Path("link")) ||

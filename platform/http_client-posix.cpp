@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,6 +100,7 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_PORT, TakesServerPort(url) ? static_cast<long>(options_.serverPort) : 0L);
     SetProxy();
+    SetTrustedCertificates();
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
@@ -123,8 +125,11 @@ class CurlHttpClient : public HttpClient {
       long connectStatus = 0;  // the proxy's answer to a tunnel request
       curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
       const HttpFailure failure = connectStatus == 407 ? HttpFailure::kProxyLoginRefused : FailureOfCode(code);
-      throw HttpError(Clean("GET " + url + " failed: " + detail), failure,
-                      FailureCause(failure, connectStatus, HostOfUrl(url), options_));
+      std::string cause = FailureCause(failure, connectStatus, HostOfUrl(url), options_, detail);
+      if (failure == HttpFailure::kCertificate) {
+        cause += "; name the certificates to trust with SSL_CERT_FILE, SSL_CERT_DIR or the setting CaCertificateFile";
+      }
+      throw HttpError(Clean("GET " + url + " failed: " + detail), failure, Clean(cause));
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -229,7 +234,22 @@ class CurlHttpClient : public HttpClient {
     if (code == CURLE_COULDNT_RESOLVE_HOST) return HttpFailure::kHostNotFound;
     if (code == CURLE_COULDNT_RESOLVE_PROXY) return HttpFailure::kProxyHostNotFound;
     if (code == CURLE_COULDNT_CONNECT && proxied) return HttpFailure::kProxyRefused;
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE) return HttpFailure::kCertificate;
     return HttpFailure::kOther;
+  }
+
+  // The certificates to trust: the client's file, else the usual variables of TLS programs
+  // (curl's own, then OpenSSL's); libcurl's built-in default when none is set.
+  void SetTrustedCertificates() {
+    CURL* h = handle_;
+    std::string file = options_.caFile;
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+      const char* value = std::getenv(name);
+      if (file.empty() && value != nullptr) file = value;
+    }
+    if (!file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, file.c_str());
+    const char* folder = std::getenv("SSL_CERT_DIR");
+    if (folder != nullptr && *folder != '\0') curl_easy_setopt(h, CURLOPT_CAPATH, folder);
   }
 
   void SetProxy() {

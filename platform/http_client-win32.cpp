@@ -256,7 +256,8 @@ class WinHttpClient : public HttpClient {
  private:
   [[noreturn]] void Fail(const std::string& url, const std::string& detail, HttpFailure kind = HttpFailure::kOther,
                          long status = 0) const {
-    throw HttpError(Clean("GET " + url + " failed: " + detail), kind, FailureCause(kind, status, HostOfUrl(url), options_));
+    throw HttpError(Clean("GET " + url + " failed: " + detail), kind,
+                    Clean(FailureCause(kind, status, HostOfUrl(url), options_, detail)));
   }
 
   // Failures of the connection no repeat changes. With a proxy, the only connection made is
@@ -267,6 +268,7 @@ class WinHttpClient : public HttpClient {
       return proxied ? HttpFailure::kProxyHostNotFound : HttpFailure::kHostNotFound;
     }
     if (error == ERROR_WINHTTP_CANNOT_CONNECT && proxied) return HttpFailure::kProxyRefused;
+    if (error == ERROR_WINHTTP_SECURE_FAILURE) return HttpFailure::kCertificate;
     return HttpFailure::kOther;
   }
 

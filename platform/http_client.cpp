@@ -20,7 +20,8 @@ HttpFailure FailureOfStatus(long status) {
   return HttpFailure::kOther;
 }
 
-std::string FailureCause(HttpFailure failure, long status, const std::string& host, const HttpClientOptions& options) {
+std::string FailureCause(HttpFailure failure, long status, const std::string& host, const HttpClientOptions& options,
+                         const std::string& detail) {
   const std::string proxy =
       options.proxyHost + (options.proxyPort != 0 ? ":" + std::to_string(options.proxyPort) : std::string());
   switch (failure) {
@@ -34,6 +35,8 @@ std::string FailureCause(HttpFailure failure, long status, const std::string& ho
     case HttpFailure::kHostNotFound: return "host " + host + " not found";
     case HttpFailure::kProxyHostNotFound: return "proxy host " + options.proxyHost + " not found";
     case HttpFailure::kProxyRefused: return "the proxy " + proxy + " refused the connection";
+    case HttpFailure::kCertificate:
+      return "the certificate of " + host + " cannot be checked (" + detail + ")";
   }
   return {};
 }

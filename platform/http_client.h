@@ -25,6 +25,10 @@ struct HttpClientOptions {
   int readTimeoutMs = 0;      // longest wait with nothing received; 0 means no limit
   int totalTimeoutMs = 0;     // longest time for the whole request, body included; 0: no limit
   size_t maxBodyBytes = kMaxBodyBytes;
+  // The certificates an https site may be signed by (a PEM file). Empty: on Linux the file of
+  // $CURL_CA_BUNDLE or $SSL_CERT_FILE, else the system's; $SSL_CERT_DIR adds a folder of them.
+  // Windows trusts its own certificate store.
+  std::string caFile;
   // Asked while a request runs (at least about once a second); true ends it at once as failed.
   std::function<bool()> stopRequested;
   // The request's User-Agent, Accept and Content-Type headers, as the program names them; an
@@ -43,6 +47,7 @@ enum class HttpFailure {
   kHostNotFound,        // the site's host name does not resolve
   kProxyHostNotFound,   // the proxy's host name does not resolve
   kProxyRefused,        // the proxy refused the connection
+  kCertificate,         // the site's certificate is not trusted, or the trusted ones cannot be read
 };
 
 class HttpError : public std::runtime_error {
@@ -63,8 +68,9 @@ class HttpError : public std::runtime_error {
 HttpFailure FailureOfStatus(long status);
 
 // The words for a failure no repeat changes. host: the site's host; the proxy as the client
-// options name it.
-std::string FailureCause(HttpFailure failure, long status, const std::string& host, const HttpClientOptions& options);
+// options name it; detail: the HTTP library's own words (for a certificate).
+std::string FailureCause(HttpFailure failure, long status, const std::string& host, const HttpClientOptions& options,
+                         const std::string& detail = {});
 
 // The host name of an address ("tvguide.example" of "http://tvguide.example:8080/x").
 std::string HostOfUrl(const std::string& url);

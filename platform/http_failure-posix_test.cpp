@@ -31,7 +31,8 @@ TEST(SystemHttpFailure, AHostThatDoesNotResolveAndAProxyThatRefuses) {
   EXPECT_EQ(FailureOf("http://gids.invalid/", proxied, cause), HttpFailure::kProxyRefused);
   EXPECT_EQ(cause, "the proxy 127.0.0.1:1 refused the connection");
 
-  // A refused connection to the site itself may be a site restarting: retried as before.
+  // A refused connection to the site itself may be a site restarting: retried like any other
+  // failure.
   EXPECT_EQ(FailureOf("http://127.0.0.1:1/", direct, cause), HttpFailure::kOther);
   EXPECT_EQ(cause, "");
 }

@@ -32,6 +32,8 @@ TEST(HttpFailure, TheCauseNamesWhatRefusedAndNeverThePassword) {
   o.proxyBasicAuth = false;
   EXPECT_NE(FailureCause(HttpFailure::kProxyLoginRefused, 407, "x", o).find("set ProxyUsername and ProxyPassword"),
             std::string::npos);
+  EXPECT_EQ(FailureCause(HttpFailure::kCertificate, 0, "gids.test", o, "SSL certificate problem: self-signed certificate"),
+            "the certificate of gids.test cannot be checked (SSL certificate problem: self-signed certificate)");
 }
 
 TEST(HttpFailure, HostOfAnAddress) {

@@ -25,4 +25,16 @@ std::string NarrowPath(const std::filesystem::path& path) {
   return narrow;
 }
 
+std::string ComparablePath(const std::string& narrow) {
+  if (narrow.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(NativePath(narrow), ec);
+  if (ec) return narrow;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+  if (ec) canonical = absolute.lexically_normal();
+  std::wstring text = canonical.native();
+  if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return NarrowPath(std::filesystem::path(text));
+}
+
 }  // namespace platform

@@ -21,4 +21,9 @@ std::filesystem::path NativePath(const std::string& narrow);
 // "?", which names no file, so such a path fails where it is used instead of naming another.
 std::string NarrowPath(const std::filesystem::path& path);
 
+// A spelling of a narrow path under which two names of one file compare equal: absolute, "."
+// and ".." gone, the symbolic links of its existing part followed, and on Windows, whose names
+// ignore letter case, in lower case. Empty for an empty path.
+std::string ComparablePath(const std::string& narrow);
+
 }  // namespace platform

@@ -22,6 +22,9 @@ import os
 import random
 import re
 import signal
+import socket
+import ssl
+import struct
 import sys
 import threading
 import urllib.parse
@@ -224,6 +227,7 @@ class Site:
             "status": args.status,
             "stall": args.stall or "",
             "truncate": args.truncate,
+            "reset": getattr(args, "reset", False),
             "empty_days": set(args.empty_day),
             "long_page": args.long_page,
             "page_rows": args.page_rows,
@@ -240,7 +244,7 @@ class Site:
         self.reset_stats()
 
     def set_mode_defaults(self):
-        self.mode = {"status": 0, "stall": "", "truncate": False, "empty_days": set(),
+        self.mode = {"status": 0, "stall": "", "truncate": False, "reset": False, "empty_days": set(),
                      "long_page": False, "page_rows": 0, "proxy_auth": "", "fail_first": 0,
                      "crlf": False, "thin_days": {}, "notice_first": 0, "broken_details": set(),
                      "pages": {}, "charset": "windows-1252", "control_titles": {}}
@@ -602,6 +606,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
 
+    def reset_connection(self):
+        """Ends the connection with a TCP reset instead of an answer: a zero linger time makes
+        the close send RST, and closing here keeps the server from sending FIN first."""
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
     # ---- dispatch ---------------------------------------------------------------------------
 
     def handle_request(self, head_only):
@@ -653,6 +664,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.stall(mode["stall"], content())
         if mode["truncate"]:
             return self.truncate(content())
+        if mode["reset"]:
+            return self.reset_connection()
         self.send(200, content(), self.site.content_type())
 
     def guide_content(self, path, query):
@@ -714,7 +727,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for name in ("status", "page_rows", "fail_first", "notice_first"):
                     if name in params:
                         site.mode[name] = int(param(name) or "0")
-                for name in ("truncate", "long_page", "crlf"):
+                for name in ("truncate", "reset", "long_page", "crlf"):
                     if name in params:
                         site.mode[name] = param(name) not in ("", "0")
                 if params.get("charset", [""])[0] in CHARSETS:
@@ -772,6 +785,12 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A client that refuses the certificate or hangs up is part of a test, not a fault.
+        if isinstance(sys.exc_info()[1], (ssl.SSLError, ConnectionError)):
+            return
+        super().handle_error(request, client_address)
+
 
 def main(argv):
     parser = argparse.ArgumentParser(description="Sample TV-guide website on loopback.")
@@ -788,6 +807,8 @@ def main(argv):
                              "headers, or half-way the body")
     parser.add_argument("--truncate", action="store_true",
                         help="guide pages announce more bytes than they send, then close")
+    parser.add_argument("--reset", action="store_true",
+                        help="guide requests end with a TCP reset instead of an answer")
     parser.add_argument("--empty-day", action="append", default=[], metavar="YYYYMMDD",
                         help="that day's tables hold no rows (repeatable)")
     parser.add_argument("--long-page", action="store_true",
@@ -814,6 +835,8 @@ def main(argv):
     parser.add_argument("--pages", action="append", default=[], metavar="STATION:PAGES",
                         help="station's listing pages, e.g. 4>2,0>3,*: rows per page and the "
                              "page each announces (repeatable)")
+    parser.add_argument("--tls", metavar="CERT:KEY",
+                        help="serve https with this certificate and key (PEM files)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the starting process ends")
     args = parser.parse_args(argv)
@@ -821,6 +844,13 @@ def main(argv):
     site = Site(args)
     server = Server((args.host, args.port), Handler)
     server.site = site
+    if args.tls:
+        cert, key = args.tls.split(":", 1)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        # The handshake happens in the request's own thread, so a client that refuses the
+        # certificate holds up no other.
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
     def stop(_signum, _frame):
         site.stop_event.set()

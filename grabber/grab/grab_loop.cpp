@@ -5,6 +5,7 @@
 
 #include "grabber/messages.h"
 #include "grabber/grab/programma.h"
+#include "grabber/grab/site_watch.h"
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/detail_parser.h"
 #include "grabber/parse/dutch_time.h"
@@ -78,6 +79,7 @@ class DayGrab {
       if (emptyCount > set_.RetriesOnEmptyPage) emptyCount = 0;
       nextPagePending_ = false;
       s_.DagOffset = dag_ - 1;
+      if (ctx_.siteWatch != nullptr) ctx_.siteWatch->PassStarted();
       const bool repeat = PageLoop(k, emptyCount);
       if (!repeat) ReportDroppedCharacters(k);
       try {
@@ -237,38 +239,51 @@ class DayGrab {
     const std::string head = "Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" + " Dag = " + Day();
     const std::string tail = detailTitle != nullptr ? " Detail site = " + QuoteForLog(*detailTitle) : std::string();
     std::string body;
-    fetchOk_ = true;
     int retry = 0;
     std::string final;  // the cause of a failure no repeat changes
-    try {
-      body = client_->Get(address);
-    } catch (const std::exception& e) {
-      final = FinalCause(e);
-      if (final.empty()) Cause(e);
-      if (set_.LogFailConnect) Log("Connectiefout, " + head + tail);
-      fetchOk_ = false;
-    }
+    std::string deadSite;  // why the site counts as dead
+    fetchOk_ = Request(address, detailTitle == nullptr, body, final, deadSite);
+    if (!fetchOk_ && set_.LogFailConnect) Log("Connectiefout, " + head + tail);
     // A stop also ends the retries of a failed request.
-    while (!fetchOk_ && retry < set_.RetriesOnFailedConnection && !Stopped()) {
+    while (!fetchOk_ && deadSite.empty() && retry < set_.RetriesOnFailedConnection && !Stopped()) {
       ++retry;
       ctx_.pauser.Pause(kPauseBeforeRetry);
-      fetchOk_ = true;
-      try {
-        body = client_->Get(address);
-        final.clear();
-      } catch (const std::exception& e) {
-        final = FinalCause(e);
-        if (final.empty()) Cause(e);
+      fetchOk_ = Request(address, detailTitle == nullptr, body, final, deadSite);
+      if (!fetchOk_) {
         if (detailTitle != nullptr) ctx_.pauser.Pause(kPauseAfterFailedDetailRetry);
         if (set_.LogFailConnect) Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
-        fetchOk_ = false;
       }
     }
+    // A run of failures that shows a dead site ends the run: every later page would only fail
+    // the same way, with its retries and pauses.
+    if (!deadSite.empty() && !Stopped()) throw GrabGivenUp(deadSite);
     // Such a failure ends the run after the retries of its request: no later request could
     // succeed, and trying every page and day would take hours.
     if (!fetchOk_ && !final.empty() && !Stopped()) throw GrabGivenUp(final);
     // The one place a page becomes program text: decoded from the charset it declares.
     return fetchOk_ ? PageToProgramText(body, client_->ContentType()) : std::string();
+  }
+
+  // One request. False on a failure: final then holds the cause of a failure no repeat changes
+  // (else empty), deadSite why the site watch gives up on the site (else empty).
+  bool Request(const std::string& address, bool listing, std::string& body, std::string& final, std::string& deadSite) {
+    const int64_t started = Seconds();
+    try {
+      body = client_->Get(address);
+      final.clear();
+      if (ctx_.siteWatch != nullptr) ctx_.siteWatch->RequestSucceeded();
+      return true;
+    } catch (const std::exception& e) {
+      final = FinalCause(e);
+      if (final.empty()) Cause(e);
+      if (ctx_.siteWatch != nullptr) deadSite = ctx_.siteWatch->RequestFailed(e.what(), listing, started, Seconds());
+      return false;
+    }
+  }
+
+  int64_t Seconds() const {
+    const platform::LocalDateTime t = ctx_.clock.Now();
+    return SecondsOf(common::DayNumber(t), t.hour, t.minute, t.second);
   }
 
   static std::string FinalCause(const std::exception& e) {
@@ -378,9 +393,27 @@ bool UserStoppedNow(GrabContext& ctx) {
   return ctx.state.UserStopped;
 }
 
+std::string PercentEncoded(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 std::string ListingAddress(const KavrelState& state, int64_t k, int page) {
+  // The key is one value of the query: a blank, "&" or "#" in it must not end it.
   std::string address = state.BaseURL + "zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=" +
-                        state.StationLijst[k].StationID + "&" + "periode=7&genre&order=0";
+                        PercentEncoded(state.StationLijst[k].StationID) + "&" + "periode=7&genre&order=0";
   if (page > 0) address += "&next_page=" + std::to_string(page);
   return address;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grabber/grab/site_watch.h"
 #include "grabber/kavrel_state.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
@@ -36,10 +37,14 @@ struct GrabContext {
   // Where the cause of a failed request goes (the error stream), beside the run log's fixed
   // "Connectiefout" line; null drops it.
   std::ostream* errors = nullptr;
+  // Follows the requests of the whole run and says when the site counts as dead (the grab
+  // then ends with GrabGivenUp); null: every request keeps its retries.
+  SiteWatch* siteWatch = nullptr;
 };
 
 // A request failed, after its retries, in a way no further request changes (a refused login,
-// a host that does not exist): the grab ends, and the run with it. what() is the cause.
+// a host that does not exist), or the site watch counts the site as dead: the grab ends, and
+// the run with it. what() is the cause.
 class GrabGivenUp : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -48,7 +53,12 @@ class GrabGivenUp : public std::runtime_error {
 // UserStopped, after taking over a pending stop request.
 bool UserStoppedNow(GrabContext& ctx);
 
-// The listing address of channel k; page > 0 adds next_page=page.
+// The text with every byte but the unreserved ones (letters, digits, "-._~") written as %XX,
+// for a value inside an address.
+std::string PercentEncoded(const std::string& text);
+
+// The listing address of channel k, its station key percent-encoded; page > 0 adds
+// next_page=page.
 std::string ListingAddress(const KavrelState& state, int64_t k, int page);
 
 // Fills dagLijst with the XMLTV document of day Vandaag + dag for all channels. Exceptions of

@@ -87,6 +87,7 @@ class GrabLoopTest : public ::testing::Test {
 
   std::vector<std::string> Grab(int dag) {
     GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+    ctx.siteWatch = watch;
     std::vector<std::string> lines{"left over"};
     TvDataBinnenHalen(ctx, dag, lines);
     return lines;
@@ -106,6 +107,7 @@ class GrabLoopTest : public ::testing::Test {
   platform::FakeHttpClientFactory http;
   const platform::StopSignal* stop = nullptr;
   std::ostringstream errors;
+  SiteWatch* watch = nullptr;
 };
 
 TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
@@ -115,6 +117,23 @@ TEST_F(GrabLoopTest, ListingAddressCarriesTheFixedQueryAndNextPage) {
   EXPECT_EQ(ListingAddress(state, 1, 2),
             "http://gids.test/zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=1&periode=7&genre&order=0"
             "&next_page=2");
+}
+
+// A station key is one value of the query, whatever characters it holds.
+TEST_F(GrabLoopTest, TheStationKeyIsPercentEncodedInTheListingAddress) {
+  const struct {
+    const char* key;
+    const char* encoded;
+  } cases[] = {{"rtl4", "rtl4"}, {"rtl 4", "rtl%204"}, {"a&b", "a%26b"}, {"x#y", "x%23y"},
+               {"a+b=c?", "a%2Bb%3Dc%3F"}, {"caf\xE9", "caf%E9"}, {"n-1.a_b~", "n-1.a_b~"}, {"%", "%25"}};
+  for (const auto& c : cases) {
+    state.AantalStations = 0;
+    AddChannel("K", c.key);
+    EXPECT_EQ(ListingAddress(state, 1, 2), std::string(kBase) +
+                                              "zoeken/?trefwoord=Titel+of+trefwoord&interval=0&timeslot=0&station=" +
+                                              c.encoded + "&periode=7&genre&order=0&next_page=2")
+        << c.key;
+  }
 }
 
 TEST_F(GrabLoopTest, NoChannelsGiveHeadAndClosingLineOnly) {
@@ -166,6 +185,45 @@ TEST_F(GrabLoopTest, RefusedSiteMakesFourRequestsPerPassAndEightPerChannelDay) {
   std::string causes;
   for (int i = 0; i < 8; ++i) causes += cause;
   EXPECT_EQ(errors.str(), causes);
+}
+
+// A site that answers every request with an error: the repeat of the first channel fails
+// too, and the grab gives up there instead of trying every channel and day.
+TEST_F(GrabLoopTest, ASiteThatFailsEveryRequestIsGivenUpAtTheEndOfTheSecondPass) {
+  AddChannel("Nederland 1", "1");
+  AddChannel("Nederland 2", "2");
+  http.beforeRequest = [](const std::string& url) {
+    throw platform::HttpError("GET " + url + " failed: HTTP status 500");
+  };
+  SiteWatch siteWatch;
+  watch = &siteWatch;
+  try {
+    Grab(0);
+    FAIL() << "the grab went on";
+  } catch (const GrabGivenUp& e) {
+    EXPECT_STREQ(e.what(), "the site answered 500 to the last 8 requests");
+  }
+  EXPECT_EQ(http.requests.size(), 8u);
+  EXPECT_EQ(http.CountRequests("station=2"), 0);
+  EXPECT_EQ(pauser.Count(7000), 6);
+}
+
+// A site that fails now and then keeps its retries: the fourth request of the first page
+// succeeds and every channel is grabbed.
+TEST_F(GrabLoopTest, ASiteThatFailsNowAndThenKeepsItsRetries) {
+  for (const std::string id : {"1", "2", "3"}) {
+    AddChannel("K" + id, id);
+    http.Answer(ListingAddress(state, state.AantalStations, 0), ListingPage({{kToday, Rows(2), ""}}));
+  }
+  int failures = 3;
+  http.beforeRequest = [&failures](const std::string& url) {
+    if (failures-- > 0) throw platform::HttpError("GET " + url + " failed: HTTP status 503");
+  };
+  SiteWatch siteWatch;
+  watch = &siteWatch;
+  EXPECT_EQ(Programmes(Grab(0)), 6);
+  EXPECT_EQ(http.requests.size(), 6u);
+  EXPECT_EQ(siteWatch.FailedInARow(), 0);
 }
 
 TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {

@@ -70,6 +70,38 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
   }
 }
 
+// The first guide target or day folder that names a file of the run itself, as a settings
+// error; empty when there is none.
+std::string OwnFileClash(const Instellingen& set, const ProgramFiles& files, const GrabberOptions* options,
+                         const ComparePath& compare) {
+  const OwnFiles own{files.iniPath, files.logPath, files.lockPath, set.SingleDayFilePath};
+  std::string error = GuideTargetClash(own, "TotalEpgFileName", set.TotalEpgFileName, compare);
+  if (error.empty() && options != nullptr) error = GuideTargetClash(own, "--output", options->output, compare);
+  if (error.empty()) error = DayFolderClash(own, compare);
+  return error;
+}
+
+// The day files' folder, said once at the start when it is missing or may not be written:
+// otherwise each day would fail to save and only the run log would tell.
+void CheckDayFolder(const Instellingen& set, platform::FileSystem& files, std::ostream& errors) {
+  if (!set.SaveDayFiles) return;
+  const size_t cut = set.SingleDayFilePath.find_last_of(platform::PcPathSeparators());
+  const std::string folder = cut == std::string::npos ? "./" : set.SingleDayFilePath.substr(0, cut + 1);
+  // Asked without its trailing separator, so a file of that name is seen as one.
+  const platform::FileStatus status = files.Stat(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
+  std::string problem;
+  if (!status.exists) {
+    problem = "does not exist";
+  } else if (!status.folder) {
+    problem = "is no folder";
+  } else if (status.readOnly) {
+    problem = "may not be written";
+  }
+  if (!problem.empty()) {
+    ErrorLine(errors, "the day folder " + folder + " (SingleDayFilePath) " + problem + "; no day file is saved");
+  }
+}
+
 }  // namespace
 
 void StopAwarePauser::Pause(int milliseconds) {
@@ -151,6 +183,13 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   ExpandHomeInSettings(state.Instellingen, files.homeDir);
   const bool grabberMode = options != nullptr && options->grabberMode;
   const int originalPreviousDays = state.Instellingen.Download_Previous_Number_of_days;
+  const std::string ownFileError = OwnFileClash(state.Instellingen, files, options, services.comparePath);
+  if (!ownFileError.empty()) {
+    services.tray.Remove();
+    ReportError(files, services, "settings file " + files.iniPath + ": " + ownFileError,
+                "Instellingen niet bruikbaar, " + files.iniPath + ": " + ownFileError);
+    return kExitFailed;
+  }
   if (grabberMode) {
     ApplyDayOptions(*options, state.Instellingen.Download_Previous_Number_of_days,
                     state.Instellingen.Download_Comming_Number_of_days);
@@ -169,6 +208,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
     return kExitNotInstalled;
   }
 
+  CheckDayFolder(state.Instellingen, services.files, services.errors);
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
   const std::optional<DutchClock> dutchClock =
       services.utcClock != nullptr ? std::optional<DutchClock>(*services.utcClock) : std::nullopt;
@@ -186,6 +226,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
   GrabContext grab{state, services.clock, services.pauser, log, services.files, services.tray, services.http, &LoadIdhttp,
                    services.stop, &services.errors};
+  SiteWatch siteWatch;
+  grab.siteWatch = &siteWatch;
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, dayClock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};

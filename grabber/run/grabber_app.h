@@ -17,10 +17,12 @@
 #include "grabber/kavrel_state.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/orchestration.h"
+#include "grabber/run/own_files.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/native_path.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
 #include "platform/window_message.h"
@@ -68,6 +70,8 @@ struct ProgramServices {
   // The clock in UTC, from which the run takes the Dutch date and time of its days;
   // nullptr: clock itself is taken as showing Dutch time.
   const platform::Clock* utcClock = nullptr;
+  // Tells whether two paths name one file (the run's own files are never a guide target).
+  ComparePath comparePath = &platform::ComparablePath;
 };
 
 // Pauses through another pauser in slices of at most 100 ms and stops pausing as soon as a

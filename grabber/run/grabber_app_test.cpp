@@ -239,6 +239,59 @@ TEST_F(ProgramTest, CleaningKeepsEveryDayFromTheSettingsRangeOnForAnOffsetCall) 
   }
 }
 
+// A guide target that is a file of the run itself is a settings error before anything is
+// fetched or written: the settings file keeps its settings.
+TEST_F(ProgramTest, ATotalFileThatIsTheSettingsFileIsASettingsError) {
+  const std::string settings = "[SETUP]\r\nBaseURL=http://gids.test/\r\nTotalEpgFileName=[CURRENTDIR]/kavreltoxml.INI\r\n"
+                               "[CHANNEL_ID]\r\nEen=1\r\n";
+  dir.Write("kavreltoxml.INI", settings);
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_NE(errors.str().find("TotalEpgFileName " + dir.Dir() + "kavreltoxml.INI is the settings file"),
+            std::string::npos)
+      << errors.str();
+  EXPECT_EQ(dir.Read("kavreltoxml.INI"), settings);
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_NE(dir.Read("kavreltoxml.log").find("Instellingen niet bruikbaar"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AnOutputThatIsTheRunLogIsASettingsError) {
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  GrabberOptions options;
+  options.grabberMode = true;
+  options.output = dir.Dir() + "sub/../kavreltoxml.log";
+  std::filesystem::create_directory(dir.Path() / "sub");
+  ProgramServices services{clock, pauser, http, *disk, tray, messenger, nullptr, errors};
+  EXPECT_EQ(RunGrabberProgram(state, files, services, &options), kExitFailed);
+  EXPECT_NE(errors.str().find("is the run log"), std::string::npos) << errors.str();
+  EXPECT_TRUE(http.requests.empty());
+}
+
+// A day folder that is missing or may not be written is named once on the error stream; the
+// run goes on (the day still goes into the total).
+TEST_F(ProgramTest, AMissingDayFolderIsNamedOnceOnTheErrorStream) {
+  const struct {
+    const char* folder;
+    const char* problem;
+  } cases[] = {{"missing/", "does not exist"}, {"plain/", "is no folder"}};
+  dir.Write("plain", "a file");
+  for (const auto& c : cases) {
+    errors.str("");
+    const std::string folder = dir.Dir() + c.folder;
+    dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\nSingleDayFilePath=" + folder +
+                                     "\r\nDownload_Comming_Number_of_days=1\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+    Run();
+    const std::string line = "kavreltoxml: the day folder " + folder + " (SingleDayFilePath) " + c.problem +
+                             "; no day file is saved\n";
+    EXPECT_NE(errors.str().find(line), std::string::npos) << errors.str();
+    EXPECT_EQ(errors.str().find(line), errors.str().rfind(line)) << "once";
+  }
+  errors.str("");
+  dir.Write("kavreltoxml.INI", "[SETUP]\r\nBaseURL=http://gids.test/\r\nSingleDayFilePath=" + dir.Dir() +
+                                   "missing/\r\nSaveDayFiles=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
+  Run();
+  EXPECT_EQ(errors.str().find("day folder"), std::string::npos) << errors.str();
+}
+
 TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
   dir.Write("kavreltoxml.INI", "[SETUP]\r\nReDownload_Days=0,x\r\n[CHANNEL_ID]\r\nEen=1\r\n");
   EXPECT_EQ(Run(), kExitFailed);

@@ -1,6 +1,8 @@
 #include "grabber/run/guide_delivery.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "grabber/messages.h"
 #include "grabber/run/grabber_app.h"
@@ -45,17 +47,21 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
     return kExitNotInstalled;
   }
   if (!options.output.empty()) {
-    // The UTF-8 guide goes safely into place.
+    // The UTF-8 guide goes safely into place; a file the user may not write is refused.
     why.clear();
-    if (!ReplaceFileWithDocument(files, guide, options.output, false, &why, neighbourSuffix)) {
+    if (!ReplaceFileWithDocument(files, guide, options.output, true, &why, neighbourSuffix)) {
       ErrorLine(errors, why);
       return kExitFailed;
     }
   } else {
+    errno = 0;
     out.write(guide.data(), static_cast<std::streamsize>(guide.size()));
     out.flush();
     if (!out) {
-      ErrorLine(errors, "cannot write the guide to standard output");
+      // The system's words for it: a reader that went away is "Broken pipe".
+      const int cause = errno;
+      ErrorLine(errors, std::string("cannot write the guide to standard output") +
+                            (cause != 0 ? ": " + std::generic_category().message(cause) : std::string()));
       return kExitFailed;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "grabber/run/grabber_app.h"
@@ -107,6 +108,21 @@ TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
   // The cause in the system's words.
   EXPECT_NE(d.errors.find("cannot create " + dir.File("no/folder/guide.xml.gz")), std::string::npos) << d.errors;
   EXPECT_NE(d.errors.find("No such file or directory"), std::string::npos) << d.errors;
+}
+
+// A file the user may not write is not replaced behind the user's back.
+TEST(GuideDelivery, AReadOnlyOutputFileIsRefused) {
+  ScratchDir dir;
+  dir.Write("guide.xml", "kept");
+  std::filesystem::permissions(dir.File("guide.xml"), std::filesystem::perms::owner_read);
+  RunResult r;
+  r.total = 1;
+  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("guide.xml"));
+  EXPECT_EQ(d.status, kExitFailed);
+  EXPECT_NE(d.errors.find("cannot replace " + dir.File("guide.xml") + ": it may not be written"), std::string::npos)
+      << d.errors;
+  EXPECT_EQ(dir.Read("guide.xml"), "kept");
+  std::filesystem::permissions(dir.File("guide.xml"), std::filesystem::perms::owner_all);
 }
 
 }  // namespace

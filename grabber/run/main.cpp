@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
 #include "platform/window_message.h"
@@ -40,6 +41,8 @@ class NoTray : public platform::Tray {
 
 int main(int argc, char** argv) {
   using namespace kavrel;
+  // Before any file is opened: no file of the run may take the number of a closed stream.
+  const platform::ClosedStandardStreams closed = platform::OpenClosedStandardStreams();
   GrabberOptions options;
   std::string error;
   const std::string argv0 = argc > 0 ? argv[0] : "kavreltoxml";
@@ -53,6 +56,10 @@ int main(int argc, char** argv) {
     case GrabberAction::kVersion: std::cout << "kavreltoxml " << KAVREL_VERSION << "\n"; return kExitInstalled;
     case GrabberAction::kHelp: std::cout << GrabberHelpText(KAVREL_VERSION); return kExitInstalled;
     case GrabberAction::kRun: break;
+  }
+  if (options.grabberMode && options.output.empty() && closed.output) {
+    ErrorLine(std::cerr, "standard output is closed: the guide has nowhere to go; name a file with --output");
+    return kExitFailed;
   }
   const auto scale = PauseScale(platform::EnvironmentVariable("KAVREL_PAUSE_SCALE"));
   if (!scale) {
@@ -70,7 +77,9 @@ int main(int argc, char** argv) {
                               platform::UsesXdgFolders(), &platform::EnvironmentVariable, &FileExists,
                               &FolderWritable};
     const LocatedFiles located = LocateSettings(facts);
-    if (options.grabberMode && !located.settingsFound) {
+    // Without a settings file there are no channels and no guide: the run would only write
+    // empty files. (A file named with --ini that is missing is reported by the run itself.)
+    if (!located.settingsFound && (options.grabberMode || options.iniPath.empty())) {
       ErrorLine(std::cerr, "no settings file (looked for " + located.searched + "); see kavreltoxml --help");
       return kExitFailed;
     }

@@ -247,6 +247,19 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
     slot.EerstePaginaGeladen = false;
   }
   state.AantalStations = count;
+  // One station on two lines would give every programme twice under one channel id (the id is
+  // made from the key).
+  for (int a = 1; a <= count; ++a) {
+    for (int b = a + 1; b <= count; ++b) {
+      const StationLijstTp& one = state.StationLijst[a];
+      const StationLijstTp& other = state.StationLijst[b];
+      if (one.StationID == other.StationID) {
+        throw SettingsError("the channel lines \"" + one.StationNaam + "=" + one.StationID + "\" and \"" +
+                            other.StationNaam + "=" + other.StationID + "\" in section CHANNEL_ID have the same " +
+                            "station key and channel id " + one.StationID);
+      }
+    }
+  }
 
   s.SubtitleFieldName = ini.ReadString(kCompat, "SubtitleFieldName", "sub-title");
   s.Alternative = ini.ReadString(kCompat, "&Alternative", "&amp;");
@@ -271,6 +284,7 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
     state.DomainSuffix = GuideDomainSuffix(baseUrl);
   }
   s.ReadTimeout = ReadInRange(ini, kSetup, "ReadTimeout", 120000, 0, kMaxReadTimeout);
+  s.CaCertificateFile = ini.ReadString(kSetup, "CaCertificateFile", "");
 }
 
 std::string GuideDomainSuffix(const std::string& baseUrl) {
@@ -319,6 +333,7 @@ platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   // A site that sends a byte now and then never trips the read time-out; the whole request
   // gets three read time-outs (ten minutes without one).
   o.totalTimeoutMs = o.readTimeoutMs > 0 ? 3 * o.readTimeoutMs : kNoReadTimeoutTotalMs;
+  o.caFile = s.CaCertificateFile;
   return o;
 }
 

@@ -60,7 +60,9 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   if (f.userFolders && (noSettings || !f.folderWritable(out.files.programDir))) {
     if (const auto state = UserFolder(f, "XDG_STATE_HOME", ".local/state")) {
       const std::string folder = WithSeparator(NarrowPath(NativePath(*state) / kFolderName));
-      f.folderWritable(folder);  // makes the folder; a failure shows when the log is written
+      // Makes the folder (a failure shows when the log is written); without settings the run
+      // ends before it writes anything, and nothing is made.
+      if (!noSettings) f.folderWritable(folder);
       out.files.logPath = folder + NarrowPath(NativePath(out.files.logPath).filename());
       out.files.temporaryDir = folder;
       if (!out.settingsFound) out.files.programDir = folder;

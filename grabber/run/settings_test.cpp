@@ -168,6 +168,19 @@ TEST(LeesIni, ChannelLinesFillTheTableInFileOrder) {
   EXPECT_EQ(state.StationLijst[0].StationNaam, "");
 }
 
+// Two lines with one station key would be one channel id with every programme twice.
+TEST(LeesIni, TwoChannelLinesWithOneStationKeyAreASettingsError) {
+  KavrelState state = FreshState();
+  try {
+    LeesIni(state, ProfileFile::FromText("[CHANNEL_ID]\nEen=1\nRTL 4=4\nEen bis=1 // again\n"));
+    FAIL() << "accepted";
+  } catch (const SettingsError& e) {
+    EXPECT_STREQ(e.what(), "the channel lines \"Een=1\" and \"Een bis=1\" in section CHANNEL_ID have the same "
+                           "station key and channel id 1");
+  }
+  EXPECT_EQ(Read("[CHANNEL_ID]\nEen=1\nEen bis=1b\nRTL 4=Rtl\nRTL 5=rtl\n").AantalStations, 4);
+}
+
 std::string Channels(int count) {
   std::string text = "[CHANNEL_ID]\n";
   for (int i = 1; i <= count; ++i) text += "Kanaal " + std::to_string(i) + "=" + std::to_string(i) + "\n";

@@ -51,8 +51,8 @@ class FakeFileSystem : public FileSystem {
       error = "cannot rename " + neighbour + " to " + path + ": Is a directory";
       return false;
     }
+    // The replaced file's protection stays, as on the disk.
     files[path] = content;
-    readOnly.erase(path);
     return true;
   }
 

@@ -20,17 +20,18 @@ class GrabberFaultsTest(GrabberCase):
         with open(self.total, "wb") as f:
             f.write(b"old total")
         run = self.run_grabber()
-        self.assertEqual(run.status, 1)
-        # Days 0..7, two passes of four requests each per day.
-        self.assertEqual(site.stats()["listing"], 8 * 8)
+        # Day 0's two passes of four requests each all fail: the site counts as dead.
+        self.assertEqual(run.status, 2)
+        self.assertEqual(site.stats()["listing"], 8)
         messages = self.log_messages()
-        self.assertEqual(len(messages), 3 + 8 * (8 + 2 + 2) + 2)
-        for dag in range(8):
-            tail = " van : Kanaal = 1, (Nederland 1) Dag = %d" % dag
-            self.assertEqual(messages.count("Connectiefout, Kanaal = 1, (Nederland 1) Dag = %d" % dag), 2)
-            for r in (1, 2, 3):
-                self.assertEqual(messages.count("Connectiefout, RetryNR %d%s" % (r, tail)), 2)
-        self.assertEqual(messages[-2], "Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 0=< 96")
+        tail = " van : Kanaal = 1, (Nederland 1) Dag = 0"
+        self.assertEqual(messages.count("Connectiefout, Kanaal = 1, (Nederland 1) Dag = 0"), 2)
+        for r in (1, 2, 3):
+            self.assertEqual(messages.count("Connectiefout, RetryNR %d%s" % (r, tail)), 2)
+        self.assertEqual(messages[-1], "Kavrel_to_xml is gestopt door een fout: the site answered 503 to the last 8 "
+                                       "requests")
+        self.assertIn(b"kavreltoxml: gave up: the site answered 503 to the last 8 requests; the installed guide is "
+                      b"kept\n", run.stderr)
         self.assertEqual(self.read(), b"old total")
         self.assertEqual(os.listdir(self.path("days")), [])
 

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -40,10 +41,13 @@ class GuideSite:
             time.sleep(0.05)
         with open(port_file) as f:
             self.port = int(f.read().strip())
-        self.base_url = "http://127.0.0.1:%d/" % self.port
+        # With --tls the site speaks https; the tests' own requests take its certificate as it is.
+        self.tls = "--tls" in options
+        self.base_url = "%s://127.0.0.1:%d/" % ("https" if self.tls else "http", self.port)
 
     def get(self, path):
-        with urllib.request.urlopen(self.base_url + path.lstrip("/"), timeout=30) as r:
+        context = ssl._create_unverified_context() if self.tls else None
+        with urllib.request.urlopen(self.base_url + path.lstrip("/"), timeout=30, context=context) as r:
             return r.read()
 
     def json(self, path):

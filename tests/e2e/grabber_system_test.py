@@ -216,18 +216,21 @@ class GrabberSystemTest(HomeCase):
             self.assertGreater(self.programme_lines(f.read()), 0)
         self.assertIn(self.day_name(site.today()), os.listdir(os.path.join(self.home, "dagen")))
 
-    def test_an_installed_program_without_settings_never_writes_into_its_folder(self):
+    def test_an_installed_program_without_settings_says_so_and_writes_nothing(self):
         # The program as installed, run (as root when the tests are) in a folder of the test's.
         folder = self.path("usr", "bin")
         os.makedirs(folder)
         binary = os.path.join(folder, "kavreltoxml")
         shutil.copy2(BIN, binary)
         run = self.run_env([], binary=binary)
-        self.assertEqual(run.status, 1, run.stderr)  # no channels: nothing to install
+        # No settings, no channels: the run names the places it looked and writes nothing.
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertIn(b"no settings file (looked for " + os.path.join(folder, "kavreltoxml.INI").encode(), run.stderr)
+        self.assertIn(os.path.join(self.home, ".config", "kavreltoxml", "kavreltoxml.INI").encode(), run.stderr)
         self.assertEqual(os.listdir(folder), ["kavreltoxml"])
         state = os.path.join(self.home, ".local", "state", "kavreltoxml")
-        self.assertIn("kavreltoxml.log", os.listdir(state))
-        self.assertEqual(self.no_temporary_files(state), [])
+        self.assertEqual(os.listdir(state) if os.path.isdir(state) else [], [])
+        self.assertEqual([n for n in os.listdir(self.path("start")) if n != "DownloadOK.txt"], [])
 
     def test_old_day_files_and_a_long_log_do_not_grow_for_ever(self):
         site = self.site()
