@@ -8,6 +8,7 @@ import glob
 import gzip
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -118,6 +119,133 @@ class PackageTest(unittest.TestCase):
         p = subprocess.run(["systemd-analyze", "verify", "kavreltoxml@alice.service", "kavreltoxml@alice.timer"],
                            cwd=units, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         self.assertEqual((p.returncode, p.stdout.decode(errors="replace")), (0, ""))
+
+    def exposure(self, unit_path, instance_name):
+        """systemd-analyze's overall exposure level of a unit file, as an instance."""
+        units = tempfile.mkdtemp(prefix="units_", dir=self.work)
+        shutil.copy(unit_path, os.path.join(units, instance_name))
+        p = subprocess.run(["systemd-analyze", "security", "--offline=true", "--no-pager", instance_name],
+                           cwd=units, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        found = re.search(rb"Overall exposure level for \S+: (\d+\.\d)", p.stdout)
+        self.assertIsNotNone(found, p.stdout.decode(errors="replace"))
+        return float(found.group(1))
+
+    def test_the_system_wide_service_is_sandboxed(self):
+        if not shutil.which("systemd-analyze"):
+            self.skipTest("no systemd-analyze on this machine")
+        self.assertLessEqual(self.exposure("/usr/lib/systemd/system/kavreltoxml@.service", "kavreltoxml@alice.service"),
+                             4.0)
+        with open("/usr/lib/systemd/system/kavreltoxml@.service") as f:
+            unit = f.read()
+        # It still reaches the web and writes in its user's home.
+        self.assertRegex(unit, r"(?m)^RestrictAddressFamilies=.*\bAF_INET\b.*\bAF_INET6\b")
+        self.assertRegex(unit, r"(?m)^ProtectHome=read-only$")
+        self.assertRegex(unit, r"(?m)^ReadWritePaths=-/home/%i$")
+
+    def test_the_user_service_takes_what_a_user_manager_enforces(self):
+        with open("/usr/lib/systemd/user/kavreltoxml.service") as f:
+            unit = f.read()
+        for directive in ("NoNewPrivileges=yes", "SystemCallFilter=@system-service", "SystemCallArchitectures=native",
+                          "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX", "MemoryDenyWriteExecute=yes"):
+            self.assertRegex(unit, r"(?m)^%s$" % re.escape(directive))
+        # A user manager cannot drop capabilities or build mount namespaces without user
+        # namespaces: such a directive would keep the unit from starting.
+        for directive in ("CapabilityBoundingSet", "ProtectSystem", "PrivateTmp", "PrivateDevices", "ProtectHome"):
+            self.assertNotRegex(unit, r"(?m)^%s=" % directive)
+
+    def test_purge_removes_the_links_that_enabled_the_timers(self):
+        system_link = "/etc/systemd/system/timers.target.wants/kavreltoxml@nobody.timer"
+        global_link = "/etc/systemd/user/timers.target.wants/kavreltoxml.timer"
+        for command in (["systemctl", "enable", "kavreltoxml@nobody.timer"],
+                        ["systemctl", "--global", "enable", "kavreltoxml.timer"]):
+            p = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            self.assertEqual(p.returncode, 0, p.stdout)
+        for link in (system_link, global_link):
+            self.assertTrue(os.path.islink(link), link)
+        # A unit of the same name that the administrator wrote in /etc is not the package's.
+        own_unit = "/etc/systemd/system/kavreltoxml@.timer"
+        own_link = "/etc/systemd/system/timers.target.wants/kavreltoxml@bob.timer"
+        with open(own_unit, "w") as f:
+            f.write("[Timer]\nOnCalendar=weekly\n[Install]\nWantedBy=timers.target\n")
+        os.symlink(own_unit, own_link)
+        try:
+            p = dpkg("--purge", "kavreltoxml")
+            self.assertEqual(p.returncode, 0, p.stdout)
+            for link in (system_link, global_link):
+                self.assertFalse(os.path.lexists(link), link + " is left after the purge")
+            self.assertTrue(os.path.islink(own_link), "the administrator's own unit keeps its link")
+        finally:
+            for path in (own_link, own_unit, system_link, global_link):
+                if os.path.lexists(path):
+                    os.remove(path)
+            p = dpkg("-i", self.debs["kavreltoxml"])
+            self.assertEqual(p.returncode, 0, p.stdout)
+
+    def test_maintainer_scripts_reload_the_service_manager_and_stop_the_timers(self):
+        # The scripts run as dpkg runs them, on a machine whose service manager is systemd
+        # (a private /run with /run/systemd/system), with a systemctl that records its calls
+        # and without a policy-rc.d that forbids service actions (as containers have).
+        control = tempfile.mkdtemp(prefix="control_", dir=self.work)
+        subprocess.run(["dpkg-deb", "-e", self.debs["kavreltoxml"], control], check=True)
+        fake = tempfile.mkdtemp(prefix="fakebin_", dir=self.work)
+        calls = os.path.join(fake, "calls")
+        with open(os.path.join(fake, "systemctl"), "w") as f:
+            f.write("#!/bin/sh\necho \"$*\" >> %s\n[ \"$1\" = --version ] && echo 'systemd 252 (252)'\n"
+                    "exit 0\n" % calls)
+        os.chmod(os.path.join(fake, "systemctl"), 0o755)
+        cases = [
+            ("postinst", "configure", "--system daemon-reload"),
+            ("postinst", "abort-remove", "--system daemon-reload"),
+            ("prerm", "remove", "stop kavreltoxml@*.timer kavreltoxml@*.service"),
+            ("postrm", "remove", "--system daemon-reload"),
+            ("postrm", "purge", "--system daemon-reload"),
+        ]
+        for script, action, expected in cases:
+            if os.path.exists(calls):
+                os.remove(calls)
+            path = os.path.join(control, script)
+            self.assertTrue(os.access(path, os.X_OK), script)
+            shell = ("mount -t tmpfs none /run && mkdir -p /run/systemd/system && "
+                     "{ [ ! -e /usr/sbin/policy-rc.d ] || mount --bind /dev/null /usr/sbin/policy-rc.d; } && "
+                     "PATH=%s:/usr/sbin:/usr/bin:/sbin:/bin \"$0\" \"$1\"" % fake)
+            p = subprocess.run(["unshare", "-m", "sh", "-c", shell, path, action],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            self.assertEqual(p.returncode, 0, (script, action, p.stdout))
+            with open(calls) if os.path.exists(calls) else open(os.devnull) as f:
+                made = f.read()
+            self.assertIn(expected, made, (script, action))
+        # Without systemd as the service manager the scripts ask it nothing.
+        os.remove(calls)
+        p = subprocess.run(["sh", "-c", "PATH=%s:/usr/sbin:/usr/bin:/sbin:/bin \"$0\" configure" % fake,
+                            os.path.join(control, "postinst")], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           timeout=60)
+        self.assertEqual(p.returncode, 0, p.stdout)
+        if not os.path.isdir("/run/systemd/system"):
+            self.assertFalse(os.path.exists(calls))
+
+    def test_documentation_is_the_users_readme_compressed_and_sizes_are_counted(self):
+        for package in PACKAGES:
+            files = self.files_of(package)
+            readme = "/usr/share/doc/%s/README.md.gz" % package
+            self.assertIn(readme, files)
+            self.assertNotIn("/usr/share/doc/%s/README.md" % package, files)
+            with gzip.open(readme, "rt", encoding="utf-8") as f:
+                text = f.read()
+            self.assertIn("boxferry", text)
+            # A user's document: no numbered behaviour rules, commit hashes or load averages.
+            self.assertEqual(re.findall(r"(?m)^\d{2,3}\. .*", text), [])
+            self.assertEqual(re.findall(r"(?<![-\w.])(?=[0-9a-f]*[a-f])(?=[0-9a-f]*\d)[0-9a-f]{7,10}(?!\w)", text), [])
+            self.assertNotIn("load average", text)
+            # Installed-Size counts this package's files as dpkg does (KiB rounded up per file,
+            # 1 per other entry).
+            listing = subprocess.run(["dpkg-deb", "-c", self.debs[package]], stdout=subprocess.PIPE,
+                                     check=True).stdout.decode().splitlines()
+            entries = [line.split() for line in listing]
+            files_kib = sum((int(e[2]) + 1023) // 1024 for e in entries if e[0].startswith("-"))
+            declared = int(subprocess.run(["dpkg-deb", "-f", self.debs[package], "Installed-Size"],
+                                          stdout=subprocess.PIPE, check=True).stdout)
+            self.assertGreaterEqual(declared, files_kib, package)
+            self.assertLessEqual(declared, files_kib + len(entries), package)
 
     def test_lintian_finds_nothing_to_report(self):
         # One run for both packages: lintian's own start takes most of its time.
