@@ -10,6 +10,7 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
+#include "grabber/run/settings_location.h"
 #include "grabber/run/settings_text.h"
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
@@ -128,7 +129,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   try {
     if (files.iniNamed && !services.files.Stat(files.iniPath).exists) throw SettingsError("the file does not exist");
     const ProfileFile ini = ReadSettingsFile(services.files, files.iniPath);
-    LeesIni(state, ini, files.iniPath);
+    LeesIni(state, ini, files.iniPath, files.defaults);
     keepDayFilesDays = ReadKeepDayFilesDays(ini);
   } catch (const std::exception& e) {
     services.tray.Remove();
@@ -157,6 +158,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  MoveOldFiles(files, services.files, log);
   // Day files from long before the range go, so the day folder does not grow for ever.
   const Instellingen& set = state.Instellingen;
   const platform::LocalDateTime rangeStart =

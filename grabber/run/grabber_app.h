@@ -11,12 +11,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grabber/grab/grab_loop.h"
 #include "grabber/kavrel_state.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/orchestration.h"
+#include "grabber/run/settings.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -43,6 +45,10 @@ struct ProgramFiles {
   std::string neighbourSuffix = kNeighbourSuffix;   // see NeighbourSuffix
   std::string lockPath;  // the run lock of these settings; empty: none
   std::string homeDir;   // what "~" at the start of a settings path stands for; empty: "~" stays
+  DefaultPlaces defaults;  // day files and total file when the settings name none
+  // Files of an earlier version's places, moved to this run's places before it starts.
+  std::vector<std::pair<std::string, std::string>> oldFiles;  // (from, to)
+  std::string oldDayFilePrefix;  // day files under this prefix move to defaults.dayFilePrefix
 };
 
 // From the program path, the working directory and an optional --ini path: the settings

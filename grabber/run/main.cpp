@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   try {
     const LocationFacts facts{programPath,      platform::CurrentDirectory(), options.iniPath,
                               platform::UsesXdgFolders(), &platform::EnvironmentVariable, &FileExists,
-                              &FolderWritable};
+                              &FolderWritable, platform::UserHomeFolder()};
     const LocatedFiles located = LocateSettings(facts);
     if (options.grabberMode && !located.settingsFound) {
       ErrorLine(std::cerr, "no settings file (looked for " + located.searched + "); see kavreltoxml --help");

@@ -317,22 +317,55 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(p.stderr, b"")
         self.assertIn(b"<programme", p.stdout)
         self.assertTrue(p.stdout.rstrip().endswith(b"</tv>"))
-        # Log beside the settings, no temporary file left; nothing written in the program folder.
-        self.assertIn("kavreltoxml.log", os.listdir(self.config))
-        self.assertFalse([n for n in os.listdir(self.config) if n.startswith("Kavrel_temp")])
+        # Only the settings in the settings folder; log and run lock in the state folder, no
+        # temporary file left; nothing written in the program folder.
+        state = os.path.join(self.home, ".local", "state", "kavreltoxml")
+        self.assertEqual(os.listdir(self.config), ["kavreltoxml.INI"])
+        self.assertEqual(sorted(os.listdir(state)), ["kavreltoxml.INI.lock", "kavreltoxml.log"])
         self.assertEqual(sorted(os.listdir("/usr/bin")), before)
 
-        # A read-only settings folder: log and run lock go to the state folder.
+        # A read-only settings folder changes nothing.
         os.chmod(self.config, 0o555)
         p = self.run_as_nobody(["tv_grab_nl_kavrel", "--days", "1", "--quiet"], env)
         self.assertEqual(p.returncode, 0, p.stderr)
-        state = os.path.join(self.home, ".local", "state", "kavreltoxml")
-        self.assertIn("kavreltoxml.log", os.listdir(state))
-        self.assertIn("kavreltoxml.INI.lock", os.listdir(state))
+        self.assertEqual(sorted(os.listdir(state)), ["kavreltoxml.INI.lock", "kavreltoxml.log"])
 
         # The description needs no settings at all.
         p = self.run_as_nobody(["tv_grab_nl_kavrel", "--description"], {"PATH": env["PATH"], "HOME": "/nonexistent"})
         self.assertEqual((p.returncode, p.stdout), (0, b"Netherlands (Kavrel guide)\n"))
+
+
+class HomeFromThePasswordDatabaseTest(unittest.TestCase):
+    """A service started without HOME (a system unit's User=, cron) finds its user's folders
+    through the password database: a temporary user whose home is a scratch folder."""
+
+    def test_without_home_the_users_folders_are_found(self):
+        if not shutil.which("kavreltoxml"):
+            self.skipTest("the package is not installed")
+        work = tempfile.mkdtemp(prefix="kavrel_pwhome_")
+        self.addCleanup(shutil.rmtree, work, True)
+        os.chmod(work, 0o755)
+        home = os.path.join(work, "home")
+        user = "kbtest%d" % os.getpid()
+        subprocess.run(["useradd", "--home-dir", home, "--create-home", "--shell", "/bin/sh", user], check=True)
+        self.addCleanup(subprocess.run, ["userdel", user])
+        entry = pwd.getpwnam(user)
+        config = os.path.join(home, ".config", "kavreltoxml")
+        os.makedirs(config)
+        site = GuideSite()
+        self.addCleanup(site.stop)
+        with open(os.path.join(config, "kavreltoxml.INI"), "wb") as f:
+            f.write(ini_text({"BaseURL": site.base_url, "Timezone": "+0100"}, CHANNELS))
+        subprocess.run(["chown", "-R", "%d:%d" % (entry.pw_uid, entry.pw_gid), home], check=True)
+        p = subprocess.run(["setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--clear-groups",
+                            "tv_grab_nl_kavrel", "--days", "1", "--quiet"],
+                           env={"PATH": "/usr/bin:/bin", "KAVREL_PAUSE_SCALE": "0"}, cwd="/",
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(b"<programme", p.stdout)
+        self.assertIn("kavreltoxml.log", os.listdir(os.path.join(home, ".local", "state", "kavreltoxml")))
+        self.assertTrue([n for n in os.listdir(os.path.join(home, ".cache", "kavreltoxml"))
+                         if n.startswith("kavreltoxml.INI-Kavrel_")])
 
 
 def main():
