@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grabber/messages.h"
+#include "grabber/run/channel_list.h"
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     case GrabberAction::kCapabilities: std::cout << kGrabberCapabilities; return kExitInstalled;
     case GrabberAction::kVersion: std::cout << "kavreltoxml " << KAVREL_VERSION << "\n"; return kExitInstalled;
     case GrabberAction::kHelp: std::cout << GrabberHelpText(KAVREL_VERSION); return kExitInstalled;
+    case GrabberAction::kListChannels:
     case GrabberAction::kRun: break;
   }
   const auto scale = PauseScale(platform::EnvironmentVariable("KAVREL_PAUSE_SCALE"));
@@ -86,6 +88,11 @@ int main(int argc, char** argv) {
     if (!settingsProblem.empty()) {
       ErrorLine(std::cerr, WithCause(located.files.iniPath, settingsProblem));
       return kExitFailed;
+    }
+
+    if (options.action == GrabberAction::kListChannels) {
+      platform::SetStandardOutputBinary();
+      return ListChannels(*files, located.files, std::cout, std::cerr);
     }
 
     // One run at a time per settings file; each run has a temporary total file of its own.

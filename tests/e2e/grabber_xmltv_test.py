@@ -187,6 +187,27 @@ class GrabberXmltvTest(HomeCase):
                          (os.path.join(config, old_day), os.path.join(cache, old_day))):
             self.assertIn("Bestand verplaatst: %s naar %s\r\n" % (old, new), log)
 
+    def test_list_channels_prints_one_channel_element_per_configured_channel(self):
+        config = os.path.join(self.home, ".config", "kavreltoxml")
+        os.makedirs(config)
+        self.ini = os.path.join(config, "kavreltoxml.INI")
+        self.write_ini(self.setup_values(None, UseXMLTVIds="1"), CHANNELS)
+        run = self.run_env(["--list-channels"], binary=self.grabber_link())
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        self.assertTrue(run.stdout.startswith(b'<?xml version="1.0" encoding="UTF-8"?>'), run.stdout[:60])
+        root = ElementTree.fromstring(run.stdout)
+        self.assertEqual(root.tag, "tv")
+        self.assertEqual([(c.get("id"), c.findtext("display-name")) for c in root],
+                         [(station + ".127.0.0.1", name) for name, station in CHANNELS])
+        # Listing writes no file: no log, no lock, no day file.
+        written = [os.path.join(folder, name) for folder, _, names in os.walk(self.home) for name in names]
+        self.assertEqual(written, [self.ini])
+        # Without settings it names where it looked.
+        os.remove(self.ini)
+        run = self.run_env(["--list-channels"])
+        self.assertEqual((run.status, run.stdout), (2, b""))
+        self.assertIn(b"no settings file", run.stderr)
+
     def test_wrong_grabber_options_are_refused(self):
         for args in (["--days", "0"], ["--offset", "x"], ["--output"], ["--frobnicate"]):
             run = self.run_env(args)

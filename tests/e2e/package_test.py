@@ -15,6 +15,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 from grabber_support import GuideSite, ini_text
 
@@ -288,6 +289,29 @@ class PackageTest(unittest.TestCase):
             self.assertIn(b"__stack_chk_fail", symbols, program)
             self.assertRegex(symbols, rb"__\w+_chk@", program)
 
+    def test_without_home_a_users_folders_come_from_the_password_database(self):
+        # A service started without HOME (cron, a unit without User=) finds its user's folders
+        # through the password database: a temporary user whose home is a scratch folder.
+        home = os.path.join(self.work, "pwhome_%d" % os.getpid())
+        user = "kbtest%d" % os.getpid()
+        subprocess.run(["useradd", "--home-dir", home, "--create-home", "--shell", "/bin/sh", user], check=True)
+        self.addCleanup(subprocess.run, ["userdel", user])
+        entry = pwd.getpwnam(user)
+        config = os.path.join(home, ".config", "kavreltoxml")
+        os.makedirs(config)
+        with open(os.path.join(config, "kavreltoxml.INI"), "wb") as f:
+            f.write(ini_text({"BaseURL": self.site.base_url, "Timezone": "+0100"}, CHANNELS))
+        subprocess.run(["chown", "-R", "%d:%d" % (entry.pw_uid, entry.pw_gid), home], check=True)
+        p = subprocess.run(["setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--clear-groups",
+                            "tv_grab_nl_kavrel", "--days", "1", "--quiet"],
+                           env={"PATH": "/usr/bin:/bin", "KAVREL_PAUSE_SCALE": "0"}, cwd="/",
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(b"<programme", p.stdout)
+        self.assertIn("kavreltoxml.log", os.listdir(os.path.join(home, ".local", "state", "kavreltoxml")))
+        self.assertTrue([n for n in os.listdir(os.path.join(home, ".cache", "kavreltoxml"))
+                         if n.startswith("kavreltoxml.INI-Kavrel_")])
+
     def run_as_nobody(self, args, env):
         nobody = pwd.getpwnam("nobody")
         cmd = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"] + args
@@ -330,42 +354,20 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(sorted(os.listdir(state)), ["kavreltoxml.INI.lock", "kavreltoxml.log"])
 
-        # The description needs no settings at all.
+        # The configured channels as XMLTV, one element per channel, for a media centre's mapping.
+        p = self.run_as_nobody(["tv_grab_nl_kavrel", "--list-channels"], env)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        root = ElementTree.fromstring(p.stdout)
+        self.assertEqual([(c.get("id"), c.findtext("display-name")) for c in root.iter("channel")],
+                         [(station, name) for name, station in CHANNELS])
+        self.assertEqual(len(root), len(CHANNELS))
+
+        # The description and the version need no settings at all.
+        p = self.run_as_nobody(["kavreltoxml", "--version"], {"PATH": env["PATH"], "HOME": "/nonexistent"})
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertRegex(p.stdout, rb"^kavreltoxml \d+\.\d+\.\d+\n$")
         p = self.run_as_nobody(["tv_grab_nl_kavrel", "--description"], {"PATH": env["PATH"], "HOME": "/nonexistent"})
         self.assertEqual((p.returncode, p.stdout), (0, b"Netherlands (Kavrel guide)\n"))
-
-
-class HomeFromThePasswordDatabaseTest(unittest.TestCase):
-    """A service started without HOME (a system unit's User=, cron) finds its user's folders
-    through the password database: a temporary user whose home is a scratch folder."""
-
-    def test_without_home_the_users_folders_are_found(self):
-        if not shutil.which("kavreltoxml"):
-            self.skipTest("the package is not installed")
-        work = tempfile.mkdtemp(prefix="kavrel_pwhome_")
-        self.addCleanup(shutil.rmtree, work, True)
-        os.chmod(work, 0o755)
-        home = os.path.join(work, "home")
-        user = "kbtest%d" % os.getpid()
-        subprocess.run(["useradd", "--home-dir", home, "--create-home", "--shell", "/bin/sh", user], check=True)
-        self.addCleanup(subprocess.run, ["userdel", user])
-        entry = pwd.getpwnam(user)
-        config = os.path.join(home, ".config", "kavreltoxml")
-        os.makedirs(config)
-        site = GuideSite()
-        self.addCleanup(site.stop)
-        with open(os.path.join(config, "kavreltoxml.INI"), "wb") as f:
-            f.write(ini_text({"BaseURL": site.base_url, "Timezone": "+0100"}, CHANNELS))
-        subprocess.run(["chown", "-R", "%d:%d" % (entry.pw_uid, entry.pw_gid), home], check=True)
-        p = subprocess.run(["setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--clear-groups",
-                            "tv_grab_nl_kavrel", "--days", "1", "--quiet"],
-                           env={"PATH": "/usr/bin:/bin", "KAVREL_PAUSE_SCALE": "0"}, cwd="/",
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-        self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertIn(b"<programme", p.stdout)
-        self.assertIn("kavreltoxml.log", os.listdir(os.path.join(home, ".local", "state", "kavreltoxml")))
-        self.assertTrue([n for n in os.listdir(os.path.join(home, ".cache", "kavreltoxml"))
-                         if n.startswith("kavreltoxml.INI-Kavrel_")])
 
 
 def main():
