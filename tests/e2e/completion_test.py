@@ -71,6 +71,7 @@ class CompletionTest(unittest.TestCase):
         self.assertEqual(self.offer("boxferry", "boxferry", "-b"), ["-B:", "-BUFFER:"])
         self.assertEqual(self.offer("boxferry", "boxferry", "/q"), ["/Q", "/QUIET"])
         self.assertEqual(self.offer("boxferry", "boxferry", "-?"), ["-?"])
+        self.assertEqual(self.offer("boxferry", "boxferry", "--re"), ["--resume"])
         self.assertEqual(self.offer("boxferry", "boxferry", "#:\\x", "Kav"), ["Kavrel.xml"])
         if BOXFERRY:
             usage = subprocess.run([BOXFERRY, "-?"], stdout=subprocess.PIPE, check=True).stdout.decode()
@@ -78,6 +79,11 @@ class CompletionTest(unittest.TestCase):
             self.assertIn("/B:", switches)
             offered = set(self.offer("boxferry", "boxferry", "/"))
             self.assertEqual(switches - offered, set())
+            # The long forms the help names ("--buffer:Size", "--date[:Days]").
+            long_forms = {re.sub(r"[\[:].*", "", w) for w in re.findall(r"--[a-z][a-z:\[\]A-Za-z]*", usage)}
+            self.assertIn("--resume", long_forms)
+            offered = {w.rstrip(":") for w in self.offer("boxferry", "boxferry", "--")}
+            self.assertEqual(long_forms - offered, set())
 
 
 if __name__ == "__main__":
