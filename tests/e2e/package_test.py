@@ -92,23 +92,61 @@ class PackageTest(unittest.TestCase):
             other = [p for p in PACKAGES if p != package][0]
             self.assertNotIn("/usr/bin/" + other, files)
         self.assertEqual(os.readlink("/usr/bin/tv_grab_nl_kavrel"), "kavreltoxml")
-        # The manual page is the help text, with the files and a first setup added.
-        with gzip.open("/usr/share/man/man1/kavreltoxml.1.gz", "rt", encoding="utf-8") as f:
-            page = f.read()
-        for text in (".SH OPTIONS", "\\-\\-config\\-file", ".SH FILES", ".SH EXAMPLE", "BaseURL=",
-                     "loginctl enable\\-linger"):
-            self.assertIn(text, page)
-        self.assertRegex(page.splitlines()[0], r'^\.TH KAVRELTOXML 1 \d{4}-\d\d-\d\d ')
-        with gzip.open("/usr/share/man/man1/boxferry.1.gz", "rt", encoding="utf-8") as f:
-            page = f.read()
-        self.assertIn("/B:Size", page)
-        self.assertIn(".SH FILES\n.nf\n  libpvrusb.so", page)
         with open("/usr/lib/systemd/user/kavreltoxml.timer") as f:
             self.assertIn("OnCalendar=daily", f.read())
         with open("/usr/lib/systemd/user/kavreltoxml.service") as f:
             self.assertNotIn("network-online", f.read(), "a user unit cannot order itself after a system target")
         with open("/usr/lib/systemd/system/kavreltoxml@.service") as f:
             self.assertIn("User=%i", f.read())
+
+    def test_manual_pages_describe_the_linux_programs(self):
+        sections = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES",
+                    "SEE ALSO"]
+        pages = {}
+        for program in PACKAGES:
+            with gzip.open("/usr/share/man/man1/%s.1.gz" % program, "rt", encoding="utf-8") as f:
+                page = pages[program] = f.read()
+            self.assertRegex(page.splitlines()[0], r'^\.TH %s 1 \d{4}-\d\d-\d\d ' % program.upper())
+            found = [line[4:].strip('"') for line in page.splitlines() if line.startswith(".SH ")]
+            self.assertEqual(found, sections, program)
+            # A Linux page: no Windows prompt, program file or system directory.
+            for windows in ("C:\\>", ".exe", ".EXE", "system directory", "pvrusb.dll"):
+                self.assertNotIn(windows, page, program)
+            # man renders it without a warning.
+            p = subprocess.run(["man", "--warnings", "-l", "/usr/share/man/man1/%s.1.gz" % program],
+                               env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LANG": "C.UTF-8"},
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual((p.returncode, p.stderr), (0, b""), program)
+            self.assertIn(b"EXIT STATUS", p.stdout)
+        # Every option the grabber's help names is on its page; the XDG places and a drop-in
+        # for an output outside the sandbox too.
+        help_text = subprocess.run(["kavreltoxml", "--help"], stdout=subprocess.PIPE, check=True).stdout.decode()
+        for option in set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", help_text.split("Options:")[1].split("Files:")[0])):
+            self.assertIn(option.replace("-", "\\-"), pages["kavreltoxml"], option)
+        for text in ("XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "ReadWritePaths=", "loginctl enable\\-linger",
+                     "BaseURL="):
+            self.assertIn(text, pages["kavreltoxml"])
+        # boxferry's page names the library and where it is looked for, and how to try it.
+        files = pages["boxferry"].split(".SH FILES")[1].split(".SH ")[0]
+        self.assertIn("libpvrusb.so", files)
+        self.assertIn("LD_LIBRARY_PATH", files)
+        self.assertIn("make emulator DIR=", pages["boxferry"])
+        self.assertIn("PVRSIM_DISK", pages["boxferry"])
+        usage = subprocess.run(["boxferry", "-?"], stdout=subprocess.PIPE, check=True).stdout.decode()
+        for switch in set(re.findall(r"--[a-z]+", usage)):
+            self.assertIn(switch.replace("-", "\\-"), pages["boxferry"], switch)
+
+    def test_bash_completion_files_are_installed(self):
+        folder = "/usr/share/bash-completion/completions/"
+        self.assertIn(folder + "kavreltoxml", self.files_of("kavreltoxml"))
+        self.assertIn(folder + "tv_grab_nl_kavrel", self.files_of("kavreltoxml"))
+        self.assertIn(folder + "boxferry", self.files_of("boxferry"))
+        self.assertEqual(os.readlink(folder + "tv_grab_nl_kavrel"), "kavreltoxml")
+        for name, function in (("kavreltoxml", "_kavreltoxml"), ("boxferry", "_boxferry")):
+            p = subprocess.run(["bash", "--norc", "-c", 'source "$1" && complete -p "$2"', "bash", folder + name,
+                                name], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual(p.stderr, b"")
+            self.assertIn(("-F %s %s" % (function, name)).encode(), p.stdout)
 
     def test_the_system_wide_template_is_a_valid_unit_for_a_named_user(self):
         if not shutil.which("systemd-analyze"):
