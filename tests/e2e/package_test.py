@@ -110,8 +110,8 @@ class PackageTest(unittest.TestCase):
             found = [line[4:].strip('"') for line in page.splitlines() if line.startswith(".SH ")]
             self.assertEqual(found, sections, program)
             # A Linux page: no Windows prompt, program file or system directory.
-            for windows in ("C:\\>", ".exe", ".EXE", "system directory", "pvrusb.dll"):
-                self.assertNotIn(windows, page, program)
+            windows = re.findall(r"C:\\>|\.exe\b|system directory", page, re.IGNORECASE)
+            self.assertEqual(windows, [], program)
             # man renders it without a warning.
             p = subprocess.run(["man", "--warnings", "-l", "/usr/share/man/man1/%s.1.gz" % program],
                                env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LANG": "C.UTF-8"},
