@@ -350,6 +350,57 @@ class PackageTest(unittest.TestCase):
         self.assertTrue([n for n in os.listdir(os.path.join(home, ".cache", "kavreltoxml"))
                          if n.startswith("kavreltoxml.INI-Kavrel_")])
 
+    def test_a_run_works_inside_the_system_units_file_sandbox(self):
+        # What of kavreltoxml@.service's sandbox can be built here without systemd: a private
+        # mount namespace with the system read-only, the user's /home/USER writable (its
+        # ReadWritePaths=), a private /tmp, and no new privileges. The run writes only there;
+        # a total file elsewhere fails until it is made writable, as a drop-in's
+        # ReadWritePaths= does.
+        with open("/usr/lib/systemd/system/kavreltoxml@.service") as f:
+            unit = f.read()
+        for directive in ("ProtectSystem=strict", "ProtectHome=read-only", "ReadWritePaths=-/home/%i",
+                          "PrivateTmp=yes", "NoNewPrivileges=yes"):
+            self.assertIn(directive, unit.splitlines())
+        user = "kbbox%d" % os.getpid()
+        home = "/home/" + user
+        subprocess.run(["useradd", "--create-home", "--home-dir", home, "--shell", "/bin/sh", user], check=True)
+        self.addCleanup(shutil.rmtree, home, True)
+        self.addCleanup(subprocess.run, ["userdel", user])
+        entry = pwd.getpwnam(user)
+        config = os.path.join(home, ".config", "kavreltoxml")
+        os.makedirs(config)
+        outside = tempfile.mkdtemp(prefix="mediacentre_", dir="/var/tmp")
+        self.addCleanup(shutil.rmtree, outside, True)
+        os.chown(outside, entry.pw_uid, entry.pw_gid)
+
+        def run(total, writable=()):
+            with open(os.path.join(config, "kavreltoxml.INI"), "wb") as f:
+                f.write(ini_text({"BaseURL": self.site.base_url, "Timezone": "+0100", "TotalEpgFileName": total,
+                                  "Download_Previous_Number_of_days": "0", "Download_Comming_Number_of_days": "1"},
+                                 CHANNELS))
+            subprocess.run(["chown", "-R", "%d:%d" % (entry.pw_uid, entry.pw_gid), home], check=True)
+            binds = "".join('mount --bind "%s" "%s" && ' % (w, w) for w in (home,) + tuple(writable))
+            shell = (binds + "mount -o remount,bind,ro / && mount -t tmpfs none /tmp && "
+                     "exec setpriv --no-new-privs --reuid=%d --regid=%d --clear-groups kavreltoxml"
+                     % (entry.pw_uid, entry.pw_gid))
+            return subprocess.run(["unshare", "-m", "sh", "-c", shell], cwd=home,
+                                  env={"PATH": "/usr/bin:/bin", "HOME": home, "KAVREL_PAUSE_SCALE": "0"},
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+
+        p = run("~/guide.xml")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        with open(os.path.join(home, "guide.xml"), "rb") as f:
+            self.assertIn(b"<programme", f.read())
+        self.assertIn("kavreltoxml.log", os.listdir(os.path.join(home, ".local", "state", "kavreltoxml")))
+        # Outside the home: refused by the read-only system, then written once made writable.
+        target = os.path.join(outside, "guide.xml")
+        p = run(target)
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertFalse(os.path.exists(target))
+        p = run(target, writable=(outside,))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertTrue(os.path.exists(target))
+
     def run_as_nobody(self, args, env):
         nobody = pwd.getpwnam("nobody")
         cmd = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"] + args
