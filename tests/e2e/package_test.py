@@ -191,6 +191,13 @@ class PackageTest(unittest.TestCase):
         # namespaces: such a directive would keep the unit from starting.
         for directive in ("CapabilityBoundingSet", "ProtectSystem", "PrivateTmp", "PrivateDevices", "ProtectHome"):
             self.assertNotRegex(unit, r"(?m)^%s=" % directive)
+        if shutil.which("systemd-analyze"):
+            runtime = tempfile.mkdtemp(prefix="runtime_", dir=self.work)
+            p = subprocess.run(["systemd-analyze", "--user", "verify", "/usr/lib/systemd/user/kavreltoxml.service",
+                                "/usr/lib/systemd/user/kavreltoxml.timer"],
+                               env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime}, cwd=runtime,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            self.assertEqual((p.returncode, p.stdout.decode(errors="replace")), (0, ""))
 
     def test_purge_removes_the_links_that_enabled_the_timers(self):
         system_link = "/etc/systemd/system/timers.target.wants/kavreltoxml@nobody.timer"
