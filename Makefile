@@ -10,7 +10,7 @@ ASAN  := build/asan
 # builds, which only the test suite makes, turn them into errors.
 STRICT := -DKB_WERROR=ON
 
-.PHONY: setup build build-asan win demo check test fuzz bench package package-win clean
+.PHONY: setup build build-asan win demo check test fuzz bench package package-win emulator clean
 
 setup:
 	@scripts/setup
@@ -56,15 +56,29 @@ test: build build-asan win
 # hardened, stripped) and the Windows zip (build/win-release/packages/, stripped); the tests
 # keep their own builds. The install step needs nothing more built than these targets.
 RELEASE_CONFIG := -G Ninja -DCMAKE_BUILD_TYPE=Release -DKB_TESTS=OFF -DKB_WERROR=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-package: setup
+# A packager's build needs the build's tools alone: `scripts/setup package` installs no test tool.
+package:
+	@scripts/setup package
 	@cmake -S . -B build/release $(RELEASE_CONFIG) >/dev/null
 	@cmake --build build/release -j $(JOBS) --target kavreltoxml boxferry man_pages
 	@cd build/release && cpack -G DEB
 
-package-win: setup
+package-win:
+	@scripts/setup package-win
 	@cmake -S . -B build/win-release $(RELEASE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@cmake --build build/win-release -j $(JOBS) --target kavreltoxml boxferry
 	@cd build/win-release && cpack -G ZIP
+
+# The emulated receiver library (a receiver whose disk is a folder), to try boxferry without a
+# receiver: `make emulator DIR=~/pvrsim` puts libpvrusb.so into that folder, never into one the
+# system's loader searches by itself (no package ships it).
+emulator:
+	@scripts/setup package
+	@test -n "$(DIR)" || { echo "make emulator DIR=FOLDER: name the folder for libpvrusb.so" >&2; exit 2; }
+	@scripts/install-emulator --check "$(DIR)"
+	@cmake -S . -B build/release $(RELEASE_CONFIG) >/dev/null
+	@cmake --build build/release -j $(JOBS) --target pvrusb
+	@scripts/install-emulator build/release/bin/libpvrusb.so "$(DIR)"
 
 fuzz: build-asan
 	@scripts/fuzz $(ASAN)

@@ -42,6 +42,10 @@ std::unique_ptr<DynamicLibrary> Open(const std::string& path, bool keep_existing
 
 std::string SharedLibraryFileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
 
+std::string SharedLibrarySearchPlaces() {
+  return "in /usr/local/lib (then run ldconfig) or in a folder named by LD_LIBRARY_PATH";
+}
+
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName) {
   lastError.clear();
   if (fileName.empty()) return nullptr;

@@ -35,6 +35,8 @@ std::string SharedLibraryFileName(const std::string& baseName) {
   return name + ".DLL";
 }
 
+std::string SharedLibrarySearchPlaces() { return "in a folder named by PATH"; }
+
 // LoadLibraryA searches the program's folder first and then the system's search path, the
 // order the copier wants for the vendor library. A failed load shows no error box.
 std::unique_ptr<DynamicLibrary> LoadDynamicLibrary(const std::string& fileName) {

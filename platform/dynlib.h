@@ -16,6 +16,10 @@ class DynamicLibrary {
 // The file name of a library on this system: "libNAME.so" on Linux, "NAME.DLL" on Windows.
 std::string SharedLibraryFileName(const std::string& baseName);
 
+// Where a library is put so that LoadDynamicLibrary finds it by its bare name, besides the
+// program's folder, in the system's own terms, for a message that says what to install where.
+std::string SharedLibrarySearchPlaces();
+
 // The folder of the running program, with no final separator.
 std::string ProgramDirectory();
 

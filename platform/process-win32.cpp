@@ -54,4 +54,6 @@ void SetStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool UsesXdgFolders() { return false; }
 
+std::string UserHomeFolder() { return {}; }
+
 }  // namespace platform

@@ -28,4 +28,9 @@ void SetStandardOutputBinary();
 // ($XDG_CONFIG_HOME, $XDG_STATE_HOME): Linux, not Windows.
 bool UsesXdgFolders();
 
+// The user's home folder: $HOME when it is set and not empty, else the home folder the
+// password database gives the process's user (Linux), so a service started without HOME
+// still finds its user's folders. Empty when neither tells (and on Windows).
+std::string UserHomeFolder();
+
 }  // namespace platform

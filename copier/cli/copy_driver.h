@@ -57,6 +57,10 @@ struct CopyEnvironment {
   std::string libraryFile;
   // Why the loader could not load it (the loader's own text); empty when it was not found at all.
   std::string libraryError;
+  // Where to install it when it was not found: the program's folder and the system's places
+  // (platform::SharedLibrarySearchPlaces); no such line when empty.
+  std::string programFolder;
+  std::string librarySearchPlaces;
   platform::PcFileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;

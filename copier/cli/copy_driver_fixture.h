@@ -60,6 +60,8 @@ class CopyDriverFixture : public ::testing::Test {
     env.console = output != nullptr ? output : &console;
     env.errors = &errors;
     env.libraryFile = "libpvrusb.so";
+    env.programFolder = programFolder;
+    env.librarySearchPlaces = librarySearchPlaces;
     env.pcFiles = &pc;
     env.ticks = &ticks;
     env.clock = &clock;
@@ -88,6 +90,9 @@ class CopyDriverFixture : public ::testing::Test {
   FakeReceiverPort::Config config;
   std::vector<std::string> trace;  // the driver's line per copied file
   bool factoryThrows = false;
+  // What CopyEnvironment tells about installing the receiver library; empty: nothing.
+  std::string programFolder;
+  std::string librarySearchPlaces;
 };
 
 }  // namespace copier

@@ -70,6 +70,26 @@ TEST_F(CopyDriverTest, HelpEndsWithSuccess) {
   EXPECT_EQ(Lines(), HelpLines());
 }
 
+// A missing receiver library: standard output keeps its fixed line, standard error says
+// which file to install and where, in the system's terms.
+TEST_F(CopyDriverTest, AMissingLibraryIsNamedWithWhereToInstallIt) {
+  config.dllLoaded = false;
+  programFolder = "/usr/bin";
+  librarySearchPlaces = "in /usr/local/lib (then run ldconfig) or in a folder named by LD_LIBRARY_PATH";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"#:\\in\\a.rec", "/out/"},
+                                               std::vector<std::string>{"#:\\in", "/L"}}) {
+    console.Clear();
+    errors.Clear();
+    EXPECT_EQ(Run(args), kExitNoLibrary);
+    EXPECT_THAT(Lines(), ElementsAre("Can not find PVRUSB.DLL."));
+    EXPECT_THAT(errors.Lines(),
+                ElementsAre("boxferry: the receiver library libpvrusb.so was not found beside the program or on the "
+                            "library path.",
+                            "boxferry: install the receiver maker's libpvrusb.so beside the program (/usr/bin) or in "
+                            "/usr/local/lib (then run ldconfig) or in a folder named by LD_LIBRARY_PATH."));
+  }
+}
+
 TEST_F(CopyDriverTest, StartUpFailures) {
   factoryThrows = true;
   EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);

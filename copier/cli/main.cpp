@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     env.errors = &errors;
     env.libraryFile = platform::SharedLibraryFileName(pvrusbex::kPvrUsbBaseName);
     env.libraryError = usb.LoadError();
+    env.programFolder = platform::ProgramDirectory();
+    env.librarySearchPlaces = platform::SharedLibrarySearchPlaces();
     env.pcFiles = pc_files.get();
     env.ticks = ticks.get();
     env.clock = clock.get();

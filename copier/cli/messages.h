@@ -1,6 +1,6 @@
 // boxferry's texts beside the fixed result lines: the prefix of every line on the error
 // stream, the cause behind a result line, the usage shown when the command line cannot be
-// used, and the help text (/?), from which the manual page is made as well.
+// used, and the help text (/?).
 #pragma once
 
 #include <string>
@@ -31,7 +31,7 @@ inline constexpr std::string_view kUsageLine =
 // shows the usage, on the error stream (errors, may be null).
 void ExplainSyntaxError(platform::Console* errors, const std::string& refused);
 
-// The help text (/?), line by line; the manual page is made from the program's output of it.
+// The help text (/?), line by line.
 std::vector<std::string> HelpLines();
 // Prints the help text.
 void ShowHelp(platform::Console& console);

@@ -34,7 +34,12 @@ bool CreateReceiver(const CopyEnvironment& env, std::unique_ptr<TEventHandler>& 
 bool ReceiverLibraryLoaded(const CopyEnvironment& env, const ReceiverPort& receiver) {
   if (receiver.DllLoaded()) return true;
   env.console->Print("Can not find PVRUSB.DLL.");
-  if (env.errors != nullptr && !env.libraryFile.empty()) env.errors->Print(LibraryCause(env));
+  if (env.errors == nullptr || env.libraryFile.empty()) return false;
+  env.errors->Print(LibraryCause(env));
+  if (env.libraryError.empty() && !env.librarySearchPlaces.empty()) {
+    env.errors->Print(CauseLine("install the receiver maker's " + env.libraryFile + " beside the program (" +
+                                env.programFolder + ") or " + env.librarySearchPlaces + "."));
+  }
   return false;
 }
 

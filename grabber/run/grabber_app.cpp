@@ -12,6 +12,7 @@
 #include "grabber/run/orchestration.h"
 #include "grabber/run/run_log.h"
 #include "grabber/run/settings.h"
+#include "grabber/run/settings_location.h"
 #include "grabber/run/settings_text.h"
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
@@ -172,7 +173,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   try {
     if (files.iniNamed && !services.files.Stat(files.iniPath).exists) throw SettingsError("the file does not exist");
     const ProfileFile ini = ReadSettingsFile(services.files, files.iniPath);
-    LeesIni(state, ini, files.iniPath);
+    LeesIni(state, ini, files.iniPath, files.defaults);
     keepDayFilesDays = ReadKeepDayFilesDays(ini);
   } catch (const std::exception& e) {
     services.tray.Remove();
@@ -210,6 +211,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
 
   CheckDayFolder(state.Instellingen, services.files, services.errors);
   RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  MoveOldFiles(files, services.files, log);
   const std::optional<DutchClock> dutchClock =
       services.utcClock != nullptr ? std::optional<DutchClock>(*services.utcClock) : std::nullopt;
   const platform::Clock& dayClock = dutchClock ? static_cast<const platform::Clock&>(*dutchClock) : services.clock;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grabber/grab/grab_loop.h"
@@ -18,6 +19,7 @@
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/orchestration.h"
 #include "grabber/run/own_files.h"
+#include "grabber/run/settings.h"
 #include "grabber/run/update_epg_message.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -45,6 +47,10 @@ struct ProgramFiles {
   std::string neighbourSuffix = kNeighbourSuffix;   // see NeighbourSuffix
   std::string lockPath;  // the run lock of these settings; empty: none
   std::string homeDir;   // what "~" at the start of a settings path stands for; empty: "~" stays
+  DefaultPlaces defaults;  // day files and total file when the settings name none
+  // Files of an earlier version's places, moved to this run's places before it starts.
+  std::vector<std::pair<std::string, std::string>> oldFiles;  // (from, to)
+  std::string oldDayFilePrefix;  // day files under this prefix move to defaults.dayFilePrefix
 };
 
 // From the program path, the working directory and an optional --ini path: the settings

@@ -79,10 +79,12 @@ bool ParseGrabberOptions(const std::string& argv0, const std::vector<std::string
   o.grabberMode = IsGrabberName(argv0);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--description" || a == "--capabilities" || a == "--version" || a == "--help" || a == "-h") {
+    if (a == "--list-channels" || a == "--description" || a == "--capabilities" || a == "--version" ||
+        a == "--help" || a == "-h") {
       // The first of these wins; the rest of the line is still checked.
       if (o.action == GrabberAction::kRun) {
-        o.action = a == "--description"    ? GrabberAction::kDescription
+        o.action = a == "--list-channels"  ? GrabberAction::kListChannels
+                   : a == "--description"  ? GrabberAction::kDescription
                    : a == "--capabilities" ? GrabberAction::kCapabilities
                    : a == "--version"      ? GrabberAction::kVersion
                                            : GrabberAction::kHelp;
@@ -165,6 +167,8 @@ std::string GrabberHelpText(const std::string& version) {
          "      No progress on the error stream; errors and warnings only.\n"
          "  --notify\n"
          "      Send the UpdateEPG message named by UpdateEPGMessageForm in grabber mode too.\n"
+         "  --list-channels\n"
+         "      Print the channels of the settings file as XMLTV <channel> elements and end.\n"
          "  --description\n"
          "      Print the country and source of the guide and end.\n"
          "  --capabilities\n"
@@ -177,14 +181,18 @@ std::string GrabberHelpText(const std::string& version) {
          "Files:\n"
          "  The settings file is FILE of --ini; else kavreltoxml.INI beside the program; else\n"
          "  $XDG_CONFIG_HOME/kavreltoxml/kavreltoxml.INI (by default ~/.config/kavreltoxml/).\n"
-         "  The folder of a settings file that is not beside the program stands for the program\n"
-         "  folder: the run log (kavreltoxml.log), the run's temporary total file\n"
-         "  (Kavrel_temp-PID.xml, removed at the end) and [CURRENTDIR] are there; the run lock is\n"
-         "  the settings file's name + .lock. When that folder cannot be written, they go to\n"
-         "  $XDG_STATE_HOME/kavreltoxml/ (by default ~/.local/state/kavreltoxml/). Without any\n"
-         "  settings file the program names the places it looked and ends (status 2).\n"
-         "  A TotalEpgFileName ending in .gz is written\n"
+         "  A settings file NAME.INI there keeps only settings there: the run log NAME.log, the\n"
+         "  run lock and the temporary total file go to $XDG_STATE_HOME/kavreltoxml/\n"
+         "  (~/.local/state), the day files NAME.INI-Kavrel_yyyymmdd.xml to\n"
+         "  $XDG_CACHE_HOME/kavreltoxml/ (~/.cache), the total file NAME.xml to\n"
+         "  $XDG_DATA_HOME/kavreltoxml/ (~/.local/share), unless the settings name other places.\n"
+         "  Another settings file not beside the program stands for the program folder: log,\n"
+         "  temporary total file, day files and [CURRENTDIR] are there, the run lock is its name\n"
+         "  + .lock; when that folder cannot be written, log, lock and temporary file go to\n"
+         "  $XDG_STATE_HOME/kavreltoxml/. Without any settings file the program names the places\n"
+         "  it looked and ends (status 2). A TotalEpgFileName ending in .gz is written\n"
          "  gzip-compressed. ~/ at the start of a path in the settings is the home folder.\n"
+         "  See man kavreltoxml.\n"
          "  One run at a time per settings file: a second run waits for the first.\n"
          "\n"
          "Environment:\n"

@@ -1,6 +1,6 @@
 // The grabber's command line. Besides the settings file (--ini) it takes the options that
 // media-centre back ends use with XMLTV grabbers: --days, --offset, --output, --quiet,
-// --config-file, --description, --capabilities, --version and --help. Called under a name
+// --config-file, --list-channels, --description, --capabilities, --version and --help. Called under a name
 // that begins with "tv_grab_", or with any of these options, the program runs in grabber
 // mode: no start delay, the guide on standard output (or in --output), progress only on a
 // terminal.
@@ -13,7 +13,7 @@
 namespace kavrel {
 
 // What the program is asked to do.
-enum class GrabberAction { kRun, kDescription, kCapabilities, kVersion, kHelp };
+enum class GrabberAction { kRun, kListChannels, kDescription, kCapabilities, kVersion, kHelp };
 
 struct GrabberOptions {
   GrabberAction action = GrabberAction::kRun;
@@ -42,7 +42,7 @@ bool IsGrabberName(const std::string& argv0);
 bool ParseGrabberOptions(const std::string& argv0, const std::vector<std::string>& args, GrabberOptions& options,
                          std::string& error);
 
-// The text of --help; the manual page is made from the same text.
+// The text of --help.
 std::string GrabberHelpText(const std::string& version);
 
 // The grabber-mode day range: the run takes the days from today + offset (today without

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grabber/messages.h"
+#include "grabber/run/channel_list.h"
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/grabber_options.h"
 #include "grabber/run/guide_delivery.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     case GrabberAction::kCapabilities: std::cout << kGrabberCapabilities; return kExitInstalled;
     case GrabberAction::kVersion: std::cout << "kavreltoxml " << KAVREL_VERSION << "\n"; return kExitInstalled;
     case GrabberAction::kHelp: std::cout << GrabberHelpText(KAVREL_VERSION); return kExitInstalled;
+    case GrabberAction::kListChannels:
     case GrabberAction::kRun: break;
   }
   if (options.grabberMode && options.output.empty() && closed.output) {
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   try {
     const LocationFacts facts{programPath,      platform::CurrentDirectory(), options.iniPath,
                               platform::UsesXdgFolders(), &platform::EnvironmentVariable, &FileExists,
-                              &FolderWritable};
+                              &FolderWritable, platform::UserHomeFolder()};
     const LocatedFiles located = LocateSettings(facts);
     // Without a settings file there are no channels and no guide: the run would only write
     // empty files. (A file named with --ini that is missing is reported by the run itself.)
@@ -95,6 +97,11 @@ int main(int argc, char** argv) {
     if (!settingsProblem.empty()) {
       ErrorLine(std::cerr, WithCause(located.files.iniPath, settingsProblem));
       return kExitFailed;
+    }
+
+    if (options.action == GrabberAction::kListChannels) {
+      platform::SetStandardOutputBinary();
+      return ListChannels(*files, located.files, std::cout, std::cerr);
     }
 
     // One run at a time per settings file; each run has a temporary total file of its own.

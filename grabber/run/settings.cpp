@@ -153,7 +153,8 @@ bool ParseTimezone(const std::string& value, std::string& zone, bool& automatic)
   return true;
 }
 
-void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath) {
+void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath,
+             const DefaultPlaces& places) {
   Instellingen& s = state.Instellingen;
   s.Download_Previous_Number_of_days = ReadInRange(ini, "Setup", "Download_Previous_Number_of_days", 1, 0, kMaxDays);
   s.Download_Comming_Number_of_days = ReadInRange(ini, "Setup", "Download_Comming_Number_of_days", 7, 0, kMaxDays);
@@ -161,10 +162,12 @@ void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& sett
   s.ReDownload_Days = ini.ReadString("Setup", "ReDownload_Days", "");
   s.ReDownloadDagen = SplitDelimitedText(s.ReDownload_Days);
 
-  s.SingleDayFilePath = ReplaceCurrentDir(
-      ini.ReadString(kSetup, "SingleDayFilePath", DefaultDayFilePrefix(state.ProgramDir, settingsPath)), state.ProgramDir);
+  const std::string defaultDays =
+      places.dayFilePrefix.empty() ? DefaultDayFilePrefix(state.ProgramDir, settingsPath) : places.dayFilePrefix;
+  s.SingleDayFilePath = ReplaceCurrentDir(ini.ReadString(kSetup, "SingleDayFilePath", defaultDays), state.ProgramDir);
   // The default total file lies in the start folder, joined with the platform's separator.
-  const std::string defaultTotal = state.StartDir + platform::PcPathSeparator() + "Kavrel.xml";
+  const std::string defaultTotal =
+      places.totalFile.empty() ? state.StartDir + platform::PcPathSeparator() + "Kavrel.xml" : places.totalFile;
   s.TotalEpgFileName = ReplaceCurrentDir(ini.ReadString(kSetup, "TotalEpgFileName", defaultTotal), state.ProgramDir);
 
   s.FastMode = ini.ReadBool(kSetup, "FastMode", true);

@@ -30,11 +30,19 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where the day files and the total file go when the settings name no place for them; an
+// empty field keeps the usual default (DefaultDayFilePrefix, StartDir + "Kavrel.xml").
+struct DefaultPlaces {
+  std::string dayFilePrefix;
+  std::string totalFile;
+};
+
 // Reads the settings file into state.Instellingen and the channel table. Needs StartDir,
 // ProgramDir and BaseURL (the built-in address) set; a BaseURL key replaces BaseURL and
 // DomainSuffix. settingsPath names the settings file: without SingleDayFilePath its day files
-// get the prefix DefaultDayFilePrefix. Throws SettingsError.
-void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath = "");
+// get the prefix DefaultDayFilePrefix, or that of places. Throws SettingsError.
+void LeesIni(KavrelState& state, const ProfileFile& ini, const std::string& settingsPath = "",
+             const DefaultPlaces& places = {});
 
 // The day files' prefix when SingleDayFilePath is not set: ProgramDir followed by the settings
 // file's name and "-" (kavreltoxml.INI-Kavrel_20261216.xml), so settings files in one folder

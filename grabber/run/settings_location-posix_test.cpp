@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "grabber/fakes/run_log_sink.h"
+#include "platform/fakes/file_system.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace kavrel {
@@ -33,6 +38,7 @@ struct FakeSystem {
       probed.push_back(p);
       return writable.count(p) > 0;
     };
+    if (env.count("HOME") != 0) f.home = env.at("HOME");
     return f;
   }
 };
@@ -57,20 +63,21 @@ TEST(LocateSettings, LookupOrderAndWhereTheFilesGo) {
        {"/usr/bin/kavreltoxml.INI", "/home/ann/.config/kavreltoxml/kavreltoxml.INI"},
        {"/usr/bin/"}, {{"HOME", "/home/ann"}}, "", true,
        "/usr/bin/kavreltoxml.INI", "/usr/bin/kavreltoxml.log", "/usr/bin/", "", true},
-      {"the user's folder under HOME",
+      {"the user's folder under HOME: the log in the state folder",
        {"/home/ann/.config/kavreltoxml/kavreltoxml.INI"},
        {"/home/ann/.config/kavreltoxml/"}, {{"HOME", "/home/ann"}}, "", true,
-       "/home/ann/.config/kavreltoxml/kavreltoxml.INI", "/home/ann/.config/kavreltoxml/kavreltoxml.log",
-       "/home/ann/.config/kavreltoxml/", "", true},
+       "/home/ann/.config/kavreltoxml/kavreltoxml.INI", "/home/ann/.local/state/kavreltoxml/kavreltoxml.log",
+       "/home/ann/.config/kavreltoxml/", "/home/ann/.local/state/kavreltoxml/", true},
       {"XDG_CONFIG_HOME replaces ~/.config",
        {"/cfg/kavreltoxml/kavreltoxml.INI", "/home/ann/.config/kavreltoxml/kavreltoxml.INI"},
        {"/cfg/kavreltoxml/"}, {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}}, "", true,
-       "/cfg/kavreltoxml/kavreltoxml.INI", "/cfg/kavreltoxml/kavreltoxml.log", "/cfg/kavreltoxml/", "", true},
+       "/cfg/kavreltoxml/kavreltoxml.INI", "/home/ann/.local/state/kavreltoxml/kavreltoxml.log", "/cfg/kavreltoxml/",
+       "/home/ann/.local/state/kavreltoxml/", true},
       {"a relative XDG_CONFIG_HOME is ignored",
        {"/home/ann/.config/kavreltoxml/kavreltoxml.INI"},
        {"/home/ann/.config/kavreltoxml/"}, {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}}, "", true,
-       "/home/ann/.config/kavreltoxml/kavreltoxml.INI", "/home/ann/.config/kavreltoxml/kavreltoxml.log",
-       "/home/ann/.config/kavreltoxml/", "", true},
+       "/home/ann/.config/kavreltoxml/kavreltoxml.INI", "/home/ann/.local/state/kavreltoxml/kavreltoxml.log",
+       "/home/ann/.config/kavreltoxml/", "/home/ann/.local/state/kavreltoxml/", true},
       {"a read-only settings folder sends log and temporary file to the state folder",
        {"/etc/tv.ini"}, {}, {{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/state"}}, "/etc/tv.ini", true,
        "/etc/tv.ini", "/state/kavreltoxml/kavreltoxml.log", "/etc/", "/state/kavreltoxml/", true},
@@ -123,6 +130,113 @@ TEST(LocateSettings, TheMessageNamesThePlacesLookedAt) {
   FakeSystem sys{{}, {"/usr/bin/"}, {{"HOME", "/home/ann"}}, {}};
   const LocatedFiles got = LocateSettings(sys.Facts(""));
   EXPECT_EQ(got.searched, "/usr/bin/kavreltoxml.INI, /home/ann/.config/kavreltoxml/kavreltoxml.INI");
+}
+
+// A settings file in the XDG configuration folder keeps only settings there; the files made
+// from it are named after it, so two settings files never share one.
+TEST(LocateSettings, SettingsInTheConfigFolderSendTheirFilesToTheXdgFolders) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string iniOption;
+    std::string ini, log, lock, days, total;
+  } cases[] = {
+      {"defaults under HOME", {{"HOME", "/home/ann"}}, "",
+       "/home/ann/.config/kavreltoxml/kavreltoxml.INI", "/home/ann/.local/state/kavreltoxml/kavreltoxml.log",
+       "/home/ann/.local/state/kavreltoxml/kavreltoxml.INI.lock",
+       "/home/ann/.cache/kavreltoxml/kavreltoxml.INI-", "/home/ann/.local/share/kavreltoxml/kavreltoxml.xml"},
+      {"the XDG variables", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_STATE_HOME", "/s"},
+                             {"XDG_CACHE_HOME", "/k"}, {"XDG_DATA_HOME", "/d"}}, "",
+       "/c/kavreltoxml/kavreltoxml.INI", "/s/kavreltoxml/kavreltoxml.log", "/s/kavreltoxml/kavreltoxml.INI.lock",
+       "/k/kavreltoxml/kavreltoxml.INI-", "/d/kavreltoxml/kavreltoxml.xml"},
+      {"a second settings file there, named with --config-file", {{"HOME", "/home/ann"}},
+       "/home/ann/.config/kavreltoxml/radio.INI",
+       "/home/ann/.config/kavreltoxml/radio.INI", "/home/ann/.local/state/kavreltoxml/radio.log",
+       "/home/ann/.local/state/kavreltoxml/radio.INI.lock",
+       "/home/ann/.cache/kavreltoxml/radio.INI-", "/home/ann/.local/share/kavreltoxml/radio.xml"},
+      {"named with a path of its own", {{"HOME", "/home/ann"}},
+       "/home/ann/.config/kavreltoxml/../kavreltoxml/tv.INI",
+       "/home/ann/.config/kavreltoxml/../kavreltoxml/tv.INI", "/home/ann/.local/state/kavreltoxml/tv.log",
+       "/home/ann/.local/state/kavreltoxml/tv.INI.lock",
+       "/home/ann/.cache/kavreltoxml/tv.INI-", "/home/ann/.local/share/kavreltoxml/tv.xml"},
+  };
+  for (const auto& c : cases) {
+    FakeSystem sys{{c.ini}, {}, c.env, {}};
+    const LocatedFiles got = LocateSettings(sys.Facts(c.iniOption));
+    EXPECT_TRUE(got.settingsFound) << c.name;
+    EXPECT_EQ(got.files.iniPath, c.ini) << c.name;
+    EXPECT_EQ(got.files.logPath, c.log) << c.name;
+    EXPECT_EQ(got.files.lockPath, c.lock) << c.name;
+    EXPECT_EQ(got.files.defaults.dayFilePrefix, c.days) << c.name;
+    EXPECT_EQ(got.files.defaults.totalFile, c.total) << c.name;
+    // [CURRENTDIR] stays the settings' folder.
+    EXPECT_EQ(got.files.programDir, c.ini.substr(0, c.ini.rfind('/') + 1)) << c.name;
+    // The folders are made before the run.
+    for (const std::string& made : {c.log, c.days, c.total}) {
+      EXPECT_NE(std::find(sys.probed.begin(), sys.probed.end(), made.substr(0, made.rfind('/') + 1)),
+                sys.probed.end()) << c.name << ": " << made;
+    }
+  }
+}
+
+TEST(LocateSettings, SettingsElsewhereKeepTheirFilesBesideThem) {
+  for (const std::string ini : {"/etc/tv.ini", "/home/ann/.config/other/kavreltoxml.INI"}) {
+    FakeSystem sys{{ini}, {ini.substr(0, ini.rfind('/') + 1)}, {{"HOME", "/home/ann"}}, {}};
+    const LocatedFiles got = LocateSettings(sys.Facts(ini));
+    EXPECT_EQ(got.files.defaults.dayFilePrefix, "") << ini;
+    EXPECT_EQ(got.files.defaults.totalFile, "") << ini;
+    EXPECT_TRUE(got.files.oldFiles.empty()) << ini;
+    EXPECT_EQ(got.files.lockPath, ini + ".lock") << ini;
+  }
+}
+
+// The home folder the program is handed (from the password database when HOME is unset)
+// places the user's folders; the variable HOME itself is not read here.
+TEST(LocateSettings, TheHomeFolderComesFromTheFacts) {
+  FakeSystem sys{{"/root/.config/kavreltoxml/kavreltoxml.INI"}, {}, {}, {}};
+  LocationFacts facts = sys.Facts("");
+  facts.home = "/root";
+  const LocatedFiles got = LocateSettings(facts);
+  EXPECT_TRUE(got.settingsFound);
+  EXPECT_EQ(got.files.logPath, "/root/.local/state/kavreltoxml/kavreltoxml.log");
+  EXPECT_EQ(got.files.homeDir, "/root");
+}
+
+TEST(MoveOldFiles, TheLogAndTheDayFilesOfTheSettingsFolderMoveEachNamedInTheLog) {
+  FakeSystem sys{{"/home/ann/.config/kavreltoxml/kavreltoxml.INI"}, {}, {{"HOME", "/home/ann"}}, {}};
+  const LocatedFiles located = LocateSettings(sys.Facts(""));
+  platform::FakeFileSystem disk;
+  const std::string config = "/home/ann/.config/kavreltoxml/";
+  disk.files[config + "kavreltoxml.INI"] = "[SETUP]\r\n";
+  disk.files[config + "kavreltoxml.log"] = "old lines\r\n";
+  disk.files[config + "kavreltoxml.INI-Kavrel_20261215.xml"] = "day 15";
+  disk.files[config + "kavreltoxml.INI-Kavrel_20261216.xml"] = "day 16";
+  disk.files[config + "radio.INI-Kavrel_20261216.xml"] = "another settings file's day";
+  disk.files[config + "kavreltoxml.INI-notes.txt"] = "not a day file";
+  // A day file the cache already holds stays where it is; the cache's copy is newer.
+  disk.files["/home/ann/.cache/kavreltoxml/kavreltoxml.INI-Kavrel_20261216.xml"] = "day 16, newer";
+  testing::CollectingLog log;
+  MoveOldFiles(located.files, disk, log);
+
+  EXPECT_EQ(disk.files.at("/home/ann/.local/state/kavreltoxml/kavreltoxml.log"), "old lines\r\n");
+  EXPECT_EQ(disk.files.at("/home/ann/.cache/kavreltoxml/kavreltoxml.INI-Kavrel_20261215.xml"), "day 15");
+  EXPECT_EQ(disk.files.at("/home/ann/.cache/kavreltoxml/kavreltoxml.INI-Kavrel_20261216.xml"), "day 16, newer");
+  EXPECT_EQ(disk.files.count(config + "kavreltoxml.log"), 0u);
+  EXPECT_EQ(disk.files.count(config + "kavreltoxml.INI-Kavrel_20261215.xml"), 0u);
+  for (const char* stays : {"kavreltoxml.INI", "kavreltoxml.INI-Kavrel_20261216.xml", "radio.INI-Kavrel_20261216.xml",
+                            "kavreltoxml.INI-notes.txt"}) {
+    EXPECT_EQ(disk.files.count(config + stays), 1u) << stays;
+  }
+  EXPECT_EQ(log.messages,
+            (std::vector<std::string>{
+                "Bestand verplaatst: " + config + "kavreltoxml.log naar /home/ann/.local/state/kavreltoxml/kavreltoxml.log",
+                "Bestand verplaatst: " + config +
+                    "kavreltoxml.INI-Kavrel_20261215.xml naar /home/ann/.cache/kavreltoxml/kavreltoxml.INI-Kavrel_20261215.xml"}));
+
+  // The second run finds nothing to move and says nothing.
+  testing::CollectingLog again;
+  MoveOldFiles(located.files, disk, again);
+  EXPECT_TRUE(again.messages.empty());
 }
 
 TEST(FolderWritable, RealFolders) {

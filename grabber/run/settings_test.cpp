@@ -209,6 +209,22 @@ TEST(LeesIni, CurrentDirPlaceholderMeansTheProgramFolder) {
   }
 }
 
+// Default places (the XDG folders) replace only the defaults: a place the settings name wins.
+TEST(LeesIni, DefaultPlacesReplaceOnlyTheDefaults) {
+  const DefaultPlaces places{"/home/ann/.cache/kavreltoxml/tv.INI-", "/home/ann/.local/share/kavreltoxml/tv.xml"};
+  struct Case { const char* line; const char* day; const char* total; } cases[] = {
+      {"", "/home/ann/.cache/kavreltoxml/tv.INI-", "/home/ann/.local/share/kavreltoxml/tv.xml"},
+      {"SingleDayFilePath=[CURRENTDIR]/days/", "/opt/kavrel/days/", "/home/ann/.local/share/kavreltoxml/tv.xml"},
+      {"TotalEpgFileName=/srv/tv.xml", "/home/ann/.cache/kavreltoxml/tv.INI-", "/srv/tv.xml"},
+  };
+  for (const auto& c : cases) {
+    KavrelState state = FreshState();
+    LeesIni(state, ProfileFile::FromText(std::string("[SETUP]\n") + c.line + "\n"), "/opt/kavrel/tv.INI", places);
+    EXPECT_EQ(state.Instellingen.SingleDayFilePath, c.day) << c.line;
+    EXPECT_EQ(state.Instellingen.TotalEpgFileName, c.total) << c.line;
+  }
+}
+
 TEST(LeesIni, FastModeTrueIsNotANumberAndKeepsTheDefault) {
   EXPECT_TRUE(Read("[SETUP]\nFastMode=true\n").Instellingen.FastMode);
   EXPECT_FALSE(Read("[SETUP]\nFastMode=0\n").Instellingen.FastMode);

@@ -243,8 +243,12 @@ class Failures(BoxferryCase):
         self.assertEqual(self.read(self.pc_out, "a.rec"), b"x")
         self.assertEqual(self.stderr, "")
         rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)
+        # Which file to install and where, in Linux terms; the folder is the program's own.
         self.assertEqual(self.stderr, "boxferry: the receiver library libpvrusb.so was not found beside the program "
-                                      "or on the library path.\n")
+                                      "or on the library path.\n"
+                                      "boxferry: install the receiver maker's libpvrusb.so beside the program (%s) or "
+                                      "in /usr/local/lib (then run ldconfig) or in a folder named by LD_LIBRARY_PATH.\n"
+                                      % alone)
         # A library that is there but cannot be loaded: the loader's own reason.
         self.put(alone, "libpvrusb.so", b"not a library")
         rc, lines = self.run_boxferry(os.path.join(self.pc_in, "a.rec"), "#:\\DataFiles\\", binary=binary)

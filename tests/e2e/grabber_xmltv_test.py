@@ -135,16 +135,78 @@ class GrabberXmltvTest(HomeCase):
         self.assertEqual(run.status, 0, run.stderr)
         self.assertEqual(run.stderr, b"")
         self.assert_guide(run.stdout, site, self.days(site, 0, 1))
-        # The settings folder stands for the program folder: day file, log and the settings'
-        # run lock; no temporary file is left behind.
+        # [CURRENTDIR] is the settings folder (the day file named there); the log and the run
+        # lock are in the state folder; no temporary file is left behind.
         names = sorted(os.listdir(config))
-        self.assertEqual(names, sorted(["kavreltoxml.INI", "kavreltoxml.log", "kavreltoxml.INI.lock",
-                                        self.day_name(site.today())]))
+        self.assertEqual(names, sorted(["kavreltoxml.INI", self.day_name(site.today())]))
+        state = os.path.join(self.home, ".local", "state", "kavreltoxml")
+        self.assertEqual(sorted(os.listdir(state)), ["kavreltoxml.INI.lock", "kavreltoxml.log"])
         # Without any settings a grabber says where it looked and fails.
         run = self.run_env(["--days", "1"], binary=self.grabber_link())
         self.assertEqual((run.status, run.stdout), (2, b""))
         self.assertIn(b"no settings file", run.stderr)
         self.assertIn(os.path.join(self.home, ".config", "kavreltoxml", "kavreltoxml.INI").encode(), run.stderr)
+
+    def test_settings_in_the_config_folder_keep_only_settings_there(self):
+        # An unattended run with the example's places: day files in the cache folder, the total
+        # file in the data folder, log and lock in the state folder, each named after the
+        # settings file. The log and a day file an earlier version left beside the settings move
+        # there on the first run, each named in the log.
+        site = self.site()
+        config = os.path.join(self.home, ".config", "kavreltoxml")
+        os.makedirs(config)
+        self.ini = os.path.join(config, "kavreltoxml.INI")
+        values = self.setup_values(site)
+        del values["SingleDayFilePath"], values["TotalEpgFileName"]
+        self.write_ini(values, CHANNELS)
+        # Dated before the run's range, so the run itself leaves it alone.
+        old_day = "kavreltoxml.INI-" + self.day_name(site.today() - datetime.timedelta(days=5))
+        with open(os.path.join(config, old_day), "wb") as f:
+            f.write(b"an earlier day file\r\n")
+        with open(os.path.join(config, "kavreltoxml.log"), "wb") as f:
+            f.write(b"1-12-2026 6:00 an earlier run\r\n")
+        run = self.run_env([], env=self.env())
+        self.assertEqual(run.status, 0, run.stderr)
+
+        cache = os.path.join(self.home, ".cache", "kavreltoxml")
+        data = os.path.join(self.home, ".local", "share", "kavreltoxml")
+        state = os.path.join(self.home, ".local", "state", "kavreltoxml")
+        self.assertEqual(os.listdir(config), ["kavreltoxml.INI"])
+        self.assertEqual(os.listdir(data), ["kavreltoxml.xml"])
+        self.assertEqual(sorted(os.listdir(state)), ["kavreltoxml.INI.lock", "kavreltoxml.log"])
+        days = sorted(os.listdir(cache))
+        self.assertIn(old_day, days)
+        self.assertIn("kavreltoxml.INI-" + self.day_name(site.today()), days)
+        self.assertTrue(all(name.startswith("kavreltoxml.INI-Kavrel_") for name in days), days)
+        with open(os.path.join(data, "kavreltoxml.xml"), "rb") as f:
+            self.assertIn(b"<programme", f.read())
+        with open(os.path.join(state, "kavreltoxml.log"), "rb") as f:
+            log = f.read().decode("cp1252")
+        self.assertTrue(log.startswith("1-12-2026 6:00 an earlier run\r\n"), log)
+        for old, new in ((os.path.join(config, "kavreltoxml.log"), os.path.join(state, "kavreltoxml.log")),
+                         (os.path.join(config, old_day), os.path.join(cache, old_day))):
+            self.assertIn("Bestand verplaatst: %s naar %s\r\n" % (old, new), log)
+
+    def test_list_channels_prints_one_channel_element_per_configured_channel(self):
+        config = os.path.join(self.home, ".config", "kavreltoxml")
+        os.makedirs(config)
+        self.ini = os.path.join(config, "kavreltoxml.INI")
+        self.write_ini(self.setup_values(None, UseXMLTVIds="1"), CHANNELS)
+        run = self.run_env(["--list-channels"], binary=self.grabber_link())
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        self.assertTrue(run.stdout.startswith(b'<?xml version="1.0" encoding="UTF-8"?>'), run.stdout[:60])
+        root = ElementTree.fromstring(run.stdout)
+        self.assertEqual(root.tag, "tv")
+        self.assertEqual([(c.get("id"), c.findtext("display-name")) for c in root],
+                         [(station + ".127.0.0.1", name) for name, station in CHANNELS])
+        # Listing writes no file: no log, no lock, no day file.
+        written = [os.path.join(folder, name) for folder, _, names in os.walk(self.home) for name in names]
+        self.assertEqual(written, [self.ini])
+        # Without settings it names where it looked.
+        os.remove(self.ini)
+        run = self.run_env(["--list-channels"])
+        self.assertEqual((run.status, run.stdout), (2, b""))
+        self.assertIn(b"no settings file", run.stderr)
 
     def test_wrong_grabber_options_are_refused(self):
         for args in (["--days", "0"], ["--offset", "x"], ["--output"], ["--frobnicate"]):
