@@ -31,7 +31,7 @@ TEST(ListChannels, OneChannelElementPerConfiguredChannelInUtf8) {
   EXPECT_EQ(errors.str(), "");
   EXPECT_EQ(out.str(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-            "<tv generator=\"Quillmoor KAVREL grabber\">\r\n"
+            "<tv generator-info-name=\"Quillmoor KAVREL grabber\">\r\n"
             "<channel id=\"1.gids.example\">\r\n"
             "  <display-name>Nederland 1</display-name>\r\n"
             "</channel>\r\n"
