@@ -22,7 +22,7 @@ def make_site(**overrides):
     options = dict(today=TODAY, listing_start=-1, listing_days=8, status=0, stall=None,
                    truncate=False, empty_day=[], long_page=False, page_rows=0, proxy_auth=None,
                    fail_first=0, crlf=False, thin_day=[], notice_first=0, broken_detail=[],
-                   pages=[], charset="windows-1252")
+                   pages=[], charset="windows-1252", control_title=[])
     options.update(overrides)
     return guidesite.Site(argparse.Namespace(**options))
 
@@ -168,6 +168,17 @@ class ListingTest(unittest.TestCase):
         self.assertGreater(len(site.expected("rtl4", thin)), 0)
         self.assertGreater(len(site.expected("1", other)), 0)
         self.assertEqual(read_rows(day_window(site.listing_page("1", 1).decode("cp1252"), thin), 1)[0], [])
+
+    def test_control_title_changes_one_row_of_one_station_and_day(self):
+        site = make_site(control_title=["20080315:rtl4"])
+        day, other = datetime.date(2008, 3, 15), datetime.date(2008, 3, 16)
+        titles = [p["title_raw"] for p in site.expected("rtl4", day)]
+        self.assertEqual(titles[0], guidesite.CONTROL_TITLE)
+        self.assertNotIn(guidesite.CONTROL_TITLE, titles[1:])
+        self.assertNotIn(guidesite.CONTROL_TITLE, [p["title_raw"] for p in site.expected("rtl4", other)])
+        self.assertNotIn(guidesite.CONTROL_TITLE, [p["title_raw"] for p in site.expected("1", day)])
+        page = site.listing_page("rtl4", 1)
+        self.assertEqual(page.count(b"Bel &#1; een\x01 twee\x1b drie&#x0B; vier&#xFFFF; vijf"), 1)
 
     def test_long_page_cuts_every_window_at_1000_lines(self):
         site = make_site(long_page=True)

@@ -1,5 +1,6 @@
 #include "grabber/run/day_file_check.h"
 
+#include <cstdio>
 #include <set>
 
 #include "grabber/grab/xmltv_writer.h"
@@ -54,6 +55,12 @@ LineList InSettingsEncoding(const Instellingen& settings, const LineList& dag) {
 
 }  // namespace
 
+std::string DateDigits(const common::LocalDateTime& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", d.year % 10000, d.month % 100, d.day % 100);
+  return text;
+}
+
 LineList RestampedDay(const Instellingen& settings, const LineList& dag) {
   LineList out = dag;
   DutchZones zones;
@@ -83,7 +90,7 @@ LineList RestampedDay(const Instellingen& settings, const LineList& dag) {
   return out;
 }
 
-DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag) {
+DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag, const common::LocalDateTime& date) {
   DayFileReview review;
   const LineList file = InSettingsEncoding(state.Instellingen, dag);
   LineList wanted;
@@ -102,10 +109,16 @@ DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag) {
     std::string id;
     if (line.rfind("<channel", 0) == 0 && AttributeOf(line, "id", id)) declared.insert(id);
   }
+  const std::string day = DateDigits(date), nextDay = DateDigits(common::AddDays(date, 1));
   for (const std::string& line : parts.programmes) {
-    std::string id;
-    if (line.rfind("<programme", 0) == 0 && (!AttributeOf(line, "channel", id) || declared.count(id) == 0)) {
+    if (line.rfind("<programme", 0) != 0) continue;
+    std::string id, start;
+    if (!AttributeOf(line, "channel", id) || declared.count(id) == 0) {
       review.match = DayFileMatch::kForeignChannel;
+      return review;
+    }
+    if (AttributeOf(line, "start", start) && start.compare(0, 8, day) != 0 && start.compare(0, 8, nextDay) != 0) {
+      review.match = DayFileMatch::kOtherDate;
       return review;
     }
   }

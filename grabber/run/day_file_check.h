@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/calendar.h"
 #include "grabber/kavrel_state.h"
 
 namespace kavrel {
@@ -20,6 +21,7 @@ enum class DayFileMatch {
   kRewritten,        // only its encoding, head line or offsets differed; day holds the new form
   kOtherChannels,    // the channel elements differ from the channel list
   kForeignChannel,   // a programme names a channel the file does not declare
+  kOtherDate,        // a programme starts neither on the file's day nor in the night after it
 };
 
 struct DayFileReview {
@@ -27,8 +29,13 @@ struct DayFileReview {
   std::vector<std::string> day;  // the day in this run's form (kSame, kRewritten)
 };
 
-// dag: a whole day document (see IsWholeDayDocument).
-DayFileReview ReviewDayFile(const KavrelState& state, const std::vector<std::string>& dag);
+// dag: a whole day document (see IsWholeDayDocument) of the day date; its programmes start
+// on that date or, after the evening, on the next.
+DayFileReview ReviewDayFile(const KavrelState& state, const std::vector<std::string>& dag,
+                            const common::LocalDateTime& date);
+
+// A date as yyyymmdd, as day file names and stamps write it.
+std::string DateDigits(const common::LocalDateTime& date);
 
 // The offsets of the stamps of a day document's programme lines by the settings' offset rule
 // (Timezone, with auto in listing order per channel); lines that are no programme line of the

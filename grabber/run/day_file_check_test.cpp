@@ -8,6 +8,7 @@ namespace kavrel {
 namespace {
 
 const std::string kHead = kXmltvHeadLine;
+const common::LocalDateTime kDate{2026, 12, 17, 0, 0, 0, 0};
 const std::string kUtf8 = kXmlDeclarationUtf8;
 const std::string k1252 = kXmlDeclarationWindows1252;
 
@@ -22,7 +23,9 @@ class DayFileCheckTest : public ::testing::Test {
     state.Instellingen.Timezone = " +0100";
   }
   // A day of two programmes, in UTF-8 or Windows-1252 bytes, with this head line and zone.
-  static LineList Day(bool utf8, const std::string& head, const std::string& zone, const std::string& channel2 = "2") {
+  // The second programme starts in the night after the day, as a late row does.
+  static LineList Day(bool utf8, const std::string& head, const std::string& zone, const std::string& channel2 = "2",
+                      const std::string& date = "20261217", const std::string& nextDate = "20261218") {
     const std::string cafe = utf8 ? "Caf\xC3\xA9" : "Caf\xE9";
     return {utf8 ? kUtf8 : k1252,
             head,
@@ -32,11 +35,11 @@ class DayFileCheckTest : public ::testing::Test {
             "<channel id=\"2\">",
             "  <display-name>Twee</display-name>",
             "</channel>",
-            "<programme start=\"20261217200000" + zone + "\" stop=\"20261217210000" + zone + "\" channel=\"1\">",
+            "<programme start=\"" + date + "200000" + zone + "\" stop=\"" + date + "210000" + zone + "\" channel=\"1\">",
             "  <title>" + cafe + " Weltschmerz</title>",
             "</programme>",
-            "<programme start=\"20260705200000" + zone + "\" stop=\"20260705210000" + zone + "\" channel=\"" + channel2 +
-                "\">",
+            "<programme start=\"" + nextDate + "010000" + zone + "\" stop=\"" + nextDate + "020000" + zone +
+                "\" channel=\"" + channel2 + "\">",
             "  <title>Nieuws</title>",
             "</programme>",
             "</tv>"};
@@ -48,7 +51,7 @@ TEST_F(DayFileCheckTest, AFileInThisRunsFormIsUsedAsItIs) {
   for (const bool in1252 : {false, true}) {
     state.Instellingen.Windows1252Files = in1252;
     const LineList day = Day(!in1252, kHead, " +0100");
-    const DayFileReview review = ReviewDayFile(state, day);
+    const DayFileReview review = ReviewDayFile(state, day, kDate);
     EXPECT_EQ(review.match, DayFileMatch::kSame);
     EXPECT_EQ(review.day, day);
   }
@@ -76,7 +79,7 @@ TEST_F(DayFileCheckTest, WhatTheFileCanGiveIsRewrittenInThisRunsForm) {
     state.Instellingen.Windows1252Files = c.in1252;
     state.Instellingen.TimezoneAuto = c.automatic;
     state.Instellingen.Timezone = c.zone;
-    const DayFileReview review = ReviewDayFile(state, c.file);
+    const DayFileReview review = ReviewDayFile(state, c.file, kDate);
     EXPECT_EQ(review.match, DayFileMatch::kRewritten);
     EXPECT_EQ(review.day, Day(!c.in1252, kHead, c.zone));
   }
@@ -86,21 +89,29 @@ TEST_F(DayFileCheckTest, AutoGivesEachStampTheDutchOffsetOfItsDate) {
   state.Instellingen.Windows1252Files = false;
   state.Instellingen.TimezoneAuto = true;
   state.Instellingen.Timezone = " auto";
-  const DayFileReview review = ReviewDayFile(state, Day(true, kHead, " +0000"));
+  DayFileReview review = ReviewDayFile(state, Day(true, kHead, " +0000"), kDate);
   EXPECT_EQ(review.match, DayFileMatch::kRewritten);
   EXPECT_EQ(review.day[8], "<programme start=\"20261217200000 +0100\" stop=\"20261217210000 +0100\" channel=\"1\">");
-  EXPECT_EQ(review.day[11], "<programme start=\"20260705200000 +0200\" stop=\"20260705210000 +0200\" channel=\"2\">");
+  EXPECT_EQ(review.day[11], "<programme start=\"20261218010000 +0100\" stop=\"20261218020000 +0100\" channel=\"2\">");
+  review = ReviewDayFile(state, Day(true, kHead, " +0100", "2", "20260705", "20260706"), {2026, 7, 5, 0, 0, 0, 0});
+  EXPECT_EQ(review.match, DayFileMatch::kRewritten);
+  EXPECT_EQ(review.day[8], "<programme start=\"20260705200000 +0200\" stop=\"20260705210000 +0200\" channel=\"1\">");
 }
 
-TEST_F(DayFileCheckTest, AnotherChannelListOrAForeignChannelMakesTheFileUnusable) {
+TEST_F(DayFileCheckTest, AnotherChannelListAForeignChannelOrAnotherDateMakesTheFileUnusable) {
   state.Instellingen.Windows1252Files = false;
-  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "9")).match, DayFileMatch::kForeignChannel);
-  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "")).match, DayFileMatch::kForeignChannel);
+  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "9"), kDate).match, DayFileMatch::kForeignChannel);
+  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", ""), kDate).match, DayFileMatch::kForeignChannel);
+  // Programmes of another day: the file was made for another date.
+  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "2", "20261216", "20261217"), kDate).match,
+            DayFileMatch::kOtherDate);
+  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "2", "20261217", "20261219"), kDate).match,
+            DayFileMatch::kOtherDate);
   state.StationLijst[2].StationNaam = "Twee HD";
-  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100")).match, DayFileMatch::kOtherChannels);
+  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100"), kDate).match, DayFileMatch::kOtherChannels);
   state.StationLijst[2].StationNaam = "Twee";
   state.AantalStations = 1;
-  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100")).match, DayFileMatch::kOtherChannels);
+  EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100"), kDate).match, DayFileMatch::kOtherChannels);
 }
 
 }  // namespace

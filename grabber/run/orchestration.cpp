@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kPauseAfterTemporaryFile = 1000;
 
-std::string DateDigits(const platform::LocalDateTime& d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", d.year % 10000, d.month % 100, d.day % 100);
-  return text;
-}
-
 // Entry names of the folder part of prefix that start with its name part (the listing of
 // prefix + "*.*"); nothing when the folder cannot be listed.
 bool ListDayFolder(platform::FileSystem& files, const std::string& prefix, std::vector<std::string>& names) {
@@ -89,7 +83,7 @@ class Run {
       if (set_.LogConnect && set_.ReusePreviousFiles) Log("Er wordt nu gezocht naar het bestand : " + dayFile);
 
       bool loaded = false;
-      if (set_.ReusePreviousFiles && !redownload) loaded = LoadReusableDay(dayName, dayFile, perDayMinimum, dag);
+      if (set_.ReusePreviousFiles && !redownload) loaded = LoadReusableDay(dayName, dayFile, d, perDayMinimum, dag);
       int count = CountProgrammeLines(dag);
       if (loaded && set_.LogConnect) {
         Log("Bestand " + dayName + " is geladen, het heeft " + std::to_string(count) +
@@ -123,7 +117,7 @@ class Run {
         // never costs a good day.
         if (redownload && set_.ReusePreviousFiles && !Stopped() && (count < perDayMinimum || count == 0)) {
           LineList kept;
-          if (LoadReusableDay(dayName, dayFile, perDayMinimum, kept)) {
+          if (LoadReusableDay(dayName, dayFile, d, perDayMinimum, kept)) {
             dag.swap(kept);
             loaded = true;
             if (set_.LogFailConnect) {
@@ -210,7 +204,8 @@ class Run {
   // run's channel list, every programme on one of its channels, well-formed XML and with at
   // least perDayMinimum programmes; brought to this run's form (ReviewDayFile) and saved so.
   // A file that fails is named in the log with the reason.
-  bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, int perDayMinimum, LineList& dag) {
+  bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, const platform::LocalDateTime& date,
+                       int perDayMinimum, LineList& dag) {
     std::vector<std::string> names;
     if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
     bool loaded = false;
@@ -231,10 +226,11 @@ class Run {
     }
     if (!loaded) return false;
     std::string why;
-    DayFileReview review = ReviewDayFile(s_, dag);
+    DayFileReview review = ReviewDayFile(s_, dag, date);
     switch (review.match) {
       case DayFileMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
       case DayFileMatch::kForeignChannel: why = "een programma een zender noemt die het bestand niet heeft"; break;
+      case DayFileMatch::kOtherDate: why = "een programma op een andere dag begint"; break;
       case DayFileMatch::kSame:
       case DayFileMatch::kRewritten: {
         std::string cause;

@@ -666,8 +666,9 @@ TEST_F(OrchestrationTest, ADayFileMadeForAnotherChannelListIsFetchedAnewAndRepla
 }
 
 // A day file that is no good XML, or whose head is right but whose programmes name a channel
-// it does not declare (the guide would point at nothing), is fetched anew and the log says why.
-TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedOrNamesAForeignChannelIsFetchedAnew) {
+// it does not declare (the guide would point at nothing) or lie on another day, is fetched
+// anew and the log says why.
+TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedOrNamesAForeignChannelOrDayIsFetchedAnew) {
   // The marker check stands for the parser, which the tests of the check itself cover.
   const struct : XmlCheck {
     bool WellFormed(std::string_view document, std::string& why) const override {
@@ -685,6 +686,7 @@ TEST_F(OrchestrationTest, ADayFileThatIsNotWellFormedOrNamesAForeignChannelIsFet
   } cases[] = {
       {DayDocument(Date(0), 1, 2, "Tom & Jerry "), "het geen correcte XML is: line 9: marked"},
       {foreign, "een programma een zender noemt die het bestand niet heeft"},
+      {DayDocument(Date(-1), 1, 2, "old"), "een programma op een andere dag begint"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

@@ -89,6 +89,45 @@ class GrabberGuideDataTest(GrabberCase):
         self.assertEqual(self.read(), cached)
         self.assertEqual({name: self.read("days", name) for name in os.listdir(self.path("days"))}, days)
 
+    def test_a_past_day_in_an_older_form_survives_and_is_rewritten_in_the_new_form(self):
+        # Yesterday cannot be fetched any more; its file is in the older form: Windows-1252, the
+        # root attribute "generator", stamps without an offset.
+        site = self.site()
+        today = site.today()
+        yesterday = today - datetime.timedelta(days=1)
+        self.write_ini(self.setup_values(site, UseStrictCharacters=0, GuideEncoding="Windows-1252", Timezone="[NONE]",
+                                         Download_Previous_Number_of_days=0, Download_Comming_Number_of_days=0),
+                       [("Caf\xe9 TV", "1")])
+        self.assertEqual(self.run_grabber().status, 0)
+        data = self.read("days", self.day_name(today))
+        self.assertIn(b"\xe9", data)
+        data = data.replace(b"generator-info-name=", b"generator=")
+        for day in (today, today + datetime.timedelta(days=1)):
+            back = day - datetime.timedelta(days=1)
+            data = data.replace(b'="' + day.strftime("%Y%m%d").encode(), b'="' + back.strftime("%Y%m%d").encode())
+        self.clear_outputs()
+        with open(self.path("days", self.day_name(yesterday)), "wb") as f:
+            f.write(data)
+        old_titles = [p.findtext("title") for p in ET.fromstring(data).findall("programme")]
+        self.write_ini(self.setup_values(site, UseStrictCharacters=0, Timezone="auto", **TWO_DAYS | {
+            "Download_Previous_Number_of_days": 1}), [("Caf\xe9 TV", "1")])
+        run = self.run_grabber()
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertIn("Bestand %s wordt herschreven volgens de instellingen" % self.day_name(yesterday)[:-4],
+                      self.log_messages())
+        rewritten = self.read("days", self.day_name(yesterday))
+        self.assertTrue(rewritten.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\r\n'
+                                             b'<tv generator-info-name="Quillmoor KAVREL grabber">\r\n'))
+        root = ET.fromstring(rewritten)
+        self.assertEqual([p.findtext("title") for p in root.findall("programme")], old_titles)
+        self.assertEqual(root.find("channel/display-name").text, "Caf\u00e9 TV")
+        stamps = self.stamps(rewritten)
+        self.assertTrue(stamps and all(s[-6:] in (" +0100", " +0200") for s in stamps), stamps[:4])
+        # The installed guide holds yesterday's programmes and today's and tomorrow's.
+        total = ET.fromstring(self.read())
+        starts = {p.get("start")[:8] for p in total.findall("programme")}
+        self.assertTrue({d.strftime("%Y%m%d") for d in (yesterday, today)} <= starts, starts)
+
     def test_a_day_file_with_a_programme_on_a_foreign_channel_is_fetched_anew(self):
         site = self.site()
         self.write_ini(self.setup_values(site, **TWO_DAYS), CHANNELS)

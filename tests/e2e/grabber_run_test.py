@@ -113,9 +113,13 @@ class GrabberRunTest(GrabberCase):
         self.assertEqual(self.run_grabber().status, 0)
         first_total = self.read()
         today = site.today()
-        # Give yesterday a day file (today's), so the reuse of past days shows.
-        shutil.copy(self.path("days", self.day_name(today)),
-                    self.path("days", self.day_name(today - datetime.timedelta(days=1))))
+        # Give yesterday a day file (today's, moved one day back), so the reuse of past days shows.
+        data = self.read("days", self.day_name(today))
+        for day in (today, today + datetime.timedelta(days=1)):
+            back = day - datetime.timedelta(days=1)
+            data = data.replace(b'="' + day.strftime("%Y%m%d").encode(), b'="' + back.strftime("%Y%m%d").encode())
+        with open(self.path("days", self.day_name(today - datetime.timedelta(days=1))), "wb") as f:
+            f.write(data)
         today_count = self.programme_lines(self.read("days", self.day_name(today)))
 
         site.reset()
