@@ -106,7 +106,7 @@ bool CopyDriver::CopyLoop() {
     }
     const std::string& name = file_list_[index];
     const std::string source_path = source_dir_ + name;
-    std::string dest_name = MakeDestName(name, dest_mask_);
+    std::string dest_name = MakeDestName(name, dest_mask_, PcCharacters());
     if (s_.StripNames) {
       const std::string stripped = StripInvalidChars(dest_name);
       dest_name = stripped == dest_name ? stripped : NeutralIfEmpty(stripped);

@@ -124,6 +124,32 @@ class Directions(BoxferryCase):
                                            'European) characters.'), "", "0 files copied."])
         self.assertEqual(len(os.listdir(data)), 2)
 
+    def test_a_question_mark_is_one_letter_on_both_sides(self):
+        """"?" takes one letter of an accented name, in a source mask and in a destination mask,
+        on the PC as on the receiver; no name is cut inside a letter."""
+        data, pc_in = os.fsencode(self.data), os.fsencode(self.pc_in)
+        for name in ("café.rec", "Ä.rec"):
+            self.put(data, name.encode("cp1252"), name.encode())
+            self.put(pc_in, name.encode(), name.encode())
+        up = os.fsencode(self.mk("disk/Up"))
+        cases = [  # (source, destination mask, destination folder, the names it must hold)
+            (os.path.join(pc_in, b"caf?.rec"), "o1", None, ["café.rec"]),
+            (b"#:\\DataFiles\\caf?.rec", "o2", None, ["café.rec"]),
+            (os.path.join(pc_in, b"?.rec"), "o3", "?.*", ["Ä.rec"]),
+            (b"#:\\DataFiles\\?.rec", "o4", "?.*", ["Ä.rec"]),
+        ]
+        for source, out, mask, want in cases:
+            with self.subTest(source=source, mask=mask):
+                folder = os.fsencode(self.mk(out))
+                rc, lines = self.run_boxferry(source, folder + b"/" + (mask or "").encode())
+                self.assertEqual(rc, 0, lines)
+                self.assertEqual(sorted(os.listdir(folder)), [n.encode() for n in want])
+                self.assertEqual(self.read(folder, want[0].encode()), want[0].encode())
+        # Towards the receiver the same mask keeps the letter, which Windows-1252 can spell.
+        rc, lines = self.run_boxferry(os.path.join(pc_in, b"?.rec"), "#:\\Up\\?.*")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(os.listdir(up), ["Ä.rec".encode("cp1252")])
+
     def test_slash_in_a_receiver_name_is_part_of_the_name(self):
         """A recording named "24/7.rec" (kept as 24%2F7.rec in the emulator's folder): listed
         whole, opened by its whole name, and the "/" stripped from the PC name."""
