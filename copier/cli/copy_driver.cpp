@@ -186,6 +186,14 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
       return false;
     }
     current_dest_ = write_path;
+    // A partial file that replaces a file is as private as that file before any data is in it.
+    if (write_path != dest_path && receiver_->PcNameTaken(dest_path) &&
+        !receiver_->KeepProtection(dest_path, write_path, reason)) {
+      EndOpenLine();
+      console_.Print("Can not create file " + Shown(dest_path) + ".");
+      Cause(write_path, "can not give it the permissions of " + Shown(dest_path) + ": " + reason);
+      return false;
+    }
   }
   if (already_complete_) {
     ShowStatusOrEndLine();

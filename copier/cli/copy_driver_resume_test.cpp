@@ -343,7 +343,10 @@ TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsPr
 
   disk.files["/out/b.rec"] = "old";
   ASSERT_EQ(Run({"/in/b.rec", "/out/"}), kExitOk);
-  EXPECT_THAT(disk.protections, ElementsAre("/out/b.rec -> " + Part("/out/b.rec")));
+  // Once when the partial file is made, before any data is in it, and once at the end.
+  EXPECT_THAT(disk.protections,
+              ElementsAre("/out/b.rec -> " + Part("/out/b.rec"), "/out/b.rec -> " + Part("/out/b.rec")));
+  EXPECT_EQ(disk.protectedAtSize.front(), 0u) << "private while it grows";
   // The copy carries the source's date and time.
   EXPECT_EQ(disk.stamps[Part("/out/b.rec")], Stamp(2026, 12, 1));
   EXPECT_EQ(disk.files["/out/b.rec"], data);
