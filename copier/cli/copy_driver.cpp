@@ -197,7 +197,9 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
   }
   if (already_complete_) {
     ShowStatusOrEndLine();
-    console_.Print(resume_note);
+    // In place of the "Copy file" and "Copy done" lines, and ended like the latter.
+    console_.Write(resume_note);
+    line_open_ = true;
     Trace("complete " + dest_path + " " + std::to_string(file_size));
     return true;
   }

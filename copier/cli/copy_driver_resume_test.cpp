@@ -137,10 +137,17 @@ TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
     const std::vector<std::string> lines = console.Lines();
     EXPECT_THAT(lines, Contains("Resume: a.rec already complete."));
     EXPECT_EQ(lines.back(), "2 files copied.");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 0) << "no blank line between the file lines and the count";
     EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 16, 16, 16, 16, 4)) << "only b.rec was written";
     EXPECT_EQ(disk.files[final_a], data);
     EXPECT_EQ(disk.files[std::string(dest) + "b.rec"], data);
     EXPECT_THAT(trace, Contains("complete " + final_a + " 100"));
+    // Alone, the note ends like a "Copy done" line: the count follows it at once.
+    console.Clear();
+    ASSERT_EQ(Run({"/in/a.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
+    const std::vector<std::string> alone = console.Lines();
+    EXPECT_THAT(std::vector<std::string>(alone.end() - 2, alone.end()),
+                ElementsAre("Resume: a.rec already complete.", "1 files copied."));
   }
 }
 

@@ -783,6 +783,45 @@ class Mends(BoxferryCase):
             self.assertEqual(self.read(self.data, "s%03d.rec" % i), payload(100 + i, i))
 
 
+class LinuxCommandLine(BoxferryCase):
+    def test_the_forms_a_linux_user_tries(self):
+        rc, help_lines = self.run_boxferry("/?", disk=False)
+        self.assertEqual(rc, 0)
+        rc, lines = self.run_boxferry("-h", disk=False)
+        self.assertEqual((rc, lines), (0, help_lines))
+        self.assertTrue(any("libpvrusb.so" in line for line in help_lines[101:]))
+        self.assertFalse(any("libpvrusb.so" in line for line in help_lines[:101]))
+        rc, lines = self.run_boxferry("--version", disk=False)
+        self.assertEqual(rc, 0)
+        self.assertRegex("\n".join(lines), r"\Aboxferry \d+\.\d+\.\d+\Z")
+
+        self.put(self.tmp, "-dash.rec", payload(5000, 80))
+        rc, lines = self.run_boxferry("--buffer=4096", "--smart=0", "--", "-dash.rec", "#:\\DataFiles\\")
+        self.assertEqual(rc, 0, (lines, self.stderr))
+        self.assertIn("Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [4096 Byte]", lines)
+        self.assertEqual(self.read(self.data, "-dash.rec"), payload(5000, 80))
+
+    def test_a_folder_name_copies_its_files_as_the_listing_shows_them(self):
+        folder = self.mk("in/F")
+        for name in ("a.rec", "b.ts"):
+            self.put(folder, name, name.encode())
+        self.mk("in/F/deeper")
+        rc, listed = self.run_boxferry(folder, "/L", disk=False)
+        self.assertEqual(rc, 0, listed)
+        self.assertEqual(listed[-1], "2 files, 9 Bytes, 1 folder")
+        rc, lines = self.run_boxferry(folder, self.pc_out, disk=False)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-1], "2 files copied.")
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.ts"])
+        # The same on the receiver.
+        os.makedirs(os.path.join(self.data, "F"))
+        self.put(os.path.join(self.data, "F"), "c.rec", b"c")
+        out = self.mk("out2")
+        rc, lines = self.run_boxferry("#:\\DataFiles\\F", out)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(os.listdir(out), ["c.rec"])
+
+
 class Terminal(BoxferryCase):
     def test_progress_on_a_terminal_is_erased(self):
         self.put(self.pc_in, "p.rec", payload(2_000_000, 14))
