@@ -478,6 +478,15 @@ TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {
   EXPECT_THAT(console.Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device..."));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped while waiting for the receiver"));
   EXPECT_LT(config.pumps, 10);
+  // A stop while the lines go out (a closed pipe) ends the listing between lines.
+  console.Clear();
+  errors.Clear();
+  platform::FakeStopSignal raised;
+  raised.raised = true;
+  stop = &raised;
+  EXPECT_EQ(Run({"/pc/*.rec", "/L"}), kExitStopped);
+  EXPECT_THAT(console.Lines(), IsEmpty());
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped"));
   stop = nullptr;
   config.pumpsUntilConnected = 0;
   // A receiver folder whose listing fails says why.
