@@ -251,7 +251,7 @@ class Failures(BoxferryCase):
         for args in (["/?"], ["-?"], ["/X", "/?"]):
             rc, lines = self.run_boxferry(*args)
             self.assertEqual(rc, 0)
-            self.assertEqual(len(lines), 143)
+            self.assertEqual(len(lines), 150)
             self.assertEqual(lines[0], "BOXFERRY Source Destination [/A] [B | B:Size] [/D | /D:Days] [/N]")
 
     def test_library_missing(self):
