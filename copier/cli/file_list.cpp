@@ -30,7 +30,11 @@ bool CopyDriver::BuildFileList() {
     // lists it: its files are the sources.
     const bool receiver_source = IsReceiverPath(s_.SourcePath);
     const std::string_view separators = receiver_source ? kReceiverSeparators : platform::PcPathSeparators();
-    const char separator = receiver_source ? '\\' : platform::PcPathSeparator();
+    // A folder is extended with the separator its path already uses.
+    const size_t last_separator = s_.SourcePath.find_last_of(separators);
+    const char separator = last_separator != std::string::npos ? s_.SourcePath[last_separator]
+                           : receiver_source                   ? '\\'
+                                                               : platform::PcPathSeparator();
     const std::string named = ExtractFileName(s_.SourcePath, separators);
     if (receiver_source && s_.SourcePath.size() == 2 && s_.SourcePath[1] == ':') s_.SourcePath += separator;
     if (!s_.SourcePath.empty() && separators.find(s_.SourcePath.back()) != std::string_view::npos) {
