@@ -5,7 +5,9 @@
 # and by boxferry, which lets the kernel copy PC files as cp does; wall time, target within
 # 2 % of cp. cp and boxferry take turns run by run, so a busy moment of the machine meets both.
 # Through the emulated receiver, both ways: CPU time (user + system) of the boxferry process,
-# which includes the emulator library loaded into it, per MiB; target under 2 ms/MiB.
+# which includes the emulator library loaded into it, per MiB; target under 2 ms/MiB. Beside
+# it the CPU time of dd bs=2M on the same file (the floor of a copy through a buffer) and the
+# ratio of the two; target: each direction within 1.3 times dd.
 #
 # Every measurement is the best of RUNS runs, in two places: a memory file system (/dev/shm),
 # where the copy itself is measured, and a folder on the disk (BENCH_DISK_DIR, default
@@ -135,12 +137,16 @@ bench_place() {  # label, parent folder
       c[1], d[1], b[1], (b[1] > 0 ? m / b[1] : 0);
     printf "                 boxferry/cp = %.3f (target <= 1.02), boxferry/dd = %.2f; CPU boxferry %.0f ms, cp %.0f ms\n",
       (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0), b[2] * 1000, c[2] * 1000;
-    printf "PC to receiver:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", pr[1], pr[2] * 1000, pr[2] * 1000 / m;
-    printf "receiver to PC:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2)\n", rp[1], rp[2] * 1000, rp[2] * 1000 / m;
+    printf "PC to receiver:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2), %.2f times dd (target <= 1.3)\n",
+      pr[1], pr[2] * 1000, pr[2] * 1000 / m, (d[2] > 0 ? pr[2] / d[2] : 0);
+    printf "receiver to PC:  wall %.3f s, CPU %.0f ms, %.3f ms/MiB (target < 2), %.2f times dd (target <= 1.3)\n",
+      rp[1], rp[2] * 1000, rp[2] * 1000 / m, (d[2] > 0 ? rp[2] / d[2] : 0);
     printf "| %s | PC to PC | %.3f s | %.0f ms | %.3f | cp %.3f s (CPU %.0f ms), dd %.3f s; boxferry/cp %.3f, boxferry/dd %.2f |\n",
       l, b[1], b[2] * 1000, b[2] * 1000 / m, c[1], c[2] * 1000, d[1], (c[1] > 0 ? b[1] / c[1] : 0), (d[1] > 0 ? b[1] / d[1] : 0);
-    printf "| %s | PC to receiver | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, pr[1], pr[2] * 1000, pr[2] * 1000 / m;
-    printf "| %s | receiver to PC | %.3f s | %.0f ms | %.3f | target < 2 ms/MiB |\n", l, rp[1], rp[2] * 1000, rp[2] * 1000 / m }')
+    printf "| %s | PC to receiver | %.3f s | %.0f ms | %.3f | dd bs=2M CPU %.0f ms (%.3f ms/MiB); boxferry/dd %.2f (target <= 1.3) |\n",
+      l, pr[1], pr[2] * 1000, pr[2] * 1000 / m, d[2] * 1000, d[2] * 1000 / m, (d[2] > 0 ? pr[2] / d[2] : 0);
+    printf "| %s | receiver to PC | %.3f s | %.0f ms | %.3f | dd bs=2M CPU %.0f ms (%.3f ms/MiB); boxferry/dd %.2f (target <= 1.3) |\n",
+      l, rp[1], rp[2] * 1000, rp[2] * 1000 / m, d[2] * 1000, d[2] * 1000 / m, (d[2] > 0 ? rp[2] / d[2] : 0) }')
   echo "$lines" | grep -v '^|'
   rows+=("$(echo "$lines" | grep '^|')")
 }

@@ -38,6 +38,29 @@ TEST(WildcardMatch, Table) {
   for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.text, c.mask), c.want) << c.text << " vs " << c.mask;
 }
 
+// With UTF-8 names "?" takes one letter, whatever its bytes, and "*" never stops inside one;
+// byte names keep a byte a character (a receiver's Windows-1252 name).
+TEST(WildcardMatch, Utf8CharactersAreOneCharacterEach) {
+  struct Case { const char* text; const char* mask; bool utf8; bool bytes; } cases[] = {
+      {"caf\xC3\xA9.rec", "caf?.rec", true, false},
+      {"caf\xC3\xA9.rec", "caf??.rec", false, true},  // two characters where the name has one
+      {"caf\xC3\xA9x.rec", "caf??.rec", true, false},
+      {"\xC3\x84.rec", "?.rec", true, false},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.rec", "??.rec", true, false},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.rec", "*\xE6\x9C\xAC.rec", true, true},
+      {"\xF0\x9F\x93\xBA.ts", "?.ts", true, false},   // four bytes, one character
+      {"a\xC3\xA9" "b", "a*b", true, true},
+      {"a\xFF" "b", "a?b", true, true},                 // a stray byte is a character of its own
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesMask(c.text, c.mask, Characters::kUtf8), c.utf8) << c.text << " / " << c.mask;
+    EXPECT_EQ(MatchesMask(c.text, c.mask, Characters::kBytes), c.bytes) << c.text << " / " << c.mask;
+  }
+  EXPECT_EQ(CharacterLength("\xC3\xA9", 0, Characters::kUtf8), 2u);
+  EXPECT_EQ(CharacterLength("\xC3\xA9", 0, Characters::kBytes), 1u);
+  EXPECT_EQ(CharacterLength("\xC3", 0, Characters::kUtf8), 1u);
+}
+
 TEST(MatchesMask, Table) {
   struct Case { const char* name; const char* mask; bool want; } cases[] = {
       {"abc", "*.*", true},

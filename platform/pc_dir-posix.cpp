@@ -63,7 +63,7 @@ class PosixFileSystem : public PcFileSystem {
     std::vector<PcSearchRec> entries;
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
-      if (name == "." || name == ".." || !common::MatchesMask(name, pattern)) continue;
+      if (name == "." || name == ".." || !common::MatchesMask(name, pattern, common::Characters::kUtf8)) continue;
       PcSearchRec entry;
       if (!Describe(dir + "/" + name, name, entry)) continue;
       if ((entry.Attr & exclude) != 0) continue;

@@ -75,8 +75,14 @@ SwitchRules PlatformSwitchRules() {
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const SwitchRules& rules,
                               RunSettings& settings, platform::Console& console) {
+  bool switches_ended = false;
   for (const std::string& arg : args) {
-    if (!IsSwitch(arg, rules)) {
+    // "--" ends the switches: what follows is a path, also when it starts with "-".
+    if (!switches_ended && rules.dashIsSwitch && arg == "--") {
+      switches_ended = true;
+      continue;
+    }
+    if (switches_ended || !IsSwitch(arg, rules)) {
       if (settings.PositionalCount == 2) {
         Refuse(arg, settings);
       } else {
@@ -87,9 +93,15 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       }
       continue;
     }
-    // "--name" is the long form of "-name" where "-" starts switches.
+    // "--name" is the long form of "-name" where "-" starts switches, and takes its value
+    // after "=" as well as after ":" (--buffer=4096).
     const bool long_form = arg[0] == '-' && arg.size() > 2 && arg[1] == '-';
-    const std::string sw = "/" + Windows1252Upper(arg.substr(long_form ? 2 : 1));
+    std::string taken = arg;
+    if (const size_t equals = taken.find('='); long_form && equals != std::string::npos &&
+                                               taken.find(':') == std::string::npos) {
+      taken[equals] = ':';
+    }
+    const std::string sw = "/" + Windows1252Upper(taken.substr(long_form ? 2 : 1));
     if (sw == "/T" || sw == "/TURBO") {
       settings.TurboRequested = true;
     } else if (sw == "/S" || sw == "/SMART") {
@@ -97,16 +109,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
       settings.IdleTime = 1000;
     } else if (StartsWith(sw, "/S:") || StartsWith(sw, "/SMART:")) {
       settings.SmartTurbo = true;
-      TakeValue(arg, settings.IdleTime, settings);
+      TakeValue(taken, settings.IdleTime, settings);
     } else if (sw == "/D" || sw == "/DATE") {
       settings.DateFilter = true;
     } else if (StartsWith(sw, "/D:") || StartsWith(sw, "/DATE:")) {
       settings.DateFilter = true;
-      TakeValue(arg, settings.DayOffset, settings);
+      TakeValue(taken, settings.DayOffset, settings);
     } else if (sw == "/A" || sw == "/ASSIST") {
       settings.AssistMode = true;
-    } else if (sw == "/?" || sw == "/HELP") {
+    } else if (sw == "/?" || sw == "/HELP" || (arg == "-h" && rules.dashIsSwitch)) {
       ShowHelp(console);
+      return ParseOutcome::kHelpShown;
+    } else if (long_form && sw == "/VERSION") {
+      console.Print(VersionLine());
       return ParseOutcome::kHelpShown;
     } else if (sw == "/N" || sw == "/NOSTRIP") {
       settings.StripNames = false;
@@ -117,7 +132,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, const Switch
     } else if (sw == "/Q" || sw == "/QUIET") {
       settings.Quiet = true;
     } else if (StartsWith(sw, "/B:") || StartsWith(sw, "/BUFFER:")) {
-      TakeValue(arg, settings.BufferSize, settings);
+      TakeValue(taken, settings.BufferSize, settings);
       if (settings.BufferSize < 1) Refuse(arg, settings);
     } else {
       Refuse(arg, settings);

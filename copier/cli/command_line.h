@@ -42,6 +42,7 @@ struct SwitchRules {
 // The rules of the platform the program was built for, checking existence on the PC.
 SwitchRules PlatformSwitchRules();
 
+// kHelpShown: the help text (/?, -h, --help) or the version (--version) was shown.
 enum class ParseOutcome { kRun, kHelpShown };
 
 // Examines the arguments (without the program name) from first to last. For "/?" or "/HELP"

@@ -237,11 +237,12 @@ TEST(ShowHelp, NamesEverySwitchTheExitCodesAndWorkingLongForms) {
         if (const size_t cut = form.find(value); cut != std::string::npos) form.replace(cut, 5, ":4096");
       }
       ++long_forms;
-      if (form == "--help") continue;
+      if (form == "--help" || form == "--version") continue;
       EXPECT_TRUE(Parse({"a", "b", form}).ParamsValid) << form;
     }
   }
-  EXPECT_EQ(long_forms, 11);  // the ten switches and the example with --turbo
+  // The ten switches, "=" for a value, --help again, --version, "--", the example with --turbo.
+  EXPECT_EQ(long_forms, 15);
   int examples = 0;
   for (const std::string& line : added) {
     if (line.rfind("$ boxferry ", 0) != 0) continue;
@@ -251,6 +252,42 @@ TEST(ShowHelp, NamesEverySwitchTheExitCodesAndWorkingLongForms) {
     }
   }
   EXPECT_GE(examples, 3);
+}
+
+// The forms a Linux user tries first: -h, --help, --version, values after "=", and "--".
+TEST(ParseCommandLine, LinuxForms) {
+  std::string help;
+  for (const std::string& line : HelpLines()) help += line + "\n";
+  for (const char* form : {"-h", "--help", "--version"}) {
+    RunSettings s;
+    platform::FakeConsole console;
+    EXPECT_EQ(ParseCommandLine({"a", form, "/X"}, LinuxRules(), s, console), ParseOutcome::kHelpShown) << form;
+    EXPECT_EQ(console.Output(), std::string(form) == "--version" ? VersionLine() + "\n" : help) << form;
+  }
+  EXPECT_EQ(VersionLine().rfind("boxferry ", 0), 0u);
+  EXPECT_GT(VersionLine().size(), std::string("boxferry ").size());
+
+  const RunSettings values = Parse({"a", "b", "--buffer=4096", "--smart=500", "--date=-1"});
+  EXPECT_TRUE(values.ParamsValid);
+  EXPECT_EQ(values.BufferSize, 4096);
+  EXPECT_TRUE(values.SmartTurbo);
+  EXPECT_EQ(values.IdleTime, 500);
+  EXPECT_TRUE(values.DateFilter);
+  EXPECT_EQ(values.DayOffset, -1);
+  for (const char* bad : {"--buffer=abc", "--buffer=0", "--smart=", "-b=4096", "--turbo=1"}) {
+    EXPECT_FALSE(Parse({"a", "b", bad}).ParamsValid) << bad;
+  }
+
+  // After "--" every argument is a path, also one that starts with "-" or "/".
+  const RunSettings ended = Parse({"-t", "--", "-clip.rec", "/T"});
+  EXPECT_TRUE(ended.ParamsValid);
+  EXPECT_TRUE(ended.TurboRequested);
+  EXPECT_EQ(ended.SourcePath, "-clip.rec");
+  EXPECT_EQ(ended.DestPath, "/T");
+  // On Windows "-" starts no switch: "--" is a path there.
+  const RunSettings windows = Parse({"--", "b"}, WindowsRules());
+  EXPECT_EQ(windows.SourcePath, "--");
+  EXPECT_EQ(windows.DestPath, "b");
 }
 
 TEST(ParseCommandLine, ResumeListAndQuietSwitches) {
@@ -273,7 +310,7 @@ TEST(ParseCommandLine, ResumeListAndQuietSwitches) {
       {{"a", "b", "--quiet"}, false, true, false, false, true},
       {{"a", "b", "-r", "-q", "--turbo"}, false, true, true, false, true},
       {{"a", "b", "/R:1"}, false, false, false, false, false},
-      {{"a", "b", "--"}, false, false, false, false, false},
+      {{"a", "b", "--"}, false, true, false, false, false},  // the end of the switches, nothing after it
       {{"a", "b", "--r"}, true, false, false, false, false},  // on Windows "-" starts no switch: a third path
   };
   for (const auto& c : cases) {

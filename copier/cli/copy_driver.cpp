@@ -106,7 +106,7 @@ bool CopyDriver::CopyLoop() {
     }
     const std::string& name = file_list_[index];
     const std::string source_path = source_dir_ + name;
-    std::string dest_name = MakeDestName(name, dest_mask_);
+    std::string dest_name = MakeDestName(name, dest_mask_, PcCharacters());
     if (s_.StripNames) {
       const std::string stripped = StripInvalidChars(dest_name);
       dest_name = stripped == dest_name ? stripped : NeutralIfEmpty(stripped);
@@ -186,10 +186,20 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
       return false;
     }
     current_dest_ = write_path;
+    // A partial file that replaces a file is as private as that file before any data is in it.
+    if (write_path != dest_path && receiver_->PcNameTaken(dest_path) &&
+        !receiver_->KeepProtection(dest_path, write_path, reason)) {
+      EndOpenLine();
+      console_.Print("Can not create file " + Shown(dest_path) + ".");
+      Cause(write_path, "can not give it the permissions of " + Shown(dest_path) + ": " + reason);
+      return false;
+    }
   }
   if (already_complete_) {
     ShowStatusOrEndLine();
-    console_.Print(resume_note);
+    // In place of the "Copy file" and "Copy done" lines, and ended like the latter.
+    console_.Write(resume_note);
+    line_open_ = true;
     Trace("complete " + dest_path + " " + std::to_string(file_size));
     return true;
   }

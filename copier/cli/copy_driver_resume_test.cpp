@@ -137,10 +137,17 @@ TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
     const std::vector<std::string> lines = console.Lines();
     EXPECT_THAT(lines, Contains("Resume: a.rec already complete."));
     EXPECT_EQ(lines.back(), "2 files copied.");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 0) << "no blank line between the file lines and the count";
     EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 16, 16, 16, 16, 4)) << "only b.rec was written";
     EXPECT_EQ(disk.files[final_a], data);
     EXPECT_EQ(disk.files[std::string(dest) + "b.rec"], data);
     EXPECT_THAT(trace, Contains("complete " + final_a + " 100"));
+    // Alone, the note ends like a "Copy done" line: the count follows it at once.
+    console.Clear();
+    ASSERT_EQ(Run({"/in/a.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
+    const std::vector<std::string> alone = console.Lines();
+    EXPECT_THAT(std::vector<std::string>(alone.end() - 2, alone.end()),
+                ElementsAre("Resume: a.rec already complete.", "1 files copied."));
   }
 }
 
@@ -343,7 +350,10 @@ TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsPr
 
   disk.files["/out/b.rec"] = "old";
   ASSERT_EQ(Run({"/in/b.rec", "/out/"}), kExitOk);
-  EXPECT_THAT(disk.protections, ElementsAre("/out/b.rec -> " + Part("/out/b.rec")));
+  // Once when the partial file is made, before any data is in it, and once at the end.
+  EXPECT_THAT(disk.protections,
+              ElementsAre("/out/b.rec -> " + Part("/out/b.rec"), "/out/b.rec -> " + Part("/out/b.rec")));
+  EXPECT_EQ(disk.protectedAtSize.front(), 0u) << "private while it grows";
   // The copy carries the source's date and time.
   EXPECT_EQ(disk.stamps[Part("/out/b.rec")], Stamp(2026, 12, 1));
   EXPECT_EQ(disk.files["/out/b.rec"], data);
@@ -468,6 +478,15 @@ TEST_F(ResumeDriverTest, ListingStatusesFollowTheCopyRules) {
   EXPECT_THAT(console.Lines(), ElementsAre("Try to detect PVR device...", "Waiting for PVR device..."));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped while waiting for the receiver"));
   EXPECT_LT(config.pumps, 10);
+  // A stop while the lines go out (a closed pipe) ends the listing between lines.
+  console.Clear();
+  errors.Clear();
+  platform::FakeStopSignal raised;
+  raised.raised = true;
+  stop = &raised;
+  EXPECT_EQ(Run({"/pc/*.rec", "/L"}), kExitStopped);
+  EXPECT_THAT(console.Lines(), IsEmpty());
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped"));
   stop = nullptr;
   config.pumpsUntilConnected = 0;
   // A receiver folder whose listing fails says why.

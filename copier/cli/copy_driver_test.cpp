@@ -354,6 +354,35 @@ TEST_F(CopyDriverTest, DateFilterWithExtremeOffsetsAndBadStamps) {
   EXPECT_EQ(Lines().back(), "3 files copied.");
 }
 
+// A folder named without a mask, or with its final separator, copies its files (not its
+// folders), on both sides, as /L lists them.
+TEST_F(CopyDriverTest, AFolderNameCopiesItsFiles) {
+  pc.Add("/in", "F", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
+  PcFile("/in/F", "a.rec", "aa");
+  PcFile("/in/F", "b.ts", "bbb");
+  pc.Add("/in/F", "deeper", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
+  config.listings["#:\\D\\F"] = {{"F", static_cast<int32_t>(platform::kFaDirectory), 0, 0}};
+  ReceiverFile("#:\\D\\F\\*", "#:\\D\\F\\", "c.rec", "cccc");
+  const struct {
+    const char* source;
+    std::vector<std::string> copied;
+  } cases[] = {
+      {"/in/F", {"a.rec", "b.ts"}},
+      {"/in/F/", {"a.rec", "b.ts"}},
+      {"#:\\D\\F", {"c.rec"}},
+      {"#:\\D\\F\\", {"c.rec"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    console.Clear();
+    trace.clear();
+    EXPECT_EQ(Run({c.source, "/out/"}), kExitOk) << console.Output();
+    EXPECT_EQ(Lines().back(), std::to_string(c.copied.size()) + " files copied.");
+    for (const std::string& name : c.copied) EXPECT_NE(disk.files["/out/" + name], "") << name;
+  }
+  EXPECT_EQ(disk.files.count("/out/deeper"), 0u);
+}
+
 TEST_F(CopyDriverTest, NothingFoundOrOnlyDirectories) {
   pc.Add("/in", "sub", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
   for (const char* source : {"/in/*.rec", "/in/sub", "/missing/*"}) {

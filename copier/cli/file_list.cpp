@@ -21,10 +21,34 @@ constexpr uint32_t kDirectoryBit = platform::kFaDirectory;
 }  // namespace
 
 bool CopyDriver::BuildFileList() {
+  const std::string asked = s_.SourcePath;  // as typed, for the messages
   try {
     // Kept are entries stamped at or after 00:00 of today moved by DayOffset days, that is on
     // that day or later. Counting in day numbers keeps any offset in range.
     const int64_t first_day = common::DayNumber(env_.clock->Now()) + s_.DayOffset;
+    // A folder named without a mask, or with its final separator, is copied whole, as /L
+    // lists it: its files are the sources.
+    const bool receiver_source = IsReceiverPath(s_.SourcePath);
+    const std::string_view separators = receiver_source ? kReceiverSeparators : platform::PcPathSeparators();
+    // A folder is extended with the separator its path already uses.
+    const size_t last_separator = s_.SourcePath.find_last_of(separators);
+    const char separator = last_separator != std::string::npos ? s_.SourcePath[last_separator]
+                           : receiver_source                   ? '\\'
+                                                               : platform::PcPathSeparator();
+    const std::string named = ExtractFileName(s_.SourcePath, separators);
+    if (receiver_source && s_.SourcePath.size() == 2 && s_.SourcePath[1] == ':') s_.SourcePath += separator;
+    if (!s_.SourcePath.empty() && separators.find(s_.SourcePath.back()) != std::string_view::npos) {
+      s_.SourcePath += "*";
+    } else if (!named.empty() && named.find_first_of("*?") == std::string::npos) {
+      bool folder = false;
+      if (receiver_source) {
+        const std::vector<ListedEntry> entries = receiver_->ListReceiver(s_.SourcePath, kAllEntries);
+        folder = entries.size() == 1 && (entries[0].Attr & kDirectoryBit) != 0 && entries[0].Name == named;
+      } else {
+        folder = IsPcFolder(s_.SourcePath, named);
+      }
+      if (folder) s_.SourcePath += std::string(1, separator) + "*";
+    }
     auto consider = [&](const std::string& name, uint32_t attr, uint32_t time) {
       listed_.insert(name);
       stamps_[name] = time;
@@ -90,7 +114,7 @@ bool CopyDriver::BuildFileList() {
       exit_status_ = kExitOk;
       return false;
     }
-    console_.Print("File not found: \"" + Shown(s_.SourcePath) + "\".");
+    console_.Print("File not found: \"" + Shown(asked) + "\".");
     console_.Print("0 files copied.");
     return false;
   }

@@ -7,12 +7,19 @@
 #error "BOXFERRY_MAKER_ADDRESS is set by the build"
 #endif
 
+// The version comes from the build (the project's version in CMake).
+#ifndef BOXFERRY_VERSION
+#error "BOXFERRY_VERSION is set by the build"
+#endif
+
 namespace copier {
 namespace {
 
 constexpr const char* kMakerAddress = BOXFERRY_MAKER_ADDRESS;
 
 }  // namespace
+
+std::string VersionLine() { return std::string("boxferry ") + BOXFERRY_VERSION; }
 
 std::string CauseLine(const std::string& why) { return std::string(kMessagePrefix) + why; }
 
@@ -154,7 +161,14 @@ std::vector<std::string> HelpLines() {
       "",
       "On Linux \"-\" starts a switch as well as \"/\" (-r, -b:4096), and every switch",
       "has a long form: --assist, --buffer:Size, --date[:Days], --nostrip,",
-      "--smart[:Idle], --turbo, --resume, --quiet, --list, --help.",
+      "--smart[:Idle], --turbo, --resume, --quiet, --list, --help. A long form",
+      "takes its value after \"=\" too: --buffer=4096. -h is --help, --version",
+      "shows the version, and -- ends the switches (a path after it may start",
+      "with \"-\").",
+      "",
+      "On Linux the receiver library is libpvrusb.so: BoxFerry looks for it beside",
+      "the program first, then on the library path (LD_LIBRARY_PATH and the folders",
+      "of ldconfig, such as /usr/lib).",
       "",
       "Ctrl+C, a termination request, closing the console or a closed output pipe",
       "ends the copy after the block in progress; the partial file stays for /R.",

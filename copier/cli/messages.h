@@ -31,6 +31,9 @@ inline constexpr std::string_view kUsageLine =
 // shows the usage, on the error stream (errors, may be null).
 void ExplainSyntaxError(platform::Console* errors, const std::string& refused);
 
+// The program's name and version ("boxferry 1.0.0"), for --version.
+std::string VersionLine();
+
 // The help text (/?), line by line.
 std::vector<std::string> HelpLines();
 // Prints the help text.

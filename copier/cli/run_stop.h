@@ -4,6 +4,7 @@
 // the block in progress, turbo off, the partial file kept.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -22,7 +23,7 @@ class RunStop : public platform::StopSignal {
 
  private:
   const platform::StopSignal* outside_;
-  bool lost_output_ = false;
+  std::atomic<bool> lost_output_{false};  // a console may be written from another thread
 };
 
 // A console whose failed write is a stop: failed() tells after each write whether the stream
@@ -43,7 +44,7 @@ class WatchedConsole : public platform::Console {
   platform::Console& inner_;
   std::function<bool()> failed_;
   RunStop& stop_;
-  bool lost_ = false;
+  std::atomic<bool> lost_{false};
 };
 
 }  // namespace copier

@@ -39,31 +39,39 @@ std::string MaskForDirectories(std::string_view mask) {
   return std::string(mask);
 }
 
-std::string MakeDestName(std::string_view source_name, std::string_view dest_mask) {
+std::string MakeDestName(std::string_view source_name, std::string_view dest_mask, common::Characters chars) {
   const std::string mask_ext = ExtractFileExt(dest_mask);
-  if (mask_ext.find_first_of("?*") == std::string::npos) return ApplyMask(source_name, dest_mask);
+  if (mask_ext.find_first_of("?*") == std::string::npos) return ApplyMask(source_name, dest_mask, chars);
   const std::string source_ext = ExtractFileExt(source_name);
   return ApplyMask(source_name.substr(0, source_name.size() - source_ext.size()),
-                   dest_mask.substr(0, dest_mask.size() - mask_ext.size())) +
-         ApplyMask(source_ext, mask_ext);
+                   dest_mask.substr(0, dest_mask.size() - mask_ext.size()), chars) +
+         ApplyMask(source_ext, mask_ext, chars);
 }
 
-std::string ApplyMask(std::string_view source, std::string_view mask) {
+std::string ApplyMask(std::string_view source, std::string_view mask, common::Characters chars) {
   std::string result;
   size_t k = 0;
-  for (char m : mask) {
-    if (m == '?') {
-      if (k < source.size()) result.push_back(source[k++]);
-    } else if (m == '*') {
+  for (size_t i = 0; i < mask.size();) {
+    const size_t mask_char = common::CharacterLength(mask, i, chars);
+    const size_t source_char = k < source.size() ? common::CharacterLength(source, k, chars) : 0;
+    if (mask[i] == '?') {
+      result.append(source.substr(k, source_char));
+      k += source_char;
+    } else if (mask[i] == '*') {
       if (k < source.size()) result.append(source.substr(k));
       k = source.size();
     } else {
-      result.push_back(m);
-      ++k;
+      result.append(mask.substr(i, mask_char));
+      k += source_char;
     }
+    i += mask_char;
   }
   if (!result.empty() && result.back() == '.') result.pop_back();
   return result;
+}
+
+common::Characters PcCharacters() {
+  return platform::PcNamesAreUtf8() ? common::Characters::kUtf8 : common::Characters::kBytes;
 }
 
 std::string StripInvalidChars(std::string_view name) {

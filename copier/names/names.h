@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/wildcard.h"
+
 #include "common/windows1252.h"
 
 namespace copier {
@@ -34,10 +36,16 @@ std::string ExtractFileExt(std::string_view path, std::string_view separators = 
 // The mask used for directory entries: a wildcard-only extension is dropped (*.* gives *).
 std::string MaskForDirectories(std::string_view mask);
 
-// The destination file name of a source file under a destination mask.
-std::string MakeDestName(std::string_view source_name, std::string_view dest_mask);
+// The destination file name of a source file under a destination mask. chars says what one
+// character of the names is (PcCharacters() for the PC's names), so a "?" never cuts a letter.
+std::string MakeDestName(std::string_view source_name, std::string_view dest_mask,
+                         common::Characters chars = common::Characters::kBytes);
 // One part of MakeDestName: "?" copies one source character, "*" the rest, others replace one.
-std::string ApplyMask(std::string_view source, std::string_view mask);
+std::string ApplyMask(std::string_view source, std::string_view mask,
+                      common::Characters chars = common::Characters::kBytes);
+// What one character of a PC name is: a UTF-8 sequence where PC names are UTF-8 (Linux), a
+// byte of the code page elsewhere.
+common::Characters PcCharacters();
 
 // Drops control characters and the characters " * / : < > ? | that a file name cannot hold.
 std::string StripInvalidChars(std::string_view name);

@@ -78,6 +78,27 @@ TEST(ApplyMask, Table) {
   for (const auto& c : cases) EXPECT_EQ(ApplyMask(c.source, c.mask), c.want) << c.source << " / " << c.mask;
 }
 
+// "?" takes one character, never part of one: a UTF-8 letter is copied whole, and a literal
+// mask letter takes the place of one whole source letter.
+TEST(ApplyMask, Utf8CharactersAreWhole) {
+  const struct {
+    const char* source;
+    const char* mask;
+    const char* utf8;
+    const char* bytes;
+  } cases[] = {
+      {"\xC3\x84.rec", "?.*", "\xC3\x84.rec", "\xC3.rec"},
+      {"caf\xC3\xA9.rec", "????.*", "caf\xC3\xA9.rec", "caf\xC3.rec"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.ts", "?x.*", "\xE6\x97\xA5x.ts", "\xE6x.ts"},
+      {"\xC3\xA9t\xC3\xA9.rec", "\xC3\x89??.*", "\xC3\x89t\xC3\xA9.rec", "\xC3\x89t\xC3.rec"},
+      {"abc", "?\xC3\xA9?", "a\xC3\xA9" "c", "a\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeDestName(c.source, c.mask, common::Characters::kUtf8), c.utf8) << c.source << " / " << c.mask;
+    EXPECT_EQ(MakeDestName(c.source, c.mask, common::Characters::kBytes), c.bytes) << c.source << " / " << c.mask;
+  }
+}
+
 TEST(StripInvalidChars, DropsControlAndForbiddenKeepsHighAndBackslash) {
   EXPECT_EQ(StripInvalidChars("a:b?c"), "abc");
   EXPECT_EQ(StripInvalidChars("\"*/:<>?|"), "");

@@ -40,7 +40,7 @@ class FakePcFileSystem : public PcFileSystem {
     const uint32_t exclude = (kFaHidden | kFaSysFile | kFaVolumeId | kFaDirectory) & ~attr;
     auto state = std::make_shared<State>();
     for (const PcSearchRec& e : folder->second) {
-      if (common::MatchesMask(e.Name, pattern) && (e.Attr & exclude) == 0) state->entries.push_back(e);
+      if (common::MatchesMask(e.Name, pattern, PcNamesAreUtf8() ? common::Characters::kUtf8 : common::Characters::kBytes) && (e.Attr & exclude) == 0) state->entries.push_back(e);
     }
     std::sort(state->entries.begin(), state->entries.end(),
               [](const PcSearchRec& a, const PcSearchRec& b) { return a.Name < b.Name; });

@@ -124,6 +124,32 @@ class Directions(BoxferryCase):
                                            'European) characters.'), "", "0 files copied."])
         self.assertEqual(len(os.listdir(data)), 2)
 
+    def test_a_question_mark_is_one_letter_on_both_sides(self):
+        """"?" takes one letter of an accented name, in a source mask and in a destination mask,
+        on the PC as on the receiver; no name is cut inside a letter."""
+        data, pc_in = os.fsencode(self.data), os.fsencode(self.pc_in)
+        for name in ("café.rec", "Ä.rec"):
+            self.put(data, name.encode("cp1252"), name.encode())
+            self.put(pc_in, name.encode(), name.encode())
+        up = os.fsencode(self.mk("disk/Up"))
+        cases = [  # (source, destination mask, destination folder, the names it must hold)
+            (os.path.join(pc_in, b"caf?.rec"), "o1", None, ["café.rec"]),
+            (b"#:\\DataFiles\\caf?.rec", "o2", None, ["café.rec"]),
+            (os.path.join(pc_in, b"?.rec"), "o3", "?.*", ["Ä.rec"]),
+            (b"#:\\DataFiles\\?.rec", "o4", "?.*", ["Ä.rec"]),
+        ]
+        for source, out, mask, want in cases:
+            with self.subTest(source=source, mask=mask):
+                folder = os.fsencode(self.mk(out))
+                rc, lines = self.run_boxferry(source, folder + b"/" + (mask or "").encode())
+                self.assertEqual(rc, 0, lines)
+                self.assertEqual(sorted(os.listdir(folder)), [n.encode() for n in want])
+                self.assertEqual(self.read(folder, want[0].encode()), want[0].encode())
+        # Towards the receiver the same mask keeps the letter, which Windows-1252 can spell.
+        rc, lines = self.run_boxferry(os.path.join(pc_in, b"?.rec"), "#:\\Up\\?.*")
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(os.listdir(up), ["Ä.rec".encode("cp1252")])
+
     def test_slash_in_a_receiver_name_is_part_of_the_name(self):
         """A recording named "24/7.rec" (kept as 24%2F7.rec in the emulator's folder): listed
         whole, opened by its whole name, and the "/" stripped from the PC name."""
@@ -225,7 +251,7 @@ class Failures(BoxferryCase):
         for args in (["/?"], ["-?"], ["/X", "/?"]):
             rc, lines = self.run_boxferry(*args)
             self.assertEqual(rc, 0)
-            self.assertEqual(len(lines), 143)
+            self.assertEqual(len(lines), 150)
             self.assertEqual(lines[0], "BOXFERRY Source Destination [/A] [B | B:Size] [/D | /D:Days] [/N]")
 
     def test_library_missing(self):
@@ -759,6 +785,45 @@ class Mends(BoxferryCase):
         self.assertEqual(lines[-1], "300 files copied.")
         for i in range(300):
             self.assertEqual(self.read(self.data, "s%03d.rec" % i), payload(100 + i, i))
+
+
+class LinuxCommandLine(BoxferryCase):
+    def test_the_forms_a_linux_user_tries(self):
+        rc, help_lines = self.run_boxferry("/?", disk=False)
+        self.assertEqual(rc, 0)
+        rc, lines = self.run_boxferry("-h", disk=False)
+        self.assertEqual((rc, lines), (0, help_lines))
+        self.assertTrue(any("libpvrusb.so" in line for line in help_lines[101:]))
+        self.assertFalse(any("libpvrusb.so" in line for line in help_lines[:101]))
+        rc, lines = self.run_boxferry("--version", disk=False)
+        self.assertEqual(rc, 0)
+        self.assertRegex("\n".join(lines), r"\Aboxferry \d+\.\d+\.\d+\Z")
+
+        self.put(self.tmp, "-dash.rec", payload(5000, 80))
+        rc, lines = self.run_boxferry("--buffer=4096", "--smart=0", "--", "-dash.rec", "#:\\DataFiles\\")
+        self.assertEqual(rc, 0, (lines, self.stderr))
+        self.assertIn("Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [4096 Byte]", lines)
+        self.assertEqual(self.read(self.data, "-dash.rec"), payload(5000, 80))
+
+    def test_a_folder_name_copies_its_files_as_the_listing_shows_them(self):
+        folder = self.mk("in/F")
+        for name in ("a.rec", "b.ts"):
+            self.put(folder, name, name.encode())
+        self.mk("in/F/deeper")
+        rc, listed = self.run_boxferry(folder, "/L", disk=False)
+        self.assertEqual(rc, 0, listed)
+        self.assertEqual(listed[-1], "2 files, 9 Bytes, 1 folder")
+        rc, lines = self.run_boxferry(folder, self.pc_out, disk=False)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(lines[-1], "2 files copied.")
+        self.assertEqual(sorted(os.listdir(self.pc_out)), ["a.rec", "b.ts"])
+        # The same on the receiver.
+        os.makedirs(os.path.join(self.data, "F"))
+        self.put(os.path.join(self.data, "F"), "c.rec", b"c")
+        out = self.mk("out2")
+        rc, lines = self.run_boxferry("#:\\DataFiles\\F", out)
+        self.assertEqual(rc, 0, lines)
+        self.assertEqual(os.listdir(out), ["c.rec"])
 
 
 class Terminal(BoxferryCase):

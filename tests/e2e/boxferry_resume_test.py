@@ -3,6 +3,7 @@ quiet runs: the real program as a process with the emulated receiver library."""
 
 import os
 import re
+import signal
 import subprocess
 import unittest
 from datetime import datetime
@@ -225,6 +226,23 @@ class PartialFile(ResumeCase):
         self.assertEqual(self.stderr, "boxferry: a partial file no run uses: %s (917504 Bytes); remove it when no "
                                       "copy is running\n" % orphan)
         self.assertTrue(os.path.exists(orphan))
+
+    def test_the_partial_file_is_as_private_as_the_file_it_replaces_while_it_grows(self):
+        self.put(self.data, "v.rec", payload(2_000_000, 52))
+        dest = self.put(self.pc_out, "v.rec", b"old")
+        os.chmod(dest, 0o600)
+        partial = os.path.join(self.pc_out, partial_name("v.rec"))
+        modes = []
+
+        def look_then_stop(proc):
+            modes.append(os.stat(partial).st_mode & 0o7777)
+            proc.send_signal(signal.SIGINT)
+        rc, _, _ = self.stopped_midway(["#:\\DataFiles\\v.rec", self.pc_out + "/", "/B:65536"],
+                                       lambda: os.path.exists(partial) and os.path.getsize(partial) > 0,
+                                       look_then_stop)
+        self.assertEqual(rc, 130)
+        self.assertEqual(modes, [0o600])
+        self.assertEqual(self.read(self.pc_out, "v.rec"), b"old")
 
     def test_stream_copies_carry_the_sources_date_and_time(self):
         when = datetime(2026, 11, 30, 20, 15, 30)

@@ -16,6 +16,7 @@
 #include "copier/PvrReceiver/PvrFileStream.h"
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/PvrReceiver/protocol.h"
+#include "copier/names/names.h"
 #include "emulator/disk.h"
 #include "platform/fakes/clock.h"
 #include "platform/message_window.h"
@@ -327,8 +328,12 @@ TEST_F(Emulated, ListsFilesFoldersAndTheParentWithSizesAndLocalTimes) {
 // picks that file alone: the receiver's search (through the emulated library) and the PC's
 // search over folders holding the same names.
 TEST_F(Emulated, MasksPickTheSameFilesOnBothSides) {
+  // Accented names as the PC spells them (UTF-8); the receiver keeps them in Windows-1252,
+  // one byte a letter. "?" is one letter on both sides.
+  const std::string cafe = "caf\xC3\xA9.rec", cafes = "caf\xC3\xA9s.rec", a_umlaut = "\xC3\x84.rec",
+                    a_umlaut_b = "\xC3\x84" "b.rec";
   const std::vector<std::string> names = {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "Mol", "De Mol.rec",
-                                          "Wie is de Mol", "flip.ts", "clip.rec"};
+                                          "Wie is de Mol", "flip.ts", "clip.rec", cafe, cafes, a_umlaut, a_umlaut_b};
   const struct {
     const char* mask;
     std::vector<std::string> want;  // in name order
@@ -340,15 +345,23 @@ TEST_F(Emulated, MasksPickTheSameFilesOnBothSides) {
       {"?lip*", {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "clip.rec", "flip.ts"}},
       {"*Mol", {"Mol", "Wie is de Mol"}},
       {"*Mol*", {"De Mol.rec", "Mol", "Wie is de Mol"}},
-      {"*.rec", {"Clip.rec", "Clip.x.rec", "Clipper.rec", "De Mol.rec", "clip.rec"}},
-      {"*.*", {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "De Mol.rec", "Mol", "Wie is de Mol", "clip.rec",
-               "flip.ts"}},
+      {"*.rec", {"Clip.rec", "Clip.x.rec", "Clipper.rec", "De Mol.rec", cafe, cafes, "clip.rec", a_umlaut, a_umlaut_b}},
+      {"*.*", {"Clip", "Clip.rec", "Clip.x.rec", "Clipper.rec", "De Mol.rec", "Mol", "Wie is de Mol", cafe, cafes,
+               "clip.rec", "flip.ts", a_umlaut, a_umlaut_b}},
       {"C*p", {"Clip"}},
       {"Clip?rec", {"Clip.rec"}},
+      {"caf?.rec", {cafe}},
+      {"caf??.rec", {cafes}},
+      {"?.rec", {a_umlaut}},
+      {"??.rec", {a_umlaut_b}},
+      {"?b.*", {a_umlaut_b}},
+      {"*\xC3\xA9*", {cafe, cafes}},
   };
   fs::create_directories(disk / "M");
   for (const std::string& name : names) {
-    Spill(disk / "M" / name, "x");
+    std::string on_disk;
+    ASSERT_TRUE(copier::Utf8ToWindows1252(name, on_disk)) << name;
+    Spill(disk / "M" / on_disk, "x");
     Spill(pc / name, "x");
   }
   Start();
@@ -356,9 +369,11 @@ TEST_F(Emulated, MasksPickTheSameFilesOnBothSides) {
   for (const auto& c : cases) {
     std::vector<std::string> on_receiver, on_pc;
     TPvrSearchRec rec;
-    for (int32_t r = receiver->FindFirst(std::string("#:\\M\\") + c.mask, faAnyFile & ~faDirectory, rec); r == 0;
+    std::string mask;
+    ASSERT_TRUE(copier::Utf8ToWindows1252(c.mask, mask)) << c.mask;
+    for (int32_t r = receiver->FindFirst("#:\\M\\" + mask, faAnyFile & ~faDirectory, rec); r == 0;
          r = receiver->FindNext(rec)) {
-      on_receiver.push_back(rec.Name);
+      on_receiver.push_back(copier::Windows1252ToUtf8(rec.Name));
     }
     receiver->FindClose(rec);
     platform::PcSearchRec pc_rec;

@@ -42,6 +42,7 @@ struct FakeDisk {
   std::set<std::string> foreign;
   std::set<std::string> readOnly;          // PC files this user may not write
   std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
+  std::vector<size_t> protectedAtSize;    // the size of "to" at each of them
   std::map<std::string, uint32_t> stamps;  // SetPcFileTime calls, by path
   std::map<std::string, uint32_t> writeStamps;  // SetWriteStamp calls on streams, by path
   std::map<std::string, size_t> writeStampedAt;  // the file's size when its stamp was given
@@ -255,6 +256,7 @@ class FakeReceiverPort : public ReceiverPort {
   }
   bool KeepProtection(const std::string& from, const std::string& to, std::string&) override {
     disk_.protections.push_back(from + " -> " + to);
+    disk_.protectedAtSize.push_back(disk_.files[to].size());
     return true;
   }
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
