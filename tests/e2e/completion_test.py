@@ -82,7 +82,7 @@ class CompletionTest(unittest.TestCase):
             # The long forms the help names ("--buffer:Size", "--date[:Days]").
             long_forms = {re.sub(r"[\[:].*", "", w) for w in re.findall(r"--[a-z][a-z:\[\]A-Za-z]*", usage)}
             self.assertIn("--resume", long_forms)
-            offered = {w.rstrip(":") for w in self.offer("boxferry", "boxferry", "--")}
+            offered = {w.rstrip(":=") for w in self.offer("boxferry", "boxferry", "--")}
             self.assertEqual(long_forms - offered, set())
 
 
