@@ -19,12 +19,11 @@
 namespace kavrel {
 namespace {
 
+// The site is spared by pauses before its requests only: a page from the run's cache, the
+// reading of a page and the end of a day cost no pause.
 constexpr int kPauseBeforeListing = 2000;
-constexpr int kPauseAfterSplit = 250;
 constexpr int kPauseBeforeDetail = 250;
 constexpr int kPauseBeforeRetry = 7000;
-constexpr int kPauseAfterFailedDetailRetry = 300;
-constexpr int kPauseAtEnd = 1000;
 // No real channel-day needs more listing pages; a site that always links to a next page
 // cannot keep a run paging.
 constexpr int kMaxPagesPerChannelDay = 30;
@@ -49,14 +48,12 @@ class DayGrab {
     ReportChannelsWithoutTheDay();
 
     XmltvClosingLine(out_);
-    ctx_.pauser.Pause(kPauseAtEnd);
     const bool stopped = Stopped();
     if (stopped) out_.clear();
     if (set_.LogFailConnect && stopped) {
       Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is stopgezet door gebruiker");
     }
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestopt");
-    ctx_.pauser.Pause(kPauseAtEnd);
   }
 
  private:
@@ -116,7 +113,6 @@ class DayGrab {
         zones_.Reset();
       }
       ctx_.tray.SetTip(ChannelTip(k));
-      ctx_.pauser.Pause(kPauseBeforeListing);
       if (set_.LogConnect) {
         Log("Begonnen met binnenhalen tv data van het kanaal met ID: " + Station(k).StationID + ",(" +
             Station(k).StationNaam + ")" + " van dag : " + Day());
@@ -135,6 +131,7 @@ class DayGrab {
         page = station.EerstePagina;
         fetchOk_ = true;
       } else {
+        ctx_.pauser.Pause(kPauseBeforeListing);
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
       const platform::LocalDateTime dayDate = common::AddDays(s_.Vandaag, dag_);
@@ -166,7 +163,6 @@ class DayGrab {
       previousPage_ = page;
       lineCount_ = 0;
       if (fetchOk_) ZetHtmlBodyOmInStringList(ctx_.log, page, s_.LijstRegels, lineCount_, dayDate);
-      ctx_.pauser.Pause(kPauseAfterSplit);
 
       ReadRows(k, n);
       rowsOfPass += n;
@@ -238,9 +234,8 @@ class DayGrab {
       ++retry;
       ctx_.pauser.Pause(kPauseBeforeRetry);
       fetchOk_ = Request(address, detailTitle == nullptr, body, final, deadSite);
-      if (!fetchOk_) {
-        if (detailTitle != nullptr) ctx_.pauser.Pause(kPauseAfterFailedDetailRetry);
-        if (set_.LogFailConnect) Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
+      if (!fetchOk_ && set_.LogFailConnect) {
+        Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
       }
     }
     // A run of failures that shows a dead site ends the run: every later page would only fail

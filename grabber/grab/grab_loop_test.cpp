@@ -138,7 +138,7 @@ TEST_F(GrabLoopTest, TheStationKeyIsPercentEncodedInTheListingAddress) {
 TEST_F(GrabLoopTest, NoChannelsGiveHeadAndClosingLineOnly) {
   EXPECT_EQ(Grab(0), (std::vector<std::string>{"<tv generator=\"Quillmoor KAVREL grabber\">", "</tv>"}));
   EXPECT_TRUE(http.requests.empty());
-  EXPECT_EQ(pauser.pauses, (std::vector<int>{1000, 1000}));
+  EXPECT_TRUE(pauser.pauses.empty());  // nothing was asked of the site
 }
 
 TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
@@ -154,8 +154,8 @@ TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
   EXPECT_EQ(http.requests.size(), 1u);
   EXPECT_EQ(http.clients.size(), 1u);
   EXPECT_EQ(http.liveClients, 0);
-  // 2000 before the listing, 250 after the split, 1000 twice at the end.
-  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250, 1000, 1000}));
+  // The one pause before the one request.
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));
   EXPECT_TRUE(log.messages.empty());
   ASSERT_FALSE(tips.tips.empty());
   EXPECT_EQ(tips.tips.back(), "Downloading Channel: Kanaal Een (1), dag: 0");
@@ -263,6 +263,11 @@ TEST_F(GrabLoopTest, FirstPagesAreCachedForLaterDaysAndRequestedUntilOneSucceeds
   EXPECT_EQ(http.CountRequests("station=a&"), 1);  // from the cache
   EXPECT_EQ(http.CountRequests("station=b&"), 3);
   EXPECT_EQ(http.clients.size(), 5u);  // one client per page pass, cached or not
+  // A page from the cache costs no pause: day 1's pauses stand before B's one request.
+  pauser.pauses.clear();
+  Grab(1);
+  EXPECT_EQ(http.CountRequests("station=b&"), 3);
+  EXPECT_TRUE(pauser.pauses.empty()) << ::testing::PrintToString(pauser.pauses);
 }
 
 TEST_F(GrabLoopTest, AFirstPageWithoutADayHeadingIsNotCachedAndTheRepeatFetchesAgain) {
@@ -509,7 +514,7 @@ TEST_F(GrabLoopTest, DetailModeReadsTheDetailPageOfEveryLinkedRow) {
   EXPECT_EQ(http.requests.size(), 2u);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  <desc>Een film</desc>"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  <category>Avontuur</category>"), lines.end());
-  EXPECT_EQ(pauser.Count(250), 2);  // after the split and before the detail page
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250}));  // before the listing and before the detail page
   EXPECT_NE(std::find(tips.tips.begin(), tips.tips.end(), "Downloading Channel: A (a), dag: 0\rFilm"),
             tips.tips.end());
 }
@@ -529,8 +534,7 @@ TEST_F(GrabLoopTest, AFailedDetailPageIsRetriedAndTheRowKeepsItsListingData) {
             (std::vector<std::string>{"Connectiefout, Kanaal = 1, (A) Dag = 0 Detail site = Film",
                                       "Connectiefout, RetryNR 1 van : Kanaal = 1, (A) Dag = 0 Detail site = Film",
                                       "Connectiefout, RetryNR 2 van : Kanaal = 1, (A) Dag = 0 Detail site = Film"}));
-  EXPECT_EQ(pauser.Count(300), 2);
-  EXPECT_EQ(pauser.Count(7000), 2);
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250, 7000, 7000}));  // before each request only
 }
 
 TEST_F(GrabLoopTest, DetailsAreNotFetchedInFastModeOrWithOnlyCredits) {

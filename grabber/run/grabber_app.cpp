@@ -53,7 +53,7 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
                  const std::string& logLine) {
   ErrorLine(services.errors, stream);
   try {
-    RunLog(services.files, files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
+    RunLog(services.files, files.logPath, services.clock).SchrijfFOutLog(logLine);
   } catch (const std::exception&) {
   }
 }
@@ -196,7 +196,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   CheckDayFolder(state.Instellingen, services.files, services.errors);
-  RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  RunLog log(services.files, files.logPath, services.clock);
   // Day files from long before the range go, so the day folder does not grow for ever.
   const Instellingen& set = state.Instellingen;
   const platform::LocalDateTime rangeStart =
