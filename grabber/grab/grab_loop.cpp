@@ -244,8 +244,29 @@ class DayGrab {
     // Such a failure ends the run after the retries of its request: no later request could
     // succeed, and trying every page and day would take hours.
     if (!fetchOk_ && !final.empty() && !Stopped()) throw GrabGivenUp(final);
+    if (!fetchOk_) return std::string();
     // The one place a page becomes program text: decoded from the charset it declares.
-    return fetchOk_ ? PageToProgramText(body, client_->ContentType()) : std::string();
+    std::string text = PageToProgramText(body, client_->ContentType());
+    WarnOfMislabelledPage(k, body, text);
+    return text;
+  }
+
+  // A page whose bytes do not fit the charset it declares (Windows-1252 sent as UTF-8) loses
+  // its accented letters to U+FFFD: said once a run for each channel, on the error stream and in
+  // the run log. Replacement characters the page itself wrote are not counted.
+  void WarnOfMislabelledPage(int64_t k, const std::string& body, const std::string& text) {
+    static const std::string kReplacement = "&#65533;";
+    const auto count = [](const std::string& in) {
+      size_t n = 0;
+      for (size_t at = in.find(kReplacement); at != std::string::npos; at = in.find(kReplacement, at + 1)) ++n;
+      return n;
+    };
+    if (count(text) <= count(body) || !ctx_.mislabelled.insert(k).second) return;
+    const std::string warning = "warning: the pages of channel " + std::to_string(k) + " (" + Station(k).StationNaam +
+                                ") hold bytes that are no " + DeclaredCharset(client_->ContentType(), body) +
+                                ", the charset they declare; such letters become U+FFFD";
+    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, warning);
+    if (set_.LogFailConnect) Log(warning);
   }
 
   // One request. False on a failure: final then holds the cause of a failure no repeat changes

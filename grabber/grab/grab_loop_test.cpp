@@ -225,6 +225,31 @@ TEST_F(GrabLoopTest, ASiteThatFailsNowAndThenKeepsItsRetries) {
   EXPECT_EQ(siteWatch.FailedInARow(), 0);
 }
 
+// A page that says UTF-8 but sends Windows-1252 bytes: one warning naming the channel, for the
+// whole run, while pages that fit their charset (or write U+FFFD themselves) give none.
+TEST_F(GrabLoopTest, APageWhoseBytesDoNotFitItsCharsetGivesOneWarningPerChannel) {
+  state.Instellingen.LogFailConnect = true;
+  AddChannel("Mislabelled", "m");
+  AddChannel("Proper", "p");
+  AddChannel("Own marks", "o");
+  const std::vector<Row> accented = {{"20:00 - 21:00", "Caf\xE9 Ol\xE9", "programma/1/c"}};
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, accented, ""}, {kTomorrow, accented, ""}}),
+              "text/html; charset=utf-8");
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, accented, ""}, {kTomorrow, accented, ""}}),
+              "text/html; charset=windows-1252");
+  const std::vector<Row> marked = {{"20:00 - 21:00", "Caf&#65533;", "programma/2/c"}};
+  http.Answer(ListingAddress(state, 3, 0), ListingPage({{kToday, marked, ""}, {kTomorrow, marked, ""}}),
+              "text/html; charset=utf-8");
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+  std::vector<std::string> lines;
+  TvDataBinnenHalen(ctx, 0, lines);
+  TvDataBinnenHalen(ctx, 1, lines);
+  const std::string warning = "kavreltoxml: warning: the pages of channel 1 (Mislabelled) hold bytes that are no utf-8, "
+                              "the charset they declare; such letters become U+FFFD\n";
+  EXPECT_EQ(errors.str(), warning);
+  EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), warning.substr(13, warning.size() - 14)), 1);
+}
+
 TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {
   struct Case { int retries; int emptyRetries; size_t requests; } cases[] = {
       {0, 0, 1}, {-2, 0, 1}, {0, 1, 2}, {2, 0, 3}, {3, 2, 12},
