@@ -1,5 +1,6 @@
 #include "grabber/grab/grab_loop.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -77,13 +78,29 @@ class DayGrab {
       nextPagePending_ = false;
       s_.DagOffset = dag_ - 1;
       if (ctx_.siteWatch != nullptr) ctx_.siteWatch->PassStarted();
+      const size_t linesBefore = out_.size();
       const bool repeat = PageLoop(k, emptyCount);
+      programmesOfChannel_ += std::count_if(out_.begin() + static_cast<std::ptrdiff_t>(linesBefore), out_.end(),
+                                            [](const std::string& line) { return line.rfind("<programme", 0) == 0; });
+      if (!repeat) ChannelDone(k);
       try {
         ctx_.tray.SetTip(ChannelTip(k));
       } catch (const std::exception&) {
       }
       if (!repeat) ++k;
     }
+  }
+
+  // The progress line of a channel whose day is done: which of how many, its name, the day and
+  // its programmes.
+  void ChannelDone(int64_t k) {
+    if (ctx_.progressLines != nullptr && !Stopped()) {
+      ErrorLine(*ctx_.progressLines, "channel " + std::to_string(k) + " of " + std::to_string(s_.AantalStations) +
+                                         " (" + WideMarksReplaced(Station(k).StationNaam, "?") + "), day " +
+                                         std::to_string(dag_) + ": " + std::to_string(programmesOfChannel_) +
+                                         " programmes");
+    }
+    programmesOfChannel_ = 0;
   }
 
   // Channels whose listing lacks the day: one line for the day when that is every channel
@@ -385,6 +402,7 @@ class DayGrab {
   std::vector<int64_t> withoutTheDay_;  // channels whose listing lacks the day, in order
   DutchZones zones_;          // the stamps' offsets of the channel-day, in listing order
   int32_t lineCount_ = 0;
+  int64_t programmesOfChannel_ = 0;  // written for the channel so far, over its repeats
 };
 
 }  // namespace

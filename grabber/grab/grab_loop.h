@@ -43,6 +43,9 @@ struct GrabContext {
   SiteWatch* siteWatch = nullptr;
   // The channels whose pages did not fit their declared charset, warned of once a run.
   std::set<int64_t> mislabelled = {};
+  // Where a line goes when a channel's day is done (a journal or log off a terminal shows so
+  // where a long run is); null: no such lines.
+  std::ostream* progressLines = nullptr;
 };
 
 // A request failed, after its retries, in a way no further request changes (a refused login,

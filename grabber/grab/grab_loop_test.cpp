@@ -250,6 +250,29 @@ TEST_F(GrabLoopTest, APageWhoseBytesDoNotFitItsCharsetGivesOneWarningPerChannel)
   EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), warning.substr(13, warning.size() - 14)), 1);
 }
 
+// One progress line per channel when its day is done, after its repeats, with the programmes
+// of all its pages.
+TEST_F(GrabLoopTest, EveryChannelGetsOneProgressLineWhenItsDayIsDone) {
+  AddChannel("Een", "1");
+  AddChannel("Leeg", "2");
+  AddChannel("Twee pagina's", "3");
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, Rows(1), ""}}));
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, {}, ""}, {kTomorrow, Rows(1), ""}}));
+  http.Answer(ListingAddress(state, 3, 0),
+              ListingPage({{kToday, Rows(2), "<a href=\"/zoeken/?x&next_page=2\">2</a>\n"}, {kTomorrow, Rows(1), ""}}));
+  http.Answer(ListingAddress(state, 3, 2), ListingPage({{kToday, Rows(4, "Later"), ""}, {kTomorrow, Rows(1), ""}}));
+  std::ostringstream progress;
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+  ctx.progressLines = &progress;
+  std::vector<std::string> lines;
+  TvDataBinnenHalen(ctx, 0, lines);
+  EXPECT_EQ(progress.str(),
+            "kavreltoxml: channel 1 of 3 (Een), day 0: 3 programmes\n"
+            "kavreltoxml: channel 2 of 3 (Leeg), day 0: 0 programmes\n"
+            "kavreltoxml: channel 3 of 3 (Twee pagina's), day 0: 6 programmes\n");
+  EXPECT_EQ(http.clients.size(), 5u);  // one page pass for Een, two for Leeg (its repeat), two pages
+}
+
 TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {
   struct Case { int retries; int emptyRetries; size_t requests; } cases[] = {
       {0, 0, 1}, {-2, 0, 1}, {0, 1, 2}, {2, 0, 3}, {3, 2, 12},

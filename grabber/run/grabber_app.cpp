@@ -210,6 +210,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                    services.stop, &services.errors};
   SiteWatch siteWatch;
   grab.siteWatch = &siteWatch;
+  grab.progressLines = services.progressLines;
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, services.clock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};

@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
 
     KavrelState state;
     ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
+    // Off a terminal a line for every channel's day shows where a long run is.
+    if (!options.quiet && !platform::ErrorStreamIsTerminal()) services.progressLines = &std::cerr;
     const std::string temporary =
         TemporaryTotalPath(programFiles.temporaryDir, programFiles.programDir, programFiles.temporaryName);
     int status = kExitFailed;
