@@ -67,3 +67,24 @@ measure() {  # label ini cpu-target-seconds
 }
 measure "titles only" "$work/titles.INI" 2.0
 measure "with details" "$work/details.INI" ""
+
+# The pauses of a titles-only run at the default pause lengths, without waiting them out: the
+# run at KAVREL_PAUSE_SCALE=$scale less the run without pauses, divided by the scale. The
+# pauses stand only before real requests (the first page of each channel once; later days
+# come from the run's cache), besides the five-second start and the second after the
+# temporary total file.
+pause_wall() {  # scale -> seconds of wall time of a titles-only run from empty day files
+  rm -rf "$work/days"/* "$work/Kavrel.xml"
+  local started ended
+  started=$(date +%s.%N)
+  (cd "$work/start" && KAVREL_PAUSE_SCALE=$1 "$bin" --ini "$work/titles.INI" > /dev/null 2>&1)
+  ended=$(date +%s.%N)
+  awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }'
+}
+scale=0.05
+without=$(pause_wall 0)
+with=$(pause_wall "$scale")
+awk -v w="$with" -v z="$without" -v s="$scale" 'BEGIN {
+  printf "grabber_bench: pauses: titles only, 70 channels, 9 days: %.0f s of pauses at the default lengths", (w - z) / s
+  printf " (measured at scale %s: %.2f s against %.2f s); expected 70 x 2 s + 5 s + 1 s = 146 s\n", s, w, z
+}'

@@ -1,5 +1,6 @@
 #include "grabber/grab/grab_loop.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -19,12 +20,11 @@
 namespace kavrel {
 namespace {
 
+// The site is spared by pauses before its requests only: a page from the run's cache, the
+// reading of a page and the end of a day cost no pause.
 constexpr int kPauseBeforeListing = 2000;
-constexpr int kPauseAfterSplit = 250;
 constexpr int kPauseBeforeDetail = 250;
 constexpr int kPauseBeforeRetry = 7000;
-constexpr int kPauseAfterFailedDetailRetry = 300;
-constexpr int kPauseAtEnd = 1000;
 // No real channel-day needs more listing pages; a site that always links to a next page
 // cannot keep a run paging.
 constexpr int kMaxPagesPerChannelDay = 30;
@@ -49,14 +49,12 @@ class DayGrab {
     ReportChannelsWithoutTheDay();
 
     XmltvClosingLine(out_);
-    ctx_.pauser.Pause(kPauseAtEnd);
     const bool stopped = Stopped();
     if (stopped) out_.clear();
     if (set_.LogFailConnect && stopped) {
       Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is stopgezet door gebruiker");
     }
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestopt");
-    ctx_.pauser.Pause(kPauseAtEnd);
   }
 
  private:
@@ -80,8 +78,14 @@ class DayGrab {
       nextPagePending_ = false;
       s_.DagOffset = dag_ - 1;
       if (ctx_.siteWatch != nullptr) ctx_.siteWatch->PassStarted();
+      const size_t linesBefore = out_.size();
       const bool repeat = PageLoop(k, emptyCount);
-      if (!repeat) ReportDroppedCharacters(k);
+      programmesOfChannel_ += std::count_if(out_.begin() + static_cast<std::ptrdiff_t>(linesBefore), out_.end(),
+                                            [](const std::string& line) { return line.rfind("<programme", 0) == 0; });
+      if (!repeat) {
+        ReportDroppedCharacters(k);
+        ChannelDone(k);
+      }
       try {
         ctx_.tray.SetTip(ChannelTip(k));
       } catch (const std::exception&) {
@@ -98,6 +102,18 @@ class DayGrab {
     if (dropped == 0 || !set_.LogFailConnect) return;
     Log("Ongeldige tekens verwijderd, Kanaal = " + std::to_string(k) + ", (" + Station(k).StationNaam + ")" +
         " Dag = " + std::to_string(dag_) + ", " + std::to_string(dropped) + " teken(s) die XML niet toestaat");
+  }
+
+  // The progress line of a channel whose day is done: which of how many, its name, the day and
+  // its programmes.
+  void ChannelDone(int64_t k) {
+    if (ctx_.progressLines != nullptr && !Stopped()) {
+      ErrorLine(*ctx_.progressLines, "channel " + std::to_string(k) + " of " + std::to_string(s_.AantalStations) +
+                                         " (" + WideMarksReplaced(Station(k).StationNaam, "?") + "), day " +
+                                         std::to_string(dag_) + ": " + std::to_string(programmesOfChannel_) +
+                                         " programmes");
+    }
+    programmesOfChannel_ = 0;
   }
 
   // Channels whose listing lacks the day: one line for the day when that is every channel
@@ -127,7 +143,6 @@ class DayGrab {
         zones_.Reset();
       }
       ctx_.tray.SetTip(ChannelTip(k));
-      ctx_.pauser.Pause(kPauseBeforeListing);
       if (set_.LogConnect) {
         Log("Begonnen met binnenhalen tv data van het kanaal met ID: " + Station(k).StationID + ",(" +
             Station(k).StationNaam + ")" + " van dag : " + Day());
@@ -146,6 +161,7 @@ class DayGrab {
         page = station.EerstePagina;
         fetchOk_ = true;
       } else {
+        ctx_.pauser.Pause(kPauseBeforeListing);
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
       const platform::LocalDateTime dayDate = common::AddDays(s_.Vandaag, dag_);
@@ -177,7 +193,6 @@ class DayGrab {
       previousPage_ = page;
       lineCount_ = 0;
       if (fetchOk_) ZetHtmlBodyOmInStringList(ctx_.log, page, s_.LijstRegels, lineCount_, dayDate);
-      ctx_.pauser.Pause(kPauseAfterSplit);
 
       ReadRows(k, n);
       rowsOfPass += n;
@@ -249,9 +264,8 @@ class DayGrab {
       ++retry;
       ctx_.pauser.Pause(kPauseBeforeRetry);
       fetchOk_ = Request(address, detailTitle == nullptr, body, final, deadSite);
-      if (!fetchOk_) {
-        if (detailTitle != nullptr) ctx_.pauser.Pause(kPauseAfterFailedDetailRetry);
-        if (set_.LogFailConnect) Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
+      if (!fetchOk_ && set_.LogFailConnect) {
+        Log("Connectiefout, RetryNR " + std::to_string(retry) + " van : " + head + tail);
       }
     }
     // A run of failures that shows a dead site ends the run: every later page would only fail
@@ -260,8 +274,29 @@ class DayGrab {
     // Such a failure ends the run after the retries of its request: no later request could
     // succeed, and trying every page and day would take hours.
     if (!fetchOk_ && !final.empty() && !Stopped()) throw GrabGivenUp(final);
+    if (!fetchOk_) return std::string();
     // The one place a page becomes program text: decoded from the charset it declares.
-    return fetchOk_ ? PageToProgramText(body, client_->ContentType()) : std::string();
+    std::string text = PageToProgramText(body, client_->ContentType());
+    WarnOfMislabelledPage(k, body, text);
+    return text;
+  }
+
+  // A page whose bytes do not fit the charset it declares (Windows-1252 sent as UTF-8) loses
+  // its accented letters to U+FFFD: said once a run for each channel, on the error stream and in
+  // the run log. Replacement characters the page itself wrote are not counted.
+  void WarnOfMislabelledPage(int64_t k, const std::string& body, const std::string& text) {
+    static const std::string kReplacement = "&#65533;";
+    const auto count = [](const std::string& in) {
+      size_t n = 0;
+      for (size_t at = in.find(kReplacement); at != std::string::npos; at = in.find(kReplacement, at + 1)) ++n;
+      return n;
+    };
+    if (count(text) <= count(body) || !ctx_.mislabelled.insert(k).second) return;
+    const std::string warning = "warning: the pages of channel " + std::to_string(k) + " (" + Station(k).StationNaam +
+                                ") hold bytes that are no " + DeclaredCharset(client_->ContentType(), body) +
+                                ", the charset they declare; such letters become U+FFFD";
+    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, warning);
+    if (set_.LogFailConnect) Log(warning);
   }
 
   // One request. False on a failure: final then holds the cause of a failure no repeat changes
@@ -384,6 +419,7 @@ class DayGrab {
   DutchZones zones_;          // the stamps' offsets of the channel-day, in listing order
   int droppedCharacters_ = 0;  // characters XML cannot hold, dropped from the channel's texts
   int32_t lineCount_ = 0;
+  int64_t programmesOfChannel_ = 0;  // written for the channel so far, over its repeats
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ struct GrabContext {
   // Follows the requests of the whole run and says when the site counts as dead (the grab
   // then ends with GrabGivenUp); null: every request keeps its retries.
   SiteWatch* siteWatch = nullptr;
+  // The channels whose pages did not fit their declared charset, warned of once a run.
+  std::set<int64_t> mislabelled = {};
+  // Where a line goes when a channel's day is done (a journal or log off a terminal shows so
+  // where a long run is); null: no such lines.
+  std::ostream* progressLines = nullptr;
 };
 
 // A request failed, after its retries, in a way no further request changes (a refused login,

@@ -139,7 +139,7 @@ TEST_F(GrabLoopTest, TheStationKeyIsPercentEncodedInTheListingAddress) {
 TEST_F(GrabLoopTest, NoChannelsGiveHeadAndClosingLineOnly) {
   EXPECT_EQ(Grab(0), (std::vector<std::string>{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "</tv>"}));
   EXPECT_TRUE(http.requests.empty());
-  EXPECT_EQ(pauser.pauses, (std::vector<int>{1000, 1000}));
+  EXPECT_TRUE(pauser.pauses.empty());  // nothing was asked of the site
 }
 
 TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
@@ -155,8 +155,8 @@ TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
   EXPECT_EQ(http.requests.size(), 1u);
   EXPECT_EQ(http.clients.size(), 1u);
   EXPECT_EQ(http.liveClients, 0);
-  // 2000 before the listing, 250 after the split, 1000 twice at the end.
-  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250, 1000, 1000}));
+  // The one pause before the one request.
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));
   EXPECT_TRUE(log.messages.empty());
   ASSERT_FALSE(tips.tips.empty());
   EXPECT_EQ(tips.tips.back(), "Downloading Channel: Kanaal Een (1), dag: 0");
@@ -226,6 +226,54 @@ TEST_F(GrabLoopTest, ASiteThatFailsNowAndThenKeepsItsRetries) {
   EXPECT_EQ(siteWatch.FailedInARow(), 0);
 }
 
+// A page that says UTF-8 but sends Windows-1252 bytes: one warning naming the channel, for the
+// whole run, while pages that fit their charset (or write U+FFFD themselves) give none.
+TEST_F(GrabLoopTest, APageWhoseBytesDoNotFitItsCharsetGivesOneWarningPerChannel) {
+  state.Instellingen.LogFailConnect = true;
+  AddChannel("Mislabelled", "m");
+  AddChannel("Proper", "p");
+  AddChannel("Own marks", "o");
+  const std::vector<Row> accented = {{"20:00 - 21:00", "Caf\xE9 Ol\xE9", "programma/1/c"}};
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, accented, ""}, {kTomorrow, accented, ""}}),
+              "text/html; charset=utf-8");
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, accented, ""}, {kTomorrow, accented, ""}}),
+              "text/html; charset=windows-1252");
+  const std::vector<Row> marked = {{"20:00 - 21:00", "Caf&#65533;", "programma/2/c"}};
+  http.Answer(ListingAddress(state, 3, 0), ListingPage({{kToday, marked, ""}, {kTomorrow, marked, ""}}),
+              "text/html; charset=utf-8");
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+  std::vector<std::string> lines;
+  TvDataBinnenHalen(ctx, 0, lines);
+  TvDataBinnenHalen(ctx, 1, lines);
+  const std::string warning = "kavreltoxml: warning: the pages of channel 1 (Mislabelled) hold bytes that are no utf-8, "
+                              "the charset they declare; such letters become U+FFFD\n";
+  EXPECT_EQ(errors.str(), warning);
+  EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), warning.substr(13, warning.size() - 14)), 1);
+}
+
+// One progress line per channel when its day is done, after its repeats, with the programmes
+// of all its pages.
+TEST_F(GrabLoopTest, EveryChannelGetsOneProgressLineWhenItsDayIsDone) {
+  AddChannel("Een", "1");
+  AddChannel("Leeg", "2");
+  AddChannel("Twee pagina's", "3");
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(3), ""}, {kTomorrow, Rows(1), ""}}));
+  http.Answer(ListingAddress(state, 2, 0), ListingPage({{kToday, {}, ""}, {kTomorrow, Rows(1), ""}}));
+  http.Answer(ListingAddress(state, 3, 0),
+              ListingPage({{kToday, Rows(2), "<a href=\"/zoeken/?x&next_page=2\">2</a>\n"}, {kTomorrow, Rows(1), ""}}));
+  http.Answer(ListingAddress(state, 3, 2), ListingPage({{kToday, Rows(4, "Later"), ""}, {kTomorrow, Rows(1), ""}}));
+  std::ostringstream progress;
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+  ctx.progressLines = &progress;
+  std::vector<std::string> lines;
+  TvDataBinnenHalen(ctx, 0, lines);
+  EXPECT_EQ(progress.str(),
+            "kavreltoxml: channel 1 of 3 (Een), day 0: 3 programmes\n"
+            "kavreltoxml: channel 2 of 3 (Leeg), day 0: 0 programmes\n"
+            "kavreltoxml: channel 3 of 3 (Twee pagina's), day 0: 6 programmes\n");
+  EXPECT_EQ(http.clients.size(), 5u);  // one page pass for Een, two for Leeg (its repeat), two pages
+}
+
 TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {
   struct Case { int retries; int emptyRetries; size_t requests; } cases[] = {
       {0, 0, 1}, {-2, 0, 1}, {0, 1, 2}, {2, 0, 3}, {3, 2, 12},
@@ -264,6 +312,11 @@ TEST_F(GrabLoopTest, FirstPagesAreCachedForLaterDaysAndRequestedUntilOneSucceeds
   EXPECT_EQ(http.CountRequests("station=a&"), 1);  // from the cache
   EXPECT_EQ(http.CountRequests("station=b&"), 3);
   EXPECT_EQ(http.clients.size(), 5u);  // one client per page pass, cached or not
+  // A page from the cache costs no pause: day 1's pauses stand before B's one request.
+  pauser.pauses.clear();
+  Grab(1);
+  EXPECT_EQ(http.CountRequests("station=b&"), 3);
+  EXPECT_TRUE(pauser.pauses.empty()) << ::testing::PrintToString(pauser.pauses);
 }
 
 TEST_F(GrabLoopTest, AFirstPageWithoutADayHeadingIsNotCachedAndTheRepeatFetchesAgain) {
@@ -510,7 +563,7 @@ TEST_F(GrabLoopTest, DetailModeReadsTheDetailPageOfEveryLinkedRow) {
   EXPECT_EQ(http.requests.size(), 2u);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  <desc>Een film</desc>"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  <category>Avontuur</category>"), lines.end());
-  EXPECT_EQ(pauser.Count(250), 2);  // after the split and before the detail page
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250}));  // before the listing and before the detail page
   EXPECT_NE(std::find(tips.tips.begin(), tips.tips.end(), "Downloading Channel: A (a), dag: 0\rFilm"),
             tips.tips.end());
 }
@@ -530,8 +583,7 @@ TEST_F(GrabLoopTest, AFailedDetailPageIsRetriedAndTheRowKeepsItsListingData) {
             (std::vector<std::string>{"Connectiefout, Kanaal = 1, (A) Dag = 0 Detail site = Film",
                                       "Connectiefout, RetryNR 1 van : Kanaal = 1, (A) Dag = 0 Detail site = Film",
                                       "Connectiefout, RetryNR 2 van : Kanaal = 1, (A) Dag = 0 Detail site = Film"}));
-  EXPECT_EQ(pauser.Count(300), 2);
-  EXPECT_EQ(pauser.Count(7000), 2);
+  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 250, 7000, 7000}));  // before each request only
 }
 
 TEST_F(GrabLoopTest, DetailsAreNotFetchedInFastModeOrWithOnlyCredits) {

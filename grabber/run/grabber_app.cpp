@@ -66,7 +66,7 @@ void ReportError(const ProgramFiles& files, ProgramServices& services, const std
                  const std::string& logLine) {
   ErrorLine(services.errors, stream);
   try {
-    RunLog(services.files, files.logPath, services.clock, services.pauser).SchrijfFOutLog(logLine);
+    RunLog(services.files, files.logPath, services.clock).SchrijfFOutLog(logLine);
   } catch (const std::exception&) {
   }
 }
@@ -210,7 +210,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   CheckDayFolder(state.Instellingen, services.files, services.errors);
-  RunLog log(services.files, files.logPath, services.clock, services.pauser);
+  RunLog log(services.files, files.logPath, services.clock);
   MoveOldFiles(files, services.files, log);
   const std::optional<DutchClock> dutchClock =
       services.utcClock != nullptr ? std::optional<DutchClock>(*services.utcClock) : std::nullopt;
@@ -230,6 +230,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
                    services.stop, &services.errors};
   SiteWatch siteWatch;
   grab.siteWatch = &siteWatch;
+  grab.progressLines = services.progressLines;
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, dayClock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
                  files.temporaryDir, !grabberMode};

@@ -78,6 +78,9 @@ struct ProgramServices {
   const platform::Clock* utcClock = nullptr;
   // Tells whether two paths name one file (the run's own files are never a guide target).
   ComparePath comparePath = &platform::ComparablePath;
+  // Where a line goes when a channel's day is done; null: none (on a terminal the status line
+  // shows the progress, and --quiet wants none).
+  std::ostream* progressLines = nullptr;
 };
 
 // Pauses through another pauser in slices of at most 100 ms and stops pausing as soon as a

@@ -127,7 +127,8 @@ TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothin
   EXPECT_EQ(Run(), kExitNotInstalled);
   EXPECT_EQ(tray.tips.front(), "Kavrel Grabber,  Downloading Kavrel Data");
   EXPECT_EQ(std::vector<int>(pauser.pauses.begin(), pauser.pauses.begin() + 50), std::vector<int>(50, 100));
-  EXPECT_EQ(pauser.pauses[50], 2000);  // the first log line
+  // No channels, no request: no log line waits.
+  EXPECT_EQ(std::count(pauser.pauses.begin() + 50, pauser.pauses.end(), 2000), 0);
   EXPECT_EQ(state.BaseURL, "http://www.tvguide.example/");
   EXPECT_EQ(state.DomainSuffix, ".tvguide.example");
   EXPECT_EQ(state.Instellingen.TotalEpgFileName,

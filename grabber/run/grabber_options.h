@@ -2,8 +2,8 @@
 // media-centre back ends use with XMLTV grabbers: --days, --offset, --output, --quiet,
 // --config-file, --list-channels, --description, --capabilities, --version and --help. Called under a name
 // that begins with "tv_grab_", or with any of these options, the program runs in grabber
-// mode: no start delay, the guide on standard output (or in --output), progress only on a
-// terminal.
+// mode: no start delay, the guide on standard output (or in --output), a status line only on
+// a terminal.
 #pragma once
 
 #include <optional>

@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
     ProgramServices services{*clock, pauser, *http, *files, *tray, *messenger, signal.get(), std::cerr};
     const std::unique_ptr<platform::Clock> utcClock = platform::MakeSystemUtcClock();
     services.utcClock = utcClock.get();
+    // Off a terminal a line for every channel's day shows where a long run is.
+    if (!options.quiet && !platform::ErrorStreamIsTerminal()) services.progressLines = &std::cerr;
     const std::string temporary =
         TemporaryTotalPath(programFiles.temporaryDir, programFiles.programDir, programFiles.temporaryName);
     int status = kExitFailed;

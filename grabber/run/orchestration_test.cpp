@@ -496,7 +496,7 @@ TEST(ReplaceFileSafely, OnDiskKeepsAReadOnlyTargetOnlyWhenAskedAndLeavesNoNeighb
 }
 
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
-  RunLog broken(files, dir.File("missing/kavreltoxml.log"), clock, pauser);
+  RunLog broken(files, dir.File("missing/kavreltoxml.log"), clock);
   RunContext ctx{state, clock, pauser, broken, grabber, files, messenger, nullptr, "", true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }

@@ -11,7 +11,6 @@ std::string LogDateTimeText(const platform::LocalDateTime& t) {
 }
 
 void RunLog::SchrijfFOutLog(const std::string& message) {
-  pauser_.Pause(2000);
   const std::string line = LogDateTimeText(clock_.Now()) + " " + message + "\r\n";
   // Past its size bound the log starts anew; the previous one stays as ".1" (one generation).
   if (files_.Stat(path_).size > kRotateLogBytes) files_.RenameFile(path_, path_ + ".1");

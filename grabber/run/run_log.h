@@ -27,12 +27,12 @@ inline constexpr unsigned long long kRotateLogBytes = 1ull << 20;
 
 class RunLog : public RunLogSink {
  public:
-  // path: the log file (the program path with ".log") in files. Every line waits 2000 ms
-  // first through pauser, then takes its time stamp from clock.
-  RunLog(platform::FileSystem& files, std::string path, const platform::Clock& clock, platform::Pauser& pauser)
-      : files_(files), path_(std::move(path)), clock_(clock), pauser_(pauser) {}
+  // path: the log file (the program path with ".log") in files. Every line takes its time stamp
+  // from clock; no line waits (a log line asks nothing of the site).
+  RunLog(platform::FileSystem& files, std::string path, const platform::Clock& clock)
+      : files_(files), path_(std::move(path)), clock_(clock) {}
 
-  // Pauses, then opens the file for appending (creating it), writes the line
+  // Opens the file for appending (creating it), writes the line
   // date-time, blank, message, CR LF, and closes it. Throws LogWriteError.
   void SchrijfFOutLog(const std::string& message) override;
 
@@ -42,7 +42,6 @@ class RunLog : public RunLogSink {
   platform::FileSystem& files_;
   std::string path_;
   const platform::Clock& clock_;
-  platform::Pauser& pauser_;
 };
 
 }  // namespace kavrel

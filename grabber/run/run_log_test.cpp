@@ -23,32 +23,28 @@ TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
   for (const auto& c : cases) EXPECT_EQ(LogDateTimeText(c.t), c.want) << c.want;
 }
 
-TEST(RunLog, CreatesThenAppendsCrLfLinesAfterAPauseEach) {
+TEST(RunLog, CreatesThenAppendsCrLfLines) {
   platform::ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   platform::FakeClock clock(2026, 12, 14, 16, 8);
-  platform::FakePauser pauser;
   {
-    RunLog log(*files, dir.File("kavreltoxml.log"), clock, pauser);
+    RunLog log(*files, dir.File("kavreltoxml.log"), clock);
     log.SchrijfFOutLog("Kavrel_to_xml is gestart, build 76");
     clock.Set(Date(2026, 12, 15));
     log.SchrijfFOutLog("caf\xE9");
   }
-  RunLog again(*files, dir.File("kavreltoxml.log"), clock, pauser);
+  RunLog again(*files, dir.File("kavreltoxml.log"), clock);
   again.SchrijfFOutLog("");
   EXPECT_EQ(dir.Read("kavreltoxml.log"),
             "14-12-2026 16:08 Kavrel_to_xml is gestart, build 76\r\n15-12-2026 caf\xE9\r\n15-12-2026 \r\n");
-  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000, 2000, 2000}));
 }
 
 TEST(RunLog, AFileThatCannotBeWrittenRaisesToTheCaller) {
   platform::ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   platform::FakeClock clock(2026, 12, 14);
-  platform::FakePauser pauser;
-  RunLog log(*files, dir.File("missing-folder/kavreltoxml.log"), clock, pauser);
+  RunLog log(*files, dir.File("missing-folder/kavreltoxml.log"), clock);
   EXPECT_THROW(log.SchrijfFOutLog("x"), LogWriteError);
-  EXPECT_EQ(pauser.pauses, (std::vector<int>{2000}));
 }
 
 TEST(RunLog, ALogPastOneMebibyteStartsAnewAndKeepsOneOlderGeneration) {
@@ -56,8 +52,7 @@ TEST(RunLog, ALogPastOneMebibyteStartsAnewAndKeepsOneOlderGeneration) {
   files.files["/k/kavreltoxml.log"] = std::string(kRotateLogBytes, 'a');  // at the bound: kept
   files.files["/k/kavreltoxml.log.1"] = "oldest";
   platform::FakeClock clock(2026, 12, 14, 16, 8);
-  platform::FakePauser pauser;
-  RunLog log(files, "/k/kavreltoxml.log", clock, pauser);
+  RunLog log(files, "/k/kavreltoxml.log", clock);
   log.SchrijfFOutLog("een");
   EXPECT_EQ(files.files["/k/kavreltoxml.log.1"], "oldest");
   EXPECT_EQ(files.files["/k/kavreltoxml.log"].size(), kRotateLogBytes + 22);

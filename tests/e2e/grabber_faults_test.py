@@ -115,6 +115,20 @@ class GrabberFaultsTest(GrabberCase):
         self.assertFalse(os.path.exists(self.path("Kavrel_temp.xml")))
         self.assertTrue(os.path.exists(self.path("start", "DownloadOK.txt")))
 
+    def stop_in_the_first_request(self, site, stop):
+        """Starts a run, sends it the signal stop while its first request waits on the site, and
+        returns its status, its error stream and the seconds from the signal to its end."""
+        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
+                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.time() + 20
+        while site.stats()["listing"] == 0 and time.time() < deadline:
+            time.sleep(0.05)
+        stopped = time.time()
+        p.send_signal(stop)
+        _, err = p.communicate(timeout=60)
+        return p.returncode, err, time.time() - stopped
+
     def test_sigterm_during_the_run_stops_fetching(self):
         # Every request stalls and fails after the read time-out of 1 s. The stop comes while
         # the first request waits: no retry and no later day follows, and nothing is saved.
@@ -122,15 +136,8 @@ class GrabberFaultsTest(GrabberCase):
         self.write_ini(self.setup_values(site, ReadTimeout=1000), ONE)
         with open(self.total, "wb") as f:
             f.write(b"old total")
-        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
-                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.time() + 20
-        while site.stats()["listing"] == 0 and time.time() < deadline:
-            time.sleep(0.05)
-        p.send_signal(signal.SIGTERM)
-        _, err = p.communicate(timeout=60)
-        self.assertEqual(p.returncode, 1, err)
+        status, err, _ = self.stop_in_the_first_request(site, signal.SIGTERM)
+        self.assertEqual(status, 1, err)
         self.assertEqual(site.stats()["listing"], 1)
         self.assertEqual(self.read(), b"old total")
         self.assertEqual(os.listdir(self.path("days")), [])
@@ -141,22 +148,19 @@ class GrabberFaultsTest(GrabberCase):
         self.assertTrue(messages[-2].startswith("Kavrel_to_xml is gestopt, niks opgeslagen"))
 
     def test_sigterm_ends_a_request_in_progress_at_once(self):
-        # A read time-out of a minute: only the stop can end the stalled request quickly.
-        site = self.site("--stall")
-        self.write_ini(self.setup_values(site, ReadTimeout=60000), ONE)
-        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
-                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.time() + 20
-        while site.stats()["listing"] == 0 and time.time() < deadline:
-            time.sleep(0.05)
-        stopped = time.time()
-        p.send_signal(signal.SIGTERM)
-        _, err = p.communicate(timeout=60)
-        self.assertEqual(p.returncode, 1, err)
-        self.assertLess(time.time() - stopped, 10)
-        self.assertEqual(site.stats()["listing"], 1)
-        self.assertEqual(os.listdir(self.path("days")), [])
+        # A read time-out of a minute: only the stop can end the stalled request quickly. A
+        # closed terminal (SIGHUP) stops the run as SIGTERM does; no file of the run is left.
+        for stop in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=stop):
+                site = self.site("--stall")
+                self.write_ini(self.setup_values(site, ReadTimeout=60000), ONE)
+                status, err, took = self.stop_in_the_first_request(site, stop)
+                self.assertEqual(status, 1, err)
+                self.assertLess(took, 10)
+                self.assertEqual(site.stats()["listing"], 1)
+                self.assertEqual(os.listdir(self.path("days")), [])
+                self.assertEqual([n for n in os.listdir(self.work) if n.startswith("Kavrel_temp")], [])
+                self.assertIn("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker", self.log_messages())
 
     def test_stalled_requests_time_out_and_are_retried(self):
         site = self.site("--stall")

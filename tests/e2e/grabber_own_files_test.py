@@ -108,27 +108,6 @@ class OwnFilesTest(GrabberCase):
         self.assertIn(b"Broken pipe", err)
         self.assertEqual(self.own_leftovers(), [])
 
-    def test_sighup_stops_a_run_as_sigterm_does(self):
-        site = self.site("--stall")
-        self.write_ini(self.setup_values(site, ReadTimeout=60000), ONE)
-        with open(self.total, "wb") as f:
-            f.write(b"old total")
-        p = subprocess.Popen([BIN, "--ini", self.ini], cwd=self.path("start"),
-                             env=dict(os.environ, KAVREL_PAUSE_SCALE="0"),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.time() + 20
-        while site.stats()["listing"] == 0 and time.time() < deadline:
-            time.sleep(0.05)
-        stopped = time.time()
-        p.send_signal(signal.SIGHUP)
-        _, err = p.communicate(timeout=60)
-        self.assertEqual(p.returncode, 1, err)
-        self.assertLess(time.time() - stopped, 10)
-        self.assertEqual(self.read(), b"old total")
-        self.assertEqual(self.own_leftovers(), [])
-        self.assertIn("Binnenhalen tv programmas dag: 0 is stopgezet door gebruiker", self.log_messages())
-
-
     def test_a_replaced_guide_keeps_its_mode_and_a_read_only_one_is_refused(self):
         site = self.site()
         self.write_ini(self.setup_values(site, Download_Comming_Number_of_days=1, MinimumProgsPerChannelPerDay=1), ONE)

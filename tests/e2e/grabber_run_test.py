@@ -7,7 +7,7 @@ import os
 import shutil
 import unittest
 
-from grabber_support import GrabberCase
+from grabber_support import GrabberCase, progress_lines, without_progress
 
 CHANNELS = [("Nederland 1", "1"), ("RTL 4", "rtl4"), ("Caf\xe9 TV", "cafe")]
 STATIONS = [s for _, s in CHANNELS]
@@ -31,7 +31,11 @@ class GrabberRunTest(GrabberCase):
                 f.write(b"another run, half written")
         run = self.run_grabber()
         self.assertEqual(run.status, 0, run.stderr)
-        self.assertEqual(run.stderr, b"")
+        self.assertEqual(without_progress(run.stderr), b"")
+        # Off a terminal one line for each channel of each fetched day (0..6; day 7 is past
+        # the site's listing and costs no channel), in channel order within a day.
+        lines = [(int(m.group(4)), int(m.group(1)), int(m.group(2))) for m in progress_lines(run.stderr)]
+        self.assertEqual(lines, [(day, k, len(CHANNELS)) for day in range(7) for k in range(1, len(CHANNELS) + 1)])
         # The site lists yesterday to six days ahead: days 0..6 are saved, day 7 has nothing,
         # yesterday is never fetched.
         for offset in range(-1, 8):

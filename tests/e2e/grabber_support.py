@@ -93,6 +93,21 @@ def ini_text(setup=None, channels=(), details=None):
     return ("\r\n".join(lines) + "\r\n").encode("cp1252")
 
 
+# The line a run off a terminal writes when a channel's day is done.
+PROGRESS_LINE = re.compile(rb"^kavreltoxml: channel (\d+) of (\d+) \((.*)\), day (-?\d+): (\d+) programmes$")
+
+
+def progress_lines(stderr):
+    """The progress lines of an error stream, each as its match."""
+    return [m for m in (PROGRESS_LINE.match(line) for line in stderr.split(b"\n")) if m]
+
+
+def without_progress(stderr):
+    """The error stream without its progress lines."""
+    return b"".join(line + b"\n" for line in stderr.split(b"\n")[:-1] if not PROGRESS_LINE.match(line)) + \
+        stderr.split(b"\n")[-1]
+
+
 class Run:
     """The outcome of one program run."""
 

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from grabber_support import BIN, HomeCase, Run
+from grabber_support import BIN, HomeCase, Run, progress_lines, without_progress
 
 CHANNELS = [("Nederland 1", "1"), ("RTL 4", "rtl4")]
 STATIONS = [s for _, s in CHANNELS]
@@ -170,7 +170,9 @@ class GrabberSystemTest(HomeCase):
         env = self.env(XDG_CONFIG_HOME=self.path("cfg"))
         for args in ([], ["--quiet"]):
             run = self.run_env(args, env=env, binary=link)
-            self.assertEqual((run.status, run.stderr), (0, b""), args)
+            # Off a terminal a line for each channel's day, unless --quiet.
+            self.assertEqual((run.status, without_progress(run.stderr)), (0, b""), args)
+            self.assertEqual(len(progress_lines(run.stderr)), 0 if args else 7 * len(CHANNELS), run.stderr)
             self.assert_guide(run.stdout)
             # Today to six days ahead, all the site offers; yesterday is not in it.
             days = sorted({line.split(b'start="')[1][:8] for line in run.stdout.split(b"\r\n")

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from grabber_support import BIN, HomeCase, Run
+from grabber_support import BIN, HomeCase, Run, without_progress
 
 CHANNELS = [("Nederland 1", "1"), ("RTL 4", "rtl4"), ("Caf\xe9 TV", "cafe")]
 STATIONS = [s for _, s in CHANNELS]
@@ -133,7 +133,7 @@ class GrabberXmltvTest(HomeCase):
         env = self.env(XDG_CONFIG_HOME=self.path("config"))
         run = self.run_env(["--days", "1"], env=env, binary=self.grabber_link())
         self.assertEqual(run.status, 0, run.stderr)
-        self.assertEqual(run.stderr, b"")
+        self.assertEqual(without_progress(run.stderr), b"")
         self.assert_guide(run.stdout, site, self.days(site, 0, 1))
         # [CURRENTDIR] is the settings folder (the day file named there); the log and the run
         # lock are in the state folder; no temporary file is left behind.
