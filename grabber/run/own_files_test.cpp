@@ -29,7 +29,9 @@ TEST(GuideTargetClash, OwnFilesAndDayFilesAreRefusedByAnyNameOfThem) {
   std::filesystem::create_directories(scratch.Path() / "days");
   std::filesystem::create_directories(scratch.Path() / "sub");
   scratch.Write("k.INI", "[CHANNEL_ID]\r\n");
-  std::filesystem::create_symlink(scratch.File("k.INI"), scratch.File("link.xml"));
+  // A system that makes no symbolic links here (Windows without the right, Wine) skips that case.
+  std::error_code noLink;
+  std::filesystem::create_symlink(scratch.File("k.INI"), scratch.File("link.xml"), noLink);
   const std::string dir = scratch.Dir();
   const TargetCase cases[] = {
       {"k.INI", "is the settings file"},
@@ -50,6 +52,7 @@ TEST(GuideTargetClash, OwnFilesAndDayFilesAreRefusedByAnyNameOfThem) {
       {"out/guide.xml", ""},
   };
   for (const TargetCase& c : cases) {
+    if (noLink && std::string(c.target) == "link.xml") continue;
     const std::string error = GuideTargetClash(Own(dir), "--output", dir + c.target, &platform::ComparablePath);
     if (std::string(c.wanted).empty()) {
       EXPECT_EQ(error, "") << c.target;
