@@ -32,8 +32,8 @@ constexpr int kMaxPagesPerChannelDay = 30;
 // One call of the loop: the locals of the grab and its steps.
 class DayGrab {
  public:
-  DayGrab(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst)
-      : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen), dag_(dag), out_(dagLijst) {}
+  DayGrab(GrabContext& ctx, int dag, GuideDay& day)
+      : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen), dag_(dag), out_(day) {}
 
   void Run() {
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
@@ -41,17 +41,16 @@ class DayGrab {
     s_.DagOffset = dag_ - 1;
     ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
 
-    out_.clear();
-    XmltvHead(s_, out_);
-    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_);
+    out_.Clear();
+    XmltvHead(s_, out_.head);
+    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_.head);
 
     ChannelLoop();
     ReportChannelsWithoutTheDay();
 
-    XmltvClosingLine(out_);
     ctx_.pauser.Pause(kPauseAtEnd);
     const bool stopped = Stopped();
-    if (stopped) out_.clear();
+    if (stopped) out_.Clear();
     if (set_.LogFailConnect && stopped) {
       Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is stopgezet door gebruiker");
     }
@@ -221,7 +220,9 @@ class DayGrab {
           }
           continue;
         }
-        droppedCharacters_ += XmltvProgramme(s_, slot, out_);
+        LineList element;
+        droppedCharacters_ += XmltvProgramme(s_, slot, element);
+        out_.programmes.push_back(std::move(element));
       }
       client_.reset();
     }
@@ -372,7 +373,7 @@ class DayGrab {
   KavrelState& s_;
   const Instellingen& set_;
   const int dag_;
-  std::vector<std::string>& out_;
+  GuideDay& out_;
 
   std::unique_ptr<platform::HttpClient> client_;
   bool nextPagePending_ = false;
@@ -418,8 +419,8 @@ std::string ListingAddress(const KavrelState& state, int64_t k, int page) {
   return address;
 }
 
-void TvDataBinnenHalen(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst) {
-  DayGrab(ctx, dag, dagLijst).Run();
+void TvDataBinnenHalen(GrabContext& ctx, int dag, GuideDay& day) {
+  DayGrab(ctx, dag, day).Run();
 }
 
 }  // namespace kavrel

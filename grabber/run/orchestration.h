@@ -21,13 +21,11 @@
 
 namespace kavrel {
 
-using LineList = std::vector<std::string>;
-
-// Fetches one day into a line list (the grab loop in a real run).
+// Fetches one day (the grab loop in a real run).
 class DayGrabber {
  public:
   virtual ~DayGrabber() = default;
-  virtual void TvDataBinnenHalen(int dag, LineList& dagLijst) = 0;
+  virtual void TvDataBinnenHalen(int dag, GuideDay& day) = 0;
 };
 
 // An error that ends the run at once: a ReDownload_Days entry that is not a whole number, a
@@ -77,7 +75,7 @@ struct RunContext {
 
 struct RunResult {
   bool installed = false;  // a new total file is in place
-  int total = 0;           // programme lines of the total document
+  int total = 0;           // programmes of the total document
   int totalMinimum = 0;
   std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
   std::string notWellFormed;     // why the total document was not installed when it is no good XML
@@ -87,34 +85,15 @@ struct RunResult {
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
 RunResult ZoekenNaarBestanden(RunContext& ctx);
 
-// A line that contains "<programme" (any case).
-bool IsProgrammeLine(const std::string& line);
-int CountProgrammeLines(const LineList& lines);
-
-// A day document cut into its head (the head line and the channel elements: every line
-// before the first programme line) and its programme elements (from there up to the
-// closing line, which belongs to neither part).
-struct DayParts {
-  LineList head;
-  LineList programmes;
-};
-DayParts SplitDayDocument(const LineList& dag);
-
 // File contents as lines (LinesOfText of the string rules) and back (every line ends with
 // CR LF: JoinLines). Throws RunError when the file cannot be read or written. SaveLines and
 // SaveDocument write a neighbour file and rename it over path, so path is either whole or as
 // it was.
 LineList LoadLines(platform::FileSystem& files, const std::string& path);
-std::string JoinLines(const LineList& lines);
 void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
                const std::string& neighbourSuffix = kNeighbourSuffix);
 void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
                   const std::string& neighbourSuffix = kNeighbourSuffix);
-
-// True for a day document as the writer makes it: the head line (after an XML declaration
-// when there is one), channel and programme
-// elements each closed before the next opens, and the closing line last.
-bool IsWholeDayDocument(const LineList& lines);
 
 // Puts the file source in place of target without ever leaving target half-written: the
 // content goes to a temporary file beside target (gzip-compressed when target ends in ".gz"),

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -49,16 +50,24 @@ std::string Text(const LineList& lines) {
   return text;
 }
 
+// The day a grab loop would give for a day document's lines.
+GuideDay Grabbed(const LineList& lines) {
+  const std::optional<GuideDay> day = ReadGuideDay(lines);
+  if (!day) throw std::logic_error("a scripted day that is no day document");
+  return *day;
+}
+
 class ScriptedGrabber : public DayGrabber {
  public:
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+  void TvDataBinnenHalen(int dag, GuideDay& day) override {
     calls.push_back(dag);
     if (throwOn.count(dag)) {
-      dagLijst = {"<tv generator=\"x\">", "<programme half"};
+      day.head = {"<tv generator=\"x\">"};
+      day.programmes = {{"<programme half"}};
       throw RangeError("index 20001 outside 0..20000");
     }
     const auto it = days.find(dag);
-    dagLijst = it == days.end() ? DayDocument("00000000", channels, 0) : it->second;
+    day = Grabbed(it == days.end() ? DayDocument("00000000", channels, 0) : it->second);
   }
   int channels = 1;
   std::map<int, LineList> days;
@@ -70,7 +79,7 @@ class ScriptedGrabber : public DayGrabber {
 class DateRecordingGrabber : public DayGrabber {
  public:
   explicit DateRecordingGrabber(const KavrelState& state) : state_(state) {}
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+  void TvDataBinnenHalen(int dag, GuideDay& day) override {
     wanted.push_back(common::AddDays(state_.Vandaag, dag));
     const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
     LineList lines{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
@@ -79,7 +88,7 @@ class DateRecordingGrabber : public DayGrabber {
       lines.push_back("</programme>");
     }
     lines.push_back("</tv>");
-    dagLijst = lines;
+    day = Grabbed(lines);
   }
   std::vector<platform::LocalDateTime> wanted;
 
@@ -343,7 +352,7 @@ TEST_F(OrchestrationTest, ARunWritesBesideItsTargetsUnderItsOwnNameAndLeavesAnot
   const RunResult r = Run();
   EXPECT_TRUE(r.installed);
   EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
-  EXPECT_EQ(r.total, CountProgrammeLines(LinesOfText(dir.Read("Kavrel.xml"))));
+  EXPECT_EQ(r.total, ReadGuideDay(LinesOfText(dir.Read("Kavrel.xml")))->ProgrammeCount());
   EXPECT_TRUE(dir.Exists(DayName(0)));
   EXPECT_EQ(dir.Read("Kavrel.xml.kavrel-new"), "another run's guide, half written");
   EXPECT_EQ(dir.Read(DayName(0) + ".kavrel-new"), "another run's day, half written");
@@ -501,18 +510,6 @@ TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
-TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineIsInNoPart) {
-  const LineList day{"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>", "<programme a>", "</programme>", "</tv>"};
-  DayParts parts = SplitDayDocument(day);
-  EXPECT_EQ(parts.head, (LineList{"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>"}));
-  EXPECT_EQ(parts.programmes, (LineList{"<programme a>", "</programme>"}));
-  parts = SplitDayDocument({"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>", "</tv>"});
-  EXPECT_EQ(parts.head.size(), 3u);
-  EXPECT_TRUE(parts.programmes.empty());
-  parts = SplitDayDocument({});
-  EXPECT_TRUE(parts.head.empty() && parts.programmes.empty());
-}
-
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   FakeClock late({2008, 3, 14, 23, 30, 0, 0}, 1);  // one hour on at every reading
   DateRecordingGrabber dated(state);
@@ -526,9 +523,6 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
   }
 }
 
-TEST(CountProgrammeLines, IgnoresCase) {
-  EXPECT_EQ(CountProgrammeLines({"<PROGRAMME start", "<programme", "programme", "x<Programme"}), 3);
-}
 
 }  // namespace
 }  // namespace kavrel
@@ -548,12 +542,12 @@ class MarkerCheck : public XmlCheck {
 
 // A day document whose channel elements are the given (id, name) pairs.
 LineList WithChannels(const LineList& day, const std::vector<std::pair<std::string, std::string>>& channels) {
-  const DayParts parts = SplitDayDocument(day);
+  const GuideDay parts = Grabbed(day);
   LineList lines{parts.head.front()};
   for (const auto& [id, name] : channels) {
     lines.insert(lines.end(), {"<channel id=\"" + id + "\">", "  <display-name>" + name + "</display-name>", "</channel>"});
   }
-  lines.insert(lines.end(), parts.programmes.begin(), parts.programmes.end());
+  for (const LineList& element : parts.programmes) lines.insert(lines.end(), element.begin(), element.end());
   lines.push_back("</tv>");
   return lines;
 }
