@@ -33,7 +33,12 @@ constexpr int kMaxPagesPerChannelDay = 30;
 class DayGrab {
  public:
   DayGrab(GrabContext& ctx, int dag, GuideDay& day)
-      : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen), dag_(dag), out_(day) {}
+      : ctx_(ctx),
+        s_(ctx.state),
+        set_(ctx.state.Instellingen),
+        detailSettings_(DetailSettingsOf(set_)),
+        dag_(dag),
+        out_(day) {}
 
   void Run() {
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
@@ -362,7 +367,7 @@ class DayGrab {
     s_.DetailRegelNr = 0;
     while (s_.DetailRegelNr < s_.AantalDetailRegels && fetchOk_) {
       s_.DetailRegelNr = s_.DetailRegelNr + 1;
-      ProgrammaDetailsBinnenHalen_NewStyle(set_, DetailCursor{s_.DetailRegels, s_.AantalDetailRegels, s_.DetailRegelNr},
+      ProgrammaDetailsBinnenHalen_NewStyle(detailSettings_, DetailCursor{s_.DetailRegels, s_.AantalDetailRegels, s_.DetailRegelNr},
                                            RatingList{s_.KijkwijzerLijst, s_.AantalKijkwijzer}, s_.Programma_data[n],
                                            s_.KeepDoubleSlash);
     }
@@ -372,6 +377,7 @@ class DayGrab {
   GrabContext& ctx_;
   KavrelState& s_;
   const Instellingen& set_;
+  const DetailSettings detailSettings_;
   const int dag_;
   GuideDay& out_;
 

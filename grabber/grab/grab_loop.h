@@ -11,7 +11,7 @@
 #include "grabber/grab/guide_day.h"
 #include "grabber/grab/site_watch.h"
 #include "grabber/kavrel_state.h"
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"

@@ -13,7 +13,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/update_epg_message.h"
 #include "grabber/run/xml_check.h"
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/stop_signal.h"
