@@ -15,7 +15,7 @@
 namespace kavrel {
 namespace {
 
-constexpr int kPauseAfterTemporaryFile = 1000;
+constexpr int kPauseAfterTotal = 1000;
 
 // Entry names of the folder part of prefix that start with its name part (the listing of
 // prefix + "*.*"); nothing when the folder cannot be listed.
@@ -140,13 +140,16 @@ class Run {
     }
 
     const int programmes = totaal.ProgrammeCount();
-    // The document is made once; the temporary file, the check and the total file all take
-    // these bytes, nothing reads them back.
-    const std::string document = DayText(totaal);
+    // The document is made once; the check and the total file (or the temporary file the
+    // caller hands on) take these bytes, nothing reads them back.
+    std::string document = DayText(totaal);
     totaal.Clear();
-    const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
-    SaveDocument(ctx_.files, document, temporary, ctx_.neighbourSuffix);
-    ctx_.pauser.Pause(kPauseAfterTemporaryFile);
+    if (!ctx_.installTotalFile) {
+      // The only file of the total besides the total file itself: the caller hands it on.
+      const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
+      SaveDocument(ctx_.files, document, temporary, ctx_.neighbourSuffix);
+    }
+    ctx_.pauser.Pause(kPauseAfterTotal);
 
     result.total = programmes;
     result.totalMinimum = totalMinimum;
@@ -186,6 +189,7 @@ class Run {
           " programmas opgeslagen,  benodigde minimum is: " + std::to_string(totalMinimum));
     }
     s_.CreditLijst.clear();
+    result.document = std::move(document);
     return result;
   }
 

@@ -35,8 +35,8 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The temporary total file, where a run writes the whole guide before it is checked and
-// installed: the default name, a run's own name (so no run installs another's file), and
+// The temporary total file, where a run that does not install the total file itself (grabber
+// mode) writes the whole guide for its caller: the default name, a run's own name (so no run installs another's file), and
 // its path (in folder, or in programDir when folder is empty; both end in a separator).
 inline constexpr const char* kTemporaryTotalName = "Kavrel_temp.xml";
 std::string TemporaryTotalName(long processId);
@@ -55,13 +55,14 @@ struct RunContext {
   platform::Pauser& pauser;
   RunLogSink& log;
   DayGrabber& grabber;
-  platform::FileSystem& files;  // day files, the temporary and the total file
+  platform::FileSystem& files;  // day files, the total file (beside it, then renamed), the temporary file
   platform::WindowMessenger& messenger;  // the UpdateEPG message
   const platform::StopSignal* stop = nullptr;
   // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
   std::string temporaryDir;
-  // False when the caller hands the temporary total file on itself (grabber mode): the
-  // total file is then neither replaced nor reported.
+  // False when the caller hands the total document on itself (grabber mode): it is written
+  // to the temporary total file, and the total file is neither replaced nor reported. True:
+  // the document is written only to the total file's neighbour, checked first, and renamed.
   bool installTotalFile = true;
   // The check of the total file and of day files before reuse; nullptr: the system's.
   const XmlCheck* xmlCheck = nullptr;
@@ -80,6 +81,7 @@ struct RunResult {
   std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
   std::string notWellFormed;     // why the total document was not installed when it is no good XML
   std::string installError;      // why the total file could not be replaced
+  std::string document;          // the total document the run made (not compressed)
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.

@@ -129,7 +129,9 @@ class OrchestrationTest : public ::testing::Test {
     RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
     ctx.errors = &errors;
     ctx.neighbourSuffix = neighbourSuffix;
-    return ZoekenNaarBestanden(ctx);
+    RunResult result = ZoekenNaarBestanden(ctx);
+    totalDocument = result.document;
+    return result;
   }
 
   // The day file name of an offset from 14 March 2008.
@@ -144,6 +146,7 @@ class OrchestrationTest : public ::testing::Test {
 
   platform::FakeFileSystem files;
   std::string neighbourSuffix = kNeighbourSuffix;
+  std::string totalDocument;  // the last Run()'s total document
   FakeDir dir{files, "/kavrel"};
   KavrelState state;
   FakeClock clock;
@@ -171,7 +174,7 @@ TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
   }
   want.push_back("</tv>");
   EXPECT_EQ(dir.Read("Kavrel.xml"), Text(want));
-  EXPECT_EQ(dir.Read("Kavrel_temp.xml"), Text(want));
+  EXPECT_EQ(totalDocument, Text(want));
   EXPECT_EQ(log.messages, (std::vector<std::string>{
                               "Kavrel_to_xml is gestart, build 76", "Geen proxy ingesteld", "Fastmode ingesteld",
                               "Kavrel_to_xml is gestopt, totaal: 18 programmas opgeslagen,  benodigde minimum is: 16"}));
@@ -240,7 +243,7 @@ TEST_F(OrchestrationTest, ThinFetchedDaysGoIntoTheTotalButNotIntoDayFilesEmptyDa
   EXPECT_FALSE(dir.Exists(DayName(0)));
   EXPECT_FALSE(dir.Exists(DayName(1)));
   EXPECT_EQ(r.total, 1 + 6 * 3);
-  const std::string total = dir.Read("Kavrel_temp.xml");
+  const std::string total = totalDocument;
   EXPECT_NE(total.find("<title>thin0</title>"), std::string::npos);
   EXPECT_TRUE(LogHas("Binnenhalen halen van dag:0 is mislukt, er zijn:1 programmas gedownload, dat is minder dan het "
                      "minimum van: 2 programmas per dag"));
@@ -285,7 +288,7 @@ TEST_F(OrchestrationTest, TheTotalHoldsOneHeadAndEveryProgrammeWhateverTheChanne
       want.insert(want.end(), later.begin() + 1 + 3 * c.channels, later.end() - 1);
     }
     want.push_back("</tv>");
-    EXPECT_EQ(LinesOfText(dir.Read("Kavrel_temp.xml")), want);
+    EXPECT_EQ(LinesOfText(totalDocument), want);
   }
 }
 
@@ -335,8 +338,35 @@ TEST_F(OrchestrationTest, ReadOnlyTargetIsKeptWithOverwriteOnAndReplacedWithItOf
   state.Instellingen.OverWriteFileAfterComplete = false;
   r = Run();
   EXPECT_TRUE(r.installed);
-  EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), totalDocument);
   EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new"));
+}
+
+// The total is written once: beside the total file and renamed over it when the run installs
+// it, to the temporary total file only when the caller hands it on itself.
+TEST_F(OrchestrationTest, TheTemporaryTotalFileIsWrittenOnlyWhenTheCallerHandsTheGuideOn) {
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, "g");
+  struct Case {
+    bool install;
+    bool temporaryFile;
+  } cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.install ? "installing run" : "grabber mode");
+    files.files.clear();
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", c.install, xmlCheck};
+    const RunResult r = ZoekenNaarBestanden(ctx);
+    EXPECT_EQ(r.total, 24);  // eight fetched days of three
+    EXPECT_EQ(dir.Exists("Kavrel_temp.xml"), c.temporaryFile);
+    if (c.temporaryFile) {
+      EXPECT_EQ(dir.Read("Kavrel_temp.xml"), r.document);
+    }
+    EXPECT_EQ(r.installed, c.install);
+    EXPECT_EQ(dir.Exists("Kavrel.xml"), c.install);
+    if (c.install) {
+      EXPECT_EQ(dir.Read("Kavrel.xml"), r.document);
+    }
+    EXPECT_EQ(ReadGuideDay(LinesOfText(r.document))->ProgrammeCount(), 24);
+  }
 }
 
 // Two runs that write one total file (two settings files with the same TotalEpgFileName) or
@@ -351,7 +381,7 @@ TEST_F(OrchestrationTest, ARunWritesBesideItsTargetsUnderItsOwnNameAndLeavesAnot
   EXPECT_EQ(neighbourSuffix, ".kavrel-new-4242");
   const RunResult r = Run();
   EXPECT_TRUE(r.installed);
-  EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), totalDocument);
   EXPECT_EQ(r.total, ReadGuideDay(LinesOfText(dir.Read("Kavrel.xml")))->ProgrammeCount());
   EXPECT_TRUE(dir.Exists(DayName(0)));
   EXPECT_EQ(dir.Read("Kavrel.xml.kavrel-new"), "another run's guide, half written");
@@ -448,7 +478,7 @@ TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {
     EXPECT_EQ(grabber.calls, (std::vector<int>{1}));
     EXPECT_EQ(r.total, 8 * 2 + 4);
     EXPECT_EQ(dir.Read(DayName(1)), Text(grabber.days[1]));
-    EXPECT_TRUE(IsWholeDayDocument(LinesOfText(dir.Read("Kavrel_temp.xml"))));
+    EXPECT_TRUE(IsWholeDayDocument(LinesOfText(totalDocument)));
   }
 }
 
@@ -602,7 +632,7 @@ TEST_F(OrchestrationTest, AReDownloadDayThatCannotBeFetchedKeepsItsDayFile) {
     grabber.days[1] = DayDocument(Date(1), 1, 3, "new");
     const RunResult r = Run();
     EXPECT_EQ(dir.Read(DayName(0)), before);
-    const std::string total = dir.Read("Kavrel_temp.xml");
+    const std::string total = totalDocument;
     EXPECT_EQ(total.find("<title>f00</title>") != std::string::npos, c.kept);
     EXPECT_EQ(total.find("<title>today0</title>") != std::string::npos, !c.kept && c.fetched > 0);
     EXPECT_EQ(LogHas("Bestand Kavrel_20080314 kon niet opnieuw worden gedownload, het bestaande bestand met 2 "
@@ -653,7 +683,7 @@ TEST_F(OrchestrationTest, ADayFileMadeForAnotherChannelListIsFetchedAnewAndRepla
     EXPECT_EQ(grabber.calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     for (int off = 0; off <= 7; ++off) EXPECT_EQ(dir.Read(DayName(off)), Text(grabber.days[off])) << off;
     EXPECT_EQ(r.daysWithout, (std::vector<int>{-1}));  // yesterday is never fetched
-    EXPECT_EQ(dir.Read("Kavrel_temp.xml").find("<title>old"), std::string::npos);
+    EXPECT_EQ(totalDocument.find("<title>old"), std::string::npos);
     EXPECT_TRUE(LogHas("Bestand Kavrel_20080313 wordt genegeerd omdat de zenders niet overeenkomen met de instellingen"));
     EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat de zenders niet overeenkomen met de instellingen"));
   }
