@@ -1,15 +1,5 @@
-// Where the grabber's parts send a finished log message. The real sink is the run log
-// (one dated line per message, after a pause); tests collect the messages.
+// Where the grabber's parts send a finished log message: the sink is declared beside the
+// parsers, the lowest of the parts that log, so every part above takes it from there.
 #pragma once
 
-#include <string>
-
-namespace kavrel {
-
-class RunLogSink {
- public:
-  virtual ~RunLogSink() = default;
-  virtual void SchrijfFOutLog(const std::string& message) = 0;
-};
-
-}  // namespace kavrel
+#include "grabber/parse/run_log_sink.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 
 namespace kavrel::testing {
 

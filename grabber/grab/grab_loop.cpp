@@ -32,8 +32,13 @@ constexpr int kMaxPagesPerChannelDay = 30;
 // One call of the loop: the locals of the grab and its steps.
 class DayGrab {
  public:
-  DayGrab(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst)
-      : ctx_(ctx), s_(ctx.state), set_(ctx.state.Instellingen), dag_(dag), out_(dagLijst) {}
+  DayGrab(GrabContext& ctx, int dag, GuideDay& day)
+      : ctx_(ctx),
+        s_(ctx.state),
+        set_(ctx.state.Instellingen),
+        detailSettings_(DetailSettingsOf(set_)),
+        dag_(dag),
+        out_(day) {}
 
   void Run() {
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
@@ -41,16 +46,15 @@ class DayGrab {
     s_.DagOffset = dag_ - 1;
     ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
 
-    out_.clear();
-    XmltvHead(s_, out_);
-    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_);
+    out_.Clear();
+    XmltvHead(s_, out_.head);
+    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_.head);
 
     ChannelLoop();
     ReportChannelsWithoutTheDay();
 
-    XmltvClosingLine(out_);
     const bool stopped = Stopped();
-    if (stopped) out_.clear();
+    if (stopped) out_.Clear();
     if (set_.LogFailConnect && stopped) {
       Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is stopgezet door gebruiker");
     }
@@ -78,10 +82,9 @@ class DayGrab {
       nextPagePending_ = false;
       s_.DagOffset = dag_ - 1;
       if (ctx_.siteWatch != nullptr) ctx_.siteWatch->PassStarted();
-      const size_t linesBefore = out_.size();
+      const int before = out_.ProgrammeCount();
       const bool repeat = PageLoop(k, emptyCount);
-      programmesOfChannel_ += std::count_if(out_.begin() + static_cast<std::ptrdiff_t>(linesBefore), out_.end(),
-                                            [](const std::string& line) { return line.rfind("<programme", 0) == 0; });
+      programmesOfChannel_ += out_.ProgrammeCount() - before;
       if (!repeat) {
         ReportDroppedCharacters(k);
         ChannelDone(k);
@@ -236,7 +239,9 @@ class DayGrab {
           }
           continue;
         }
-        droppedCharacters_ += XmltvProgramme(s_, slot, out_);
+        LineList element;
+        droppedCharacters_ += XmltvProgramme(s_, slot, element);
+        out_.programmes.push_back(std::move(element));
       }
       client_.reset();
     }
@@ -396,7 +401,7 @@ class DayGrab {
     s_.DetailRegelNr = 0;
     while (s_.DetailRegelNr < s_.AantalDetailRegels && fetchOk_) {
       s_.DetailRegelNr = s_.DetailRegelNr + 1;
-      ProgrammaDetailsBinnenHalen_NewStyle(set_, DetailCursor{s_.DetailRegels, s_.AantalDetailRegels, s_.DetailRegelNr},
+      ProgrammaDetailsBinnenHalen_NewStyle(detailSettings_, DetailCursor{s_.DetailRegels, s_.AantalDetailRegels, s_.DetailRegelNr},
                                            RatingList{s_.KijkwijzerLijst, s_.AantalKijkwijzer}, s_.Programma_data[n],
                                            s_.KeepDoubleSlash);
     }
@@ -406,8 +411,9 @@ class DayGrab {
   GrabContext& ctx_;
   KavrelState& s_;
   const Instellingen& set_;
+  const DetailSettings detailSettings_;
   const int dag_;
-  std::vector<std::string>& out_;
+  GuideDay& out_;
 
   std::unique_ptr<platform::HttpClient> client_;
   bool nextPagePending_ = false;
@@ -454,8 +460,8 @@ std::string ListingAddress(const KavrelState& state, int64_t k, int page) {
   return address;
 }
 
-void TvDataBinnenHalen(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst) {
-  DayGrab(ctx, dag, dagLijst).Run();
+void TvDataBinnenHalen(GrabContext& ctx, int dag, GuideDay& day) {
+  DayGrab(ctx, dag, day).Run();
 }
 
 }  // namespace kavrel

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "grabber/grab/guide_day.h"
 #include "grabber/grab/site_watch.h"
 #include "grabber/kavrel_state.h"
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
@@ -67,8 +68,9 @@ std::string PercentEncoded(const std::string& text);
 // next_page=page.
 std::string ListingAddress(const KavrelState& state, int64_t k, int page);
 
-// Fills dagLijst with the XMLTV document of day Vandaag + dag for all channels. Exceptions of
-// the tables and the parsers leave it; dagLijst then holds what was appended so far.
-void TvDataBinnenHalen(GrabContext& ctx, int dag, std::vector<std::string>& dagLijst);
+// Fills day with day Vandaag + dag for all channels: its head and one programme element per
+// programme record kept. Exceptions of the tables and the parsers leave it; day then holds
+// what was added so far. A stopped grab leaves day empty.
+void TvDataBinnenHalen(GrabContext& ctx, int dag, GuideDay& day);
 
 }  // namespace kavrel

@@ -88,9 +88,10 @@ class GrabLoopTest : public ::testing::Test {
   std::vector<std::string> Grab(int dag) {
     GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
     ctx.siteWatch = watch;
-    std::vector<std::string> lines{"left over"};
-    TvDataBinnenHalen(ctx, dag, lines);
-    return lines;
+    GuideDay day{{"left over"}, {{"left over"}}};
+    TvDataBinnenHalen(ctx, dag, day);
+    // A stopped grab leaves the day empty: no lines at all.
+    return day.head.empty() && day.programmes.empty() ? std::vector<std::string>{} : DayLines(day);
   }
 
   static int Programmes(const std::vector<std::string>& lines) {
@@ -613,9 +614,10 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
   }
   http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, rows, ""}, {kTomorrow, {}, ""}}));
   GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, nullptr};
-  std::vector<std::string> lines;
-  EXPECT_THROW(TvDataBinnenHalen(ctx, 0, lines), RangeError);
-  EXPECT_EQ(lines.size(), 4u);  // head line and channel element only
+  GuideDay day;
+  EXPECT_THROW(TvDataBinnenHalen(ctx, 0, day), RangeError);
+  EXPECT_EQ(day.head.size(), 4u);  // head line and channel element only
+  EXPECT_TRUE(day.programmes.empty());
   EXPECT_EQ(state.AantalKijkwijzer, 130);
 }
 

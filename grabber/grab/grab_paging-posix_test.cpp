@@ -108,8 +108,9 @@ class GrabPagingTest : public ::testing::Test {
     platform::FakeTray tray;
     std::ostringstream errors;
     GrabContext ctx{state, clock, pauser, log, files, tray, http, &DefaultOptions, nullptr, &errors};
-    std::vector<std::string> lines;
-    TvDataBinnenHalen(ctx, 0, lines);
+    GuideDay day;
+    TvDataBinnenHalen(ctx, 0, day);
+    const std::vector<std::string> lines = DayLines(day);
     for (const std::string& url : http.requests) {
       const size_t at = url.find("next_page=");
       requestedPages.push_back(at == std::string::npos ? 1 : std::stoi(url.substr(at + 10)));

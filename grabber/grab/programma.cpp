@@ -55,4 +55,18 @@ void MaakCreditStringsVan(KavrelState& state, const std::string& credits) {
   }
 }
 
+DetailSettings DetailSettingsOf(const Instellingen& settings) {
+  DetailSettings detail;
+  detail.UseStrictCharacters = settings.UseStrictCharacters;
+  detail.Alternative = settings.Alternative;
+  detail.Description = settings.Description;
+  detail.Category = settings.Category;
+  detail.Credits = settings.Credits;
+  detail.Kenmerken = settings.Kenmerken;
+  detail.OnderTitel = settings.OnderTitel;
+  detail.AspectRatio = settings.AspectRatio;
+  detail.KijkwijzerPath = settings.KijkwijzerPath;
+  return detail;
+}
+
 }  // namespace kavrel

@@ -1,9 +1,11 @@
-// Operations on the programme table and the credits list.
+// Operations on the programme table and the credits list, and what the detail parser takes
+// of the run's settings.
 #pragma once
 
 #include <string>
 
 #include "grabber/kavrel_state.h"
+#include "grabber/parse/detail_parser.h"
 
 namespace kavrel {
 
@@ -13,5 +15,8 @@ void CLearProgrammaTemp(KavrelState& state, int64_t index);
 
 // Refills CreditLijst with the single names of a credits text (at most 20).
 void MaakCreditStringsVan(KavrelState& state, const std::string& credits);
+
+// The settings the detail parser reads.
+DetailSettings DetailSettingsOf(const Instellingen& settings);
 
 }  // namespace kavrel

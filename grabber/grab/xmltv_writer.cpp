@@ -127,7 +127,7 @@ std::string XmlEscape(const std::string& text, bool attribute, int* dropped) {
   return WideMarksAsReferences(out);
 }
 
-void XmltvClosingLine(LineList& lines) { lines.push_back("</tv>"); }
+void XmltvClosingLine(LineList& lines) { lines.push_back(kXmltvClosingLine); }
 
 std::string XmltvChannelId(const KavrelState& state, int64_t k) {
   std::string id = state.StationLijst[k].StationID;

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "grabber/grab/guide_day.h"
 #include "grabber/kavrel_state.h"
 
 namespace kavrel {
-
-using LineList = std::vector<std::string>;
 
 // <tv generator-info-name="Quillmoor KAVREL grabber">: the root element with only what the
 // XMLTV format defines.

@@ -437,7 +437,7 @@ TEST_F(XmltvWriterTest, DetailPageThroughSplitParserAndWriter) {
   state.DetailRegelNr = 0;
   while (state.DetailRegelNr < state.AantalDetailRegels) {
     ++state.DetailRegelNr;
-    ProgrammaDetailsBinnenHalen_NewStyle(state.Instellingen,
+    ProgrammaDetailsBinnenHalen_NewStyle(DetailSettingsOf(state.Instellingen),
                                          DetailCursor{state.DetailRegels, state.AantalDetailRegels, state.DetailRegelNr},
                                          RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer}, state.Programma_data[4],
                                          state.KeepDoubleSlash);

@@ -14,7 +14,7 @@ const char kTagEnd[] = "\" />";
 
 // What the helpers read and move: the settings, the page with its cursor, the split flag.
 struct DetailRead {
-  const Instellingen& settings;
+  const DetailSettings& settings;
   DetailCursor page;
   bool& keepDoubleSlash;
 };
@@ -112,7 +112,7 @@ class DoubleSlashReset {
 
 }  // namespace
 
-void ProgrammaDetailsBinnenHalen_NewStyle(const Instellingen& settings, DetailCursor page, RatingList ratings,
+void ProgrammaDetailsBinnenHalen_NewStyle(const DetailSettings& settings, DetailCursor page, RatingList ratings,
                                           Programma_dataTp& record, bool& keepDoubleSlash) {
   DetailRead r{settings, page, keepDoubleSlash};
   std::string current = page.lines[page.at];
@@ -152,7 +152,7 @@ void ProgrammaDetailsBinnenHalen_NewStyle(const Instellingen& settings, DetailCu
   }
 }
 
-void LeesKijkWijzerData_NewStyle(const Instellingen& settings, RatingList ratings, bool& keepDoubleSlash,
+void LeesKijkWijzerData_NewStyle(const DetailSettings& settings, RatingList ratings, bool& keepDoubleSlash,
                                  const std::string& line, std::string& numbers) {
   DoubleSlashReset reset(keepDoubleSlash);
   keepDoubleSlash = true;  // the picture address keeps its "//"

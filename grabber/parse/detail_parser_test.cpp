@@ -4,20 +4,31 @@
 
 #include <vector>
 
-#include "grabber/kavrel_state.h"
 
 namespace kavrel {
 namespace {
 
-// The parsers over the fields of a run's state, as the grab loop calls them.
-void ReadDetails(KavrelState& state, int64_t n) {
-  ProgrammaDetailsBinnenHalen_NewStyle(state.Instellingen,
+// The parsers' inputs for detail pages, as the grab loop holds them.
+struct DetailInputs {
+  DetailSettings settings;
+  PageLineTable DetailRegels;
+  int32_t AantalDetailRegels = 0;
+  int32_t DetailRegelNr = 0;
+  KijkwijzerTable KijkwijzerLijst;
+  int32_t AantalKijkwijzer = 0;
+  FixedTable<Programma_dataTp, 0, 2> Programma_data;
+  bool KeepDoubleSlash = false;
+};
+
+// The parsers over those inputs, as the grab loop calls them.
+void ReadDetails(DetailInputs& state, int64_t n) {
+  ProgrammaDetailsBinnenHalen_NewStyle(state.settings,
                                        DetailCursor{state.DetailRegels, state.AantalDetailRegels, state.DetailRegelNr},
                                        RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer}, state.Programma_data[n],
                                        state.KeepDoubleSlash);
 }
-void ReadRating(KavrelState& state, const std::string& line, std::string& numbers) {
-  LeesKijkWijzerData_NewStyle(state.Instellingen, RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer},
+void ReadRating(DetailInputs& state, const std::string& line, std::string& numbers) {
+  LeesKijkWijzerData_NewStyle(state.settings, RatingList{state.KijkwijzerLijst, state.AantalKijkwijzer},
                               state.KeepDoubleSlash, line, numbers);
 }
 
@@ -27,9 +38,8 @@ const char kPicture[] =
 class DetailParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Instellingen& s = state.Instellingen;
+    DetailSettings& s = state.settings;
     s.Description = s.Category = s.Credits = s.Kenmerken = s.OnderTitel = s.AspectRatio = true;
-    s.Episode = s.Kijkwijzer = true;
   }
 
   // Stores the page lines and runs the parser over them as the grab loop does; returns the
@@ -55,7 +65,7 @@ class DetailParserTest : public ::testing::Test {
     state.Programma_data[2] = Programma_dataTp{};
   }
 
-  KavrelState state;
+  DetailInputs state;
 };
 
 TEST_F(DetailParserTest, DescriptionJoinsParagraphTextAndSkipsTagLines) {
@@ -78,7 +88,7 @@ TEST_F(DetailParserTest, GenreReadsTheNextCell) {
 }
 
 TEST_F(DetailParserTest, GenreWithCategoryOffIsExaminedLineByLineAndNotStored) {
-  state.Instellingen.Category = false;
+  state.settings.Category = false;
   const auto calls = Parse({"Genre:", "<td><div>Film</div></td>"});
   EXPECT_EQ(Record().Genre, "");
   EXPECT_EQ(calls, (std::vector<int32_t>{1, 2}));
@@ -126,16 +136,14 @@ TEST_F(DetailParserTest, PresentersNeedCreditsSwitch) {
   EXPECT_EQ(Record().Presentatoren, "Anna Bos");
 
   CLearRecord();
-  state.Instellingen.Credits = false;
-  state.Instellingen.Presentatie = true;
+  state.settings.Credits = false;
   Parse(page);
   EXPECT_EQ(Record().Presentatoren, "");
 }
 
 TEST_F(DetailParserTest, EpisodeTitleIsReadWhateverTheSwitches) {
-  Instellingen& s = state.Instellingen;
+  DetailSettings& s = state.settings;
   s.Description = s.Category = s.Credits = s.Kenmerken = s.OnderTitel = s.AspectRatio = false;
-  s.Episode = false;
   Parse({"Titel aflevering:", "<td><div>De terugkeer</div></td>"});
   EXPECT_EQ(Record().TitelAflevering, "De terugkeer");
 }
@@ -147,7 +155,7 @@ TEST_F(DetailParserTest, FeaturesGiveSubtitlesAndAspect) {
   EXPECT_EQ(Record().Beeldformaat, "16:9");
 
   CLearRecord();
-  Instellingen& s = state.Instellingen;
+  DetailSettings& s = state.settings;
   s.Kenmerken = s.AspectRatio = false;  // any one of the three switches reads the value
   Parse({"Bijzonderheden:", "<td><div>Stereo</div></td>"});
   EXPECT_EQ(Record().Bijzonderheden, "Stereo");
@@ -196,8 +204,8 @@ TEST(LeesKijkWijzerData, IconSourceFollowsKijkwijzerPath) {
       {"[url]", "/k/12.png", "[url]\\12.png"},   // only the exact placeholder means the address
   };
   for (const auto& c : cases) {
-    KavrelState state;
-    state.Instellingen.KijkwijzerPath = c.path;
+    DetailInputs state;
+    state.settings.KijkwijzerPath = c.path;
     std::string ratings;
     ReadRating(state, "<img src=\"" + c.picture + "\" alt=\"12 jaar\" />",
                                 ratings);
@@ -218,7 +226,7 @@ TEST(LeesKijkWijzerData, RatingTextIsNormalised) {
       {"...", ""},
   };
   for (const auto& c : cases) {
-    KavrelState state;
+    DetailInputs state;
     std::string ratings = "9,";
     ReadRating(state, "<img src=\"/k.png\" alt=\"" + c.alt + "\" />", ratings);
     if (c.want.empty()) {
@@ -232,7 +240,7 @@ TEST(LeesKijkWijzerData, RatingTextIsNormalised) {
 }
 
 TEST(LeesKijkWijzerData, OneHundredThirtyFirstRatingIsARangeError) {
-  KavrelState state;
+  DetailInputs state;
   std::string ratings;
   for (int i = 1; i <= 130; ++i) {
     ReadRating(state, "<img src=\"/k.png\" alt=\"r" + std::to_string(i) + "\" />",

@@ -8,7 +8,7 @@
 
 #include "common/calendar.h"
 #include "grabber/parse/fixed_table.h"
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 
 namespace kavrel {
 

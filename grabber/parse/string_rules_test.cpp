@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "grabber/kavrel_state.h"
 
 namespace kavrel {
 namespace {
+
+// The split flag SplitString reads and clears.
+struct SplitFlag {
+  bool KeepDoubleSlash = false;
+};
 
 TEST(Contains, IgnoresLetterCaseIncludingAccentedLetters) {
   EXPECT_TRUE(Contains("<H4>zaterdag", "<h4>"));
@@ -52,7 +56,7 @@ TEST(SplitString, CutsAtFirstSeparatorAndDropsComment) {
       {"a=  //", "=", "a", " "},    // the trim keeps the first character
   };
   for (const auto& c : cases) {
-    KavrelState state;
+    SplitFlag state;
     std::string before = "junk", after = "junk";
     SplitString(state.KeepDoubleSlash, c.text, c.sep, before, after);
     EXPECT_EQ(before, c.before) << c.text;
@@ -61,7 +65,7 @@ TEST(SplitString, CutsAtFirstSeparatorAndDropsComment) {
 }
 
 TEST(SplitString, KeepDoubleSlashKeepsCommentOnceAndIsCleared) {
-  KavrelState state;
+  SplitFlag state;
   std::string before, after;
   state.KeepDoubleSlash = true;
   SplitString(state.KeepDoubleSlash, "1=NED1 //eerste net", "=", before, after);
@@ -71,7 +75,7 @@ TEST(SplitString, KeepDoubleSlashKeepsCommentOnceAndIsCleared) {
 }
 
 TEST(SplitString, SeparatorAbsentLeavesKeepDoubleSlashSetForNextCall) {
-  KavrelState state;
+  SplitFlag state;
   std::string before, after;
   state.KeepDoubleSlash = true;
   SplitString(state.KeepDoubleSlash, "abc", "=", before, after);
@@ -82,7 +86,7 @@ TEST(SplitString, SeparatorAbsentLeavesKeepDoubleSlashSetForNextCall) {
 }
 
 TEST(SplitString, ResultsMayAliasTheInput) {
-  KavrelState state;
+  SplitFlag state;
   std::string text = "naam=waarde";
   std::string after;
   SplitString(state.KeepDoubleSlash, text, "=", text, after);
@@ -97,7 +101,7 @@ TEST(SplitString, ResultsMayAliasTheInput) {
 }
 
 TEST(SplitString, SeparatorInOtherCaseOnlyCutsAtThatOccurrence) {
-  KavrelState state;
+  SplitFlag state;
   std::string before, after;
   SplitString(state.KeepDoubleSlash, "Weer <IMG src=x>", "<img", before, after);
   EXPECT_EQ(before, "Weer ");

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "grabber/kavrel_state.h"
 
 namespace kavrel {
 namespace {
 
-KavrelState StrictState(bool strict) {
-  KavrelState state;
-  state.Instellingen.UseStrictCharacters = strict;
+// What the cleaning takes, with the settings' defaults.
+struct CleaningInputs {
+  struct {
+    bool UseStrictCharacters = true;
+    std::string Alternative = "&amp;";
+  } settings;
+  bool KeepDoubleSlash = false;
+};
+
+CleaningInputs StrictState(bool strict) {
+  CleaningInputs state;
+  state.settings.UseStrictCharacters = strict;
   return state;
 }
 
@@ -55,9 +63,9 @@ TEST(VerwijderTekens, TurnsMarkupIntoTextAndTrims) {
       {true, "", ""},
   };
   for (const auto& c : cases) {
-    KavrelState state = StrictState(c.strict);
+    CleaningInputs state = StrictState(c.strict);
     std::string text = c.in;
-    VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
+    VerwijderTekens(state.settings.UseStrictCharacters, state.KeepDoubleSlash, text);
     EXPECT_EQ(text, c.want) << "'" << c.in << "' strict=" << c.strict;
   }
 }
@@ -82,41 +90,41 @@ TEST(VerwijderTekens, StrictModeMapsAccentedLettersIncludingCasePartners) {
       {true, "\xEC\xCD\xEF\xCE\xF9\xDA\xFB\xDC", "iiiiuuuu"},
   };
   for (const auto& c : cases) {
-    KavrelState state = StrictState(c.strict);
+    CleaningInputs state = StrictState(c.strict);
     std::string text = c.in;
-    VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
+    VerwijderTekens(state.settings.UseStrictCharacters, state.KeepDoubleSlash, text);
     EXPECT_EQ(text, c.want) << "'" << c.in << "'";
   }
 }
 
 TEST(VerwijderTekens, ImageCutClearsKeepDoubleSlash) {
-  KavrelState state;
+  CleaningInputs state;
   state.KeepDoubleSlash = true;
   std::string text = "Weer <img src=x>";
-  VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
+  VerwijderTekens(state.settings.UseStrictCharacters, state.KeepDoubleSlash, text);
   EXPECT_FALSE(state.KeepDoubleSlash);
 }
 
 TEST(VerwijderAlleSpecialeTekens, StrictModeKeepsOnlyTheSafeSetAndReplacesAmpersand) {
-  KavrelState state;
+  CleaningInputs state;
   std::string text = "Tom & Jerry's";
-  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
+  VerwijderAlleSpecialeTekens(state.settings.UseStrictCharacters, state.settings.Alternative, text);
   EXPECT_EQ(text, "Tom &amp; Jerrys");
 
   text = "a!b?c;d+e=f<g>h@i{j}k\x80l\xE9m\tn'o\"p(q)r,s-t.u/v:w\\x_y";
-  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
+  VerwijderAlleSpecialeTekens(state.settings.UseStrictCharacters, state.settings.Alternative, text);
   EXPECT_EQ(text, "abcdefghijklmno\"p(q)r,s-t.u/v:w\\x_y");
 
-  state.Instellingen.Alternative = "en";
+  state.settings.Alternative = "en";
   text = "R&B";
-  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
+  VerwijderAlleSpecialeTekens(state.settings.UseStrictCharacters, state.settings.Alternative, text);
   EXPECT_EQ(text, "RenB");
 }
 
 TEST(VerwijderAlleSpecialeTekens, StrictModeOffLeavesTextAlone) {
-  KavrelState state = StrictState(false);
+  CleaningInputs state = StrictState(false);
   std::string text = "Tom & Jerry's \xE9!";
-  VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
+  VerwijderAlleSpecialeTekens(state.settings.UseStrictCharacters, state.settings.Alternative, text);
   EXPECT_EQ(text, "Tom & Jerry's \xE9!");
 }
 
@@ -160,10 +168,10 @@ TEST(VerwijderTekens, PageReferencesAreDecodedBeforeCleaningSoNothingIsEscapedTw
       {true, "&#8216;t Schaep", "\"t Schaep"},
   };
   for (const auto& c : cases) {
-    KavrelState state = StrictState(c.strict);
+    CleaningInputs state = StrictState(c.strict);
     std::string text = c.page;
-    VerwijderTekens(state.Instellingen.UseStrictCharacters, state.KeepDoubleSlash, text);
-    VerwijderAlleSpecialeTekens(state.Instellingen.UseStrictCharacters, state.Instellingen.Alternative, text);
+    VerwijderTekens(state.settings.UseStrictCharacters, state.KeepDoubleSlash, text);
+    VerwijderAlleSpecialeTekens(state.settings.UseStrictCharacters, state.settings.Alternative, text);
     EXPECT_EQ(text, c.want) << c.page;
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/calendar.h"
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 
 namespace kavrel {
 

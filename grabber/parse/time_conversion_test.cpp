@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "grabber/fakes/run_log_sink.h"
-#include "grabber/kavrel_state.h"
 #include "platform/fakes/clock.h"
 
 namespace kavrel {
@@ -12,18 +11,29 @@ namespace {
 using testing::CollectingLog;
 using platform::FakeClock;
 
+// What the conversion of a channel-day's rows takes, with the settings' defaults.
+struct RowInputs {
+  struct {
+    bool UseIntelligentTimeAnalyses = true;
+    bool LogFailConnect = true;
+  } settings;
+  int32_t DagOffset = 0;
+  bool EveningSeen = false;
+  bool KeepDoubleSlash = false;
+};
+
 class MaakDatumStringVanTest : public ::testing::Test {
  protected:
   // Converts one row; returns {start, stop}.
   std::pair<std::string, std::string> Row(const std::string& text) {
     std::string start, stop;
-    const RowDay row{clock.Now(), state.DagOffset, state.Instellingen.UseIntelligentTimeAnalyses,
-                     state.Instellingen.LogFailConnect};
+    const RowDay row{clock.Now(), state.DagOffset, state.settings.UseIntelligentTimeAnalyses,
+                     state.settings.LogFailConnect};
     MaakDatumStringVan(row, state.EveningSeen, state.KeepDoubleSlash, log, text, start, stop);
     return {start, stop};
   }
 
-  KavrelState state;
+  RowInputs state;
   FakeClock clock{2008, 3, 14, 15, 42, 7};
   CollectingLog log;
 };
@@ -60,7 +70,7 @@ TEST_F(MaakDatumStringVanTest, MorningAfterEveningMovesToNextDayOnlyWithIntellig
   };
   for (const auto& c : cases) {
     state.EveningSeen = false;
-    state.Instellingen.UseIntelligentTimeAnalyses = c.intelligent;
+    state.settings.UseIntelligentTimeAnalyses = c.intelligent;
     Row("23:45 - 00:15");
     EXPECT_EQ(Row("00:15 - 01:00"), std::make_pair(c.start, c.stop)) << c.intelligent;
   }
@@ -114,7 +124,7 @@ TEST_F(MaakDatumStringVanTest, UnreadableStopBecomesStartAndLogs) {
 }
 
 TEST_F(MaakDatumStringVanTest, FailuresAreNotLoggedWithoutLogFailConnect) {
-  state.Instellingen.LogFailConnect = false;
+  state.settings.LogFailConnect = false;
   Row("x - y");
   EXPECT_TRUE(log.messages.empty());
 }

@@ -5,7 +5,6 @@
 
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/dutch_time.h"
-#include "grabber/run/orchestration.h"
 #include "grabber/run/xmltv_utf8.h"
 
 namespace kavrel {
@@ -42,14 +41,21 @@ bool IsStamp(const std::string& text) {
   return text.size() == kStampLength || text[kStampLength] == ' ';
 }
 
-// The day file's lines in the file encoding of the settings. A file without a declaration was
-// written in Windows-1252 or holds ASCII alone.
-LineList InSettingsEncoding(const Instellingen& settings, const LineList& dag) {
-  const bool fileUtf8 = !dag.empty() && DeclaresUtf8(dag.front());
+// The day file in the file encoding of the settings. A file without a declaration was written
+// in Windows-1252 or holds ASCII alone.
+GuideDay InSettingsEncoding(const Instellingen& settings, const GuideDay& dag) {
+  const bool fileUtf8 = !dag.head.empty() && DeclaresUtf8(dag.head.front());
   if (fileUtf8 == !settings.Windows1252Files) return dag;
-  LineList out;
-  out.reserve(dag.size());
-  for (const std::string& line : dag) out.push_back(fileUtf8 ? Utf8ToWindows1252(line) : Windows1252ToUtf8(line));
+  auto convert = [fileUtf8](const LineList& lines) {
+    LineList out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) out.push_back(fileUtf8 ? Utf8ToWindows1252(line) : Windows1252ToUtf8(line));
+    return out;
+  };
+  GuideDay out;
+  out.head = convert(dag.head);
+  out.programmes.reserve(dag.programmes.size());
+  for (const LineList& element : dag.programmes) out.programmes.push_back(convert(element));
   return out;
 }
 
@@ -61,12 +67,13 @@ std::string DateDigits(const common::LocalDateTime& d) {
   return text;
 }
 
-LineList RestampedDay(const Instellingen& settings, const LineList& dag) {
-  LineList out = dag;
+std::vector<LineList> RestampedProgrammes(const Instellingen& settings, const std::vector<LineList>& programmes) {
+  std::vector<LineList> out = programmes;
   DutchZones zones;
   std::string channel;
-  for (std::string& line : out) {
-    if (line.rfind("<programme ", 0) != 0) continue;
+  for (LineList& element : out) {
+    if (element.empty() || element.front().rfind("<programme ", 0) != 0) continue;
+    std::string& line = element.front();
     std::string start, stop, who;
     size_t startAt = 0, stopAt = 0;
     if (!AttributeOf(line, "start", start, &startAt) || !AttributeOf(line, "stop", stop, &stopAt) ||
@@ -90,16 +97,15 @@ LineList RestampedDay(const Instellingen& settings, const LineList& dag) {
   return out;
 }
 
-DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag, const common::LocalDateTime& date) {
+DayFileReview ReviewDayFile(const KavrelState& state, const GuideDay& dag, const common::LocalDateTime& date) {
   DayFileReview review;
-  const LineList file = InSettingsEncoding(state.Instellingen, dag);
+  const GuideDay file = InSettingsEncoding(state.Instellingen, dag);
   LineList wanted;
   XmltvHead(state, wanted);
   for (int64_t k = 1; k <= state.AantalStations; ++k) XmltvChannel(state, k, wanted);
   LineList wantedBefore, wantedChannels, before, channels;
   SplitHead(wanted, wantedBefore, wantedChannels);
-  const DayParts parts = SplitDayDocument(file);
-  SplitHead(parts.head, before, channels);
+  SplitHead(file.head, before, channels);
   if (channels != wantedChannels) {
     review.match = DayFileMatch::kOtherChannels;
     return review;
@@ -110,8 +116,8 @@ DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag, const
     if (line.rfind("<channel", 0) == 0 && AttributeOf(line, "id", id)) declared.insert(id);
   }
   const std::string day = DateDigits(date), nextDay = DateDigits(common::AddDays(date, 1));
-  for (const std::string& line : parts.programmes) {
-    if (line.rfind("<programme", 0) != 0) continue;
+  for (const LineList& element : file.programmes) {
+    const std::string& line = element.front();
     std::string id, start;
     if (!AttributeOf(line, "channel", id) || declared.count(id) == 0) {
       review.match = DayFileMatch::kForeignChannel;
@@ -122,11 +128,9 @@ DayFileReview ReviewDayFile(const KavrelState& state, const LineList& dag, const
       return review;
     }
   }
-  review.day = wantedBefore;
-  review.day.insert(review.day.end(), channels.begin(), channels.end());
-  const LineList programmes = RestampedDay(state.Instellingen, parts.programmes);
-  review.day.insert(review.day.end(), programmes.begin(), programmes.end());
-  review.day.push_back("</tv>");
+  review.day.head = wantedBefore;
+  review.day.head.insert(review.day.head.end(), channels.begin(), channels.end());
+  review.day.programmes = RestampedProgrammes(state.Instellingen, file.programmes);
   review.match = review.day == dag ? DayFileMatch::kSame : DayFileMatch::kRewritten;
   return review;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/calendar.h"
+#include "grabber/grab/guide_day.h"
 #include "grabber/kavrel_state.h"
 
 namespace kavrel {
@@ -26,20 +27,19 @@ enum class DayFileMatch {
 
 struct DayFileReview {
   DayFileMatch match = DayFileMatch::kSame;
-  std::vector<std::string> day;  // the day in this run's form (kSame, kRewritten)
+  GuideDay day;  // the day in this run's form (kSame, kRewritten)
 };
 
-// dag: a whole day document (see IsWholeDayDocument) of the day date; its programmes start
-// on that date or, after the evening, on the next.
-DayFileReview ReviewDayFile(const KavrelState& state, const std::vector<std::string>& dag,
-                            const common::LocalDateTime& date);
+// dag: a day file read by ReadGuideDay, of the day date; its programmes start on that date
+// or, after the evening, on the next.
+DayFileReview ReviewDayFile(const KavrelState& state, const GuideDay& dag, const common::LocalDateTime& date);
 
 // A date as yyyymmdd, as day file names and stamps write it.
 std::string DateDigits(const common::LocalDateTime& date);
 
-// The offsets of the stamps of a day document's programme lines by the settings' offset rule
-// (Timezone, with auto in listing order per channel); lines that are no programme line of the
-// writer's form stay as they are.
-std::vector<std::string> RestampedDay(const Instellingen& settings, const std::vector<std::string>& dag);
+// The offsets of the stamps of programme elements by the settings' offset rule (Timezone, with
+// auto in listing order per channel); an element whose first line is no programme line of the
+// writer's form stays as it is.
+std::vector<LineList> RestampedProgrammes(const Instellingen& settings, const std::vector<LineList>& programmes);
 
 }  // namespace kavrel

@@ -24,10 +24,10 @@ class DayFileCheckTest : public ::testing::Test {
   }
   // A day of two programmes, in UTF-8 or Windows-1252 bytes, with this head line and zone.
   // The second programme starts in the night after the day, as a late row does.
-  static LineList Day(bool utf8, const std::string& head, const std::string& zone, const std::string& channel2 = "2",
+  static GuideDay Day(bool utf8, const std::string& head, const std::string& zone, const std::string& channel2 = "2",
                       const std::string& date = "20261217", const std::string& nextDate = "20261218") {
     const std::string cafe = utf8 ? "Caf\xC3\xA9" : "Caf\xE9";
-    return {utf8 ? kUtf8 : k1252,
+    return *ReadGuideDay({utf8 ? kUtf8 : k1252,
             head,
             "<channel id=\"1\">",
             "  <display-name>" + cafe + " TV</display-name>",
@@ -42,7 +42,7 @@ class DayFileCheckTest : public ::testing::Test {
                 "\" channel=\"" + channel2 + "\">",
             "  <title>Nieuws</title>",
             "</programme>",
-            "</tv>"};
+            "</tv>"});
   }
   KavrelState state;
 };
@@ -50,7 +50,7 @@ class DayFileCheckTest : public ::testing::Test {
 TEST_F(DayFileCheckTest, AFileInThisRunsFormIsUsedAsItIs) {
   for (const bool in1252 : {false, true}) {
     state.Instellingen.Windows1252Files = in1252;
-    const LineList day = Day(!in1252, kHead, " +0100");
+    const GuideDay day = Day(!in1252, kHead, " +0100");
     const DayFileReview review = ReviewDayFile(state, day, kDate);
     EXPECT_EQ(review.match, DayFileMatch::kSame);
     EXPECT_EQ(review.day, day);
@@ -62,7 +62,7 @@ TEST_F(DayFileCheckTest, AFileInThisRunsFormIsUsedAsItIs) {
 TEST_F(DayFileCheckTest, WhatTheFileCanGiveIsRewrittenInThisRunsForm) {
   struct Case {
     const char* what;
-    LineList file;
+    GuideDay file;
     bool in1252;
     bool automatic;
     std::string zone;
@@ -91,11 +91,11 @@ TEST_F(DayFileCheckTest, AutoGivesEachStampTheDutchOffsetOfItsDate) {
   state.Instellingen.Timezone = " auto";
   DayFileReview review = ReviewDayFile(state, Day(true, kHead, " +0000"), kDate);
   EXPECT_EQ(review.match, DayFileMatch::kRewritten);
-  EXPECT_EQ(review.day[8], "<programme start=\"20261217200000 +0100\" stop=\"20261217210000 +0100\" channel=\"1\">");
-  EXPECT_EQ(review.day[11], "<programme start=\"20261218010000 +0100\" stop=\"20261218020000 +0100\" channel=\"2\">");
+  EXPECT_EQ(DayLines(review.day)[8], "<programme start=\"20261217200000 +0100\" stop=\"20261217210000 +0100\" channel=\"1\">");
+  EXPECT_EQ(DayLines(review.day)[11], "<programme start=\"20261218010000 +0100\" stop=\"20261218020000 +0100\" channel=\"2\">");
   review = ReviewDayFile(state, Day(true, kHead, " +0100", "2", "20260705", "20260706"), {2026, 7, 5, 0, 0, 0, 0});
   EXPECT_EQ(review.match, DayFileMatch::kRewritten);
-  EXPECT_EQ(review.day[8], "<programme start=\"20260705200000 +0200\" stop=\"20260705210000 +0200\" channel=\"1\">");
+  EXPECT_EQ(DayLines(review.day)[8], "<programme start=\"20260705200000 +0200\" stop=\"20260705210000 +0200\" channel=\"1\">");
 }
 
 TEST_F(DayFileCheckTest, AnotherChannelListAForeignChannelOrAnotherDateMakesTheFileUnusable) {

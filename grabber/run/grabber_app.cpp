@@ -28,17 +28,16 @@ constexpr int kStartDelaySlice = 100;
 class GrabLoopDayGrabber : public DayGrabber {
  public:
   explicit GrabLoopDayGrabber(GrabContext& ctx) : ctx_(ctx) {}
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+  void TvDataBinnenHalen(int dag, GuideDay& day) override {
     // A day the guide does not list costs one log line, not two empty passes per channel.
-    const platform::LocalDateTime day = common::AddDays(ctx_.state.Vandaag, dag);
-    if (DayOutsideTheGuide(ctx_.state, day)) {
-      dagLijst.clear();
+    if (DayOutsideTheGuide(ctx_.state, common::AddDays(ctx_.state.Vandaag, dag))) {
+      day.Clear();
       if (ctx_.state.Instellingen.LogFailConnect) {
         ctx_.log.SchrijfFOutLog(DayOutsideTheGuideLine(dag));
       }
       return;
     }
-    kavrel::TvDataBinnenHalen(ctx_, dag, dagLijst);
+    kavrel::TvDataBinnenHalen(ctx_, dag, day);
   }
 
  private:

@@ -136,7 +136,8 @@ TEST_F(ProgramTest, WithoutSettingsTheRunStartsAfterFiveSecondsAndInstallsNothin
   const std::string log = dir.Read("kavreltoxml.log");
   EXPECT_NE(log.find(" Kavrel_to_xml is gestart, build 76\r\n"), std::string::npos);
   EXPECT_NE(log.find(" Kavrel_to_xml is gestopt, niks opgeslagen, te weinig programmas: 0=< 0\r\n"), std::string::npos);
-  EXPECT_TRUE(dir.Exists("Kavrel_temp.xml"));
+  // A run that installs the total file itself writes no temporary total file.
+  EXPECT_FALSE(dir.Exists("Kavrel_temp.xml"));
   EXPECT_TRUE(errors.str().empty());
   EXPECT_EQ(tray.removed, 1);
 }

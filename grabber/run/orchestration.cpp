@@ -15,7 +15,7 @@
 namespace kavrel {
 namespace {
 
-constexpr int kPauseAfterTemporaryFile = 1000;
+constexpr int kPauseAfterTotal = 1000;
 
 // Entry names of the folder part of prefix that start with its name part (the listing of
 // prefix + "*.*"); nothing when the folder cannot be listed.
@@ -40,7 +40,7 @@ class Run {
   RunResult Execute() {
     const int perDayMinimum = set_.MinimumProgsPerChannelPerDay * s_.AantalStations;
     const int totalMinimum = perDayMinimum * (set_.Download_Previous_Number_of_days + set_.Download_Comming_Number_of_days);
-    LineList totaal, dag;
+    GuideDay totaal, dag;
     RunResult result;
     s_.CreditLijst.clear();
     bool first = true;
@@ -84,7 +84,7 @@ class Run {
 
       bool loaded = false;
       if (set_.ReusePreviousFiles && !redownload) loaded = LoadReusableDay(dayName, dayFile, d, perDayMinimum, dag);
-      int count = CountProgrammeLines(dag);
+      int count = dag.ProgrammeCount();
       if (loaded && set_.LogConnect) {
         Log("Bestand " + dayName + " is geladen, het heeft " + std::to_string(count) +
             " programmas, dat is meer dan het benodigd minimum (" + std::to_string(perDayMinimum) + ")");
@@ -100,10 +100,10 @@ class Run {
         } catch (const GrabGivenUp&) {
           throw;  // ends the run; the installed total file stays
         } catch (const std::exception& e) {
-          dag.clear();
+          dag.Clear();
           Cause("day " + std::to_string(offset) + " was not fetched", e);
         }
-        count = CountProgrammeLines(dag);
+        count = dag.ProgrammeCount();
         if (count < perDayMinimum && set_.LogFailConnect) {
           Log("Binnenhalen halen van dag:" + std::to_string(offset) + " is mislukt, er zijn:" + std::to_string(count) +
               " programmas gedownload, dat is minder dan het minimum van: " + std::to_string(perDayMinimum) +
@@ -116,13 +116,13 @@ class Run {
         // A day that was to be fetched anew but could not be keeps its day file: a refresh
         // never costs a good day.
         if (redownload && set_.ReusePreviousFiles && !Stopped() && (count < perDayMinimum || count == 0)) {
-          LineList kept;
+          GuideDay kept;
           if (LoadReusableDay(dayName, dayFile, d, perDayMinimum, kept)) {
-            dag.swap(kept);
+            dag = std::move(kept);
             loaded = true;
             if (set_.LogFailConnect) {
               Log("Bestand " + dayName + " kon niet opnieuw worden gedownload, het bestaande bestand met " +
-                  std::to_string(CountProgrammeLines(dag)) + " programmas wordt gebruikt");
+                  std::to_string(dag.ProgrammeCount()) + " programmas wordt gebruikt");
             }
           }
         }
@@ -139,15 +139,17 @@ class Run {
       }
     }
 
-    const int programmes = CountProgrammeLines(totaal);
-    totaal.push_back("</tv>");
-    // The document is made once; the temporary file, the check and the total file all take
-    // these bytes, nothing reads them back.
-    const std::string document = JoinLines(totaal);
-    totaal.clear();
-    const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
-    SaveDocument(ctx_.files, document, temporary, ctx_.neighbourSuffix);
-    ctx_.pauser.Pause(kPauseAfterTemporaryFile);
+    const int programmes = totaal.ProgrammeCount();
+    // The document is made once; the check and the total file (or the temporary file the
+    // caller hands on) take these bytes, nothing reads them back.
+    std::string document = DayText(totaal);
+    totaal.Clear();
+    if (!ctx_.installTotalFile) {
+      // The only file of the total besides the total file itself: the caller hands it on.
+      const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
+      SaveDocument(ctx_.files, document, temporary, ctx_.neighbourSuffix);
+    }
+    ctx_.pauser.Pause(kPauseAfterTotal);
 
     result.total = programmes;
     result.totalMinimum = totalMinimum;
@@ -187,6 +189,7 @@ class Run {
           " programmas opgeslagen,  benodigde minimum is: " + std::to_string(totalMinimum));
     }
     s_.CreditLijst.clear();
+    result.document = std::move(document);
     return result;
   }
 
@@ -205,28 +208,27 @@ class Run {
   // least perDayMinimum programmes; brought to this run's form (ReviewDayFile) and saved so.
   // A file that fails is named in the log with the reason.
   bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, const platform::LocalDateTime& date,
-                       int perDayMinimum, LineList& dag) {
+                       int perDayMinimum, GuideDay& dag) {
     std::vector<std::string> names;
     if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
-    bool loaded = false;
+    std::optional<GuideDay> file;
     for (const std::string& name : names) {
       if (!Contains(name, dayName + ".xml")) continue;
+      LineList lines;
       try {
-        dag = LoadLines(ctx_.files, dayFile);
-        loaded = true;
+        lines = LoadLines(ctx_.files, dayFile);
       } catch (const RunError&) {
-        loaded = false;
+        file.reset();
+        continue;
       }
       // A file cut short (a full disk, a crash while writing) is fetched again.
-      if (loaded && !IsWholeDayDocument(dag)) {
-        loaded = false;
-        dag.clear();
-        if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
-      }
+      file = ReadGuideDay(lines);
+      if (!file && set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
     }
-    if (!loaded) return false;
+    dag.Clear();
+    if (!file) return false;
     std::string why;
-    DayFileReview review = ReviewDayFile(s_, dag, date);
+    DayFileReview review = ReviewDayFile(s_, *file, date);
     switch (review.match) {
       case DayFileMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
       case DayFileMatch::kForeignChannel: why = "een programma een zender noemt die het bestand niet heeft"; break;
@@ -234,23 +236,22 @@ class Run {
       case DayFileMatch::kSame:
       case DayFileMatch::kRewritten: {
         std::string cause;
-        if (!Check().WellFormed(JoinLines(review.day), cause)) why = "het geen correcte XML is: " + cause;
+        if (!Check().WellFormed(DayText(review.day), cause)) why = "het geen correcte XML is: " + cause;
         break;
       }
     }
     if (!why.empty()) {
-      dag.clear();
       if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat " + why);
       return false;
     }
-    dag.swap(review.day);
+    dag = std::move(review.day);
     if (review.match == DayFileMatch::kRewritten) {
       // Only what the file itself gives changed (the encoding, the head line, the offsets of
       // its local times): the day keeps its programmes, also a day the site no longer lists.
       if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt herschreven volgens de instellingen");
       if (set_.SaveDayFiles) SaveDayFile(dag, dayFile);
     }
-    const int count = CountProgrammeLines(dag);
+    const int count = dag.ProgrammeCount();
     if (count < perDayMinimum) {
       if (set_.LogFailConnect) {
         Log("Bestand " + dayName + " wordt genegeerd omdat het aantal progammas (" + std::to_string(count) +
@@ -263,9 +264,9 @@ class Run {
 
   // A day file that cannot be written (a missing folder, a full disk) costs only the file:
   // the day still goes into the total, and the cause goes into the log.
-  void SaveDayFile(const LineList& dag, const std::string& dayFile) {
+  void SaveDayFile(const GuideDay& dag, const std::string& dayFile) {
     try {
-      SaveLines(ctx_.files, dag, dayFile, ctx_.neighbourSuffix);
+      SaveDocument(ctx_.files, DayText(dag), dayFile, ctx_.neighbourSuffix);
     } catch (const RunError& e) {
       Log("Bestand " + dayFile + " is niet opgeslagen: " + e.what());
     }
@@ -276,17 +277,15 @@ class Run {
     return s_.UserStopped;
   }
 
-  // The total document is built from whole parts, whatever the mix of days: the head and
-  // channel elements of the first usable day once, the programme elements of every day, and
-  // one closing line (added by the caller). Counting lines to strip a later day's head would
-  // leave channel elements behind when a day has many channels or few programmes.
-  static void AppendDay(const LineList& dag, LineList& totaal, bool& first) {
-    const DayParts parts = SplitDayDocument(dag);
+  // The total is built from whole parts, whatever the mix of days: the head and channel
+  // elements of the first usable day once and the programme elements of every day.
+  static void AppendDay(GuideDay& dag, GuideDay& totaal, bool& first) {
     if (first) {
       first = false;
-      totaal.insert(totaal.end(), parts.head.begin(), parts.head.end());
+      totaal.head = std::move(dag.head);
     }
-    totaal.insert(totaal.end(), parts.programmes.begin(), parts.programmes.end());
+    for (LineList& element : dag.programmes) totaal.programmes.push_back(std::move(element));
+    dag.Clear();
   }
 
   RunContext& ctx_;
@@ -307,38 +306,10 @@ std::string TemporaryTotalPath(const std::string& folder, const std::string& pro
 
 RunResult ZoekenNaarBestanden(RunContext& ctx) { return Run(ctx).Execute(); }
 
-bool IsProgrammeLine(const std::string& line) { return Contains(line, "<programme"); }
-
-DayParts SplitDayDocument(const LineList& dag) {
-  size_t end = dag.size();
-  if (end > 0 && dag[end - 1] == "</tv>") --end;
-  const auto firstProgramme = std::find_if(dag.begin(), dag.begin() + static_cast<std::ptrdiff_t>(end), IsProgrammeLine);
-  DayParts parts;
-  parts.head.assign(dag.begin(), firstProgramme);
-  parts.programmes.assign(firstProgramme, dag.begin() + static_cast<std::ptrdiff_t>(end));
-  return parts;
-}
-
-int CountProgrammeLines(const LineList& lines) {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), IsProgrammeLine));
-}
-
 LineList LoadLines(platform::FileSystem& files, const std::string& path) {
   std::string content, error;
   if (!files.ReadFile(path, content, error)) throw RunError(error);
   return LinesOfText(content);
-}
-
-std::string JoinLines(const LineList& lines) {
-  size_t size = 0;
-  for (const std::string& line : lines) size += line.size() + 2;
-  std::string content;
-  content.reserve(size);
-  for (const std::string& line : lines) {
-    content += line;
-    content += "\r\n";
-  }
-  return content;
 }
 
 void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
@@ -352,27 +323,6 @@ void SaveDocument(platform::FileSystem& files, const std::string& content, const
 void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
                const std::string& neighbourSuffix) {
   SaveDocument(files, JoinLines(lines), path, neighbourSuffix);
-}
-
-bool IsWholeDayDocument(const LineList& lines) {
-  // An XML declaration may come before the head line.
-  const size_t head = !lines.empty() && lines.front().rfind("<?xml", 0) == 0 ? 1 : 0;
-  if (lines.size() < head + 2 || lines.back() != "</tv>" || lines[head].rfind("<tv", 0) != 0) return false;
-  // Every channel and programme element is closed before the next one opens.
-  const char* open = nullptr;
-  for (size_t i = head + 1; i + 1 < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.rfind("<channel", 0) == 0 || line.rfind("<programme", 0) == 0) {
-      if (open != nullptr) return false;
-      open = line[1] == 'c' ? "</channel>" : "</programme>";
-    } else if (line == "</channel>" || line == "</programme>") {
-      if (open == nullptr || line != open) return false;
-      open = nullptr;
-    } else if (open == nullptr) {
-      return false;  // text between elements
-    }
-  }
-  return open == nullptr;
 }
 
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,

@@ -13,7 +13,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/update_epg_message.h"
 #include "grabber/run/xml_check.h"
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/stop_signal.h"
@@ -21,13 +21,11 @@
 
 namespace kavrel {
 
-using LineList = std::vector<std::string>;
-
-// Fetches one day into a line list (the grab loop in a real run).
+// Fetches one day (the grab loop in a real run).
 class DayGrabber {
  public:
   virtual ~DayGrabber() = default;
-  virtual void TvDataBinnenHalen(int dag, LineList& dagLijst) = 0;
+  virtual void TvDataBinnenHalen(int dag, GuideDay& day) = 0;
 };
 
 // An error that ends the run at once: a ReDownload_Days entry that is not a whole number, a
@@ -37,8 +35,8 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The temporary total file, where a run writes the whole guide before it is checked and
-// installed: the default name, a run's own name (so no run installs another's file), and
+// The temporary total file, where a run that does not install the total file itself (grabber
+// mode) writes the whole guide for its caller: the default name, a run's own name (so no run installs another's file), and
 // its path (in folder, or in programDir when folder is empty; both end in a separator).
 inline constexpr const char* kTemporaryTotalName = "Kavrel_temp.xml";
 std::string TemporaryTotalName(long processId);
@@ -57,13 +55,14 @@ struct RunContext {
   platform::Pauser& pauser;
   RunLogSink& log;
   DayGrabber& grabber;
-  platform::FileSystem& files;  // day files, the temporary and the total file
+  platform::FileSystem& files;  // day files, the total file (beside it, then renamed), the temporary file
   platform::WindowMessenger& messenger;  // the UpdateEPG message
   const platform::StopSignal* stop = nullptr;
   // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
   std::string temporaryDir;
-  // False when the caller hands the temporary total file on itself (grabber mode): the
-  // total file is then neither replaced nor reported.
+  // False when the caller hands the total document on itself (grabber mode): it is written
+  // to the temporary total file, and the total file is neither replaced nor reported. True:
+  // the document is written only to the total file's neighbour, checked first, and renamed.
   bool installTotalFile = true;
   // The check of the total file and of day files before reuse; nullptr: the system's.
   const XmlCheck* xmlCheck = nullptr;
@@ -77,44 +76,26 @@ struct RunContext {
 
 struct RunResult {
   bool installed = false;  // a new total file is in place
-  int total = 0;           // programme lines of the total document
+  int total = 0;           // programmes of the total document
   int totalMinimum = 0;
   std::vector<int> daysWithout;  // offsets of the days that did not go into the total document
   std::string notWellFormed;     // why the total document was not installed when it is no good XML
   std::string installError;      // why the total file could not be replaced
+  std::string document;          // the total document the run made (not compressed)
 };
 
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
 RunResult ZoekenNaarBestanden(RunContext& ctx);
-
-// A line that contains "<programme" (any case).
-bool IsProgrammeLine(const std::string& line);
-int CountProgrammeLines(const LineList& lines);
-
-// A day document cut into its head (the head line and the channel elements: every line
-// before the first programme line) and its programme elements (from there up to the
-// closing line, which belongs to neither part).
-struct DayParts {
-  LineList head;
-  LineList programmes;
-};
-DayParts SplitDayDocument(const LineList& dag);
 
 // File contents as lines (LinesOfText of the string rules) and back (every line ends with
 // CR LF: JoinLines). Throws RunError when the file cannot be read or written. SaveLines and
 // SaveDocument write a neighbour file and rename it over path, so path is either whole or as
 // it was.
 LineList LoadLines(platform::FileSystem& files, const std::string& path);
-std::string JoinLines(const LineList& lines);
 void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
                const std::string& neighbourSuffix = kNeighbourSuffix);
 void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
                   const std::string& neighbourSuffix = kNeighbourSuffix);
-
-// True for a day document as the writer makes it: the head line (after an XML declaration
-// when there is one), channel and programme
-// elements each closed before the next opens, and the closing line last.
-bool IsWholeDayDocument(const LineList& lines);
 
 // Puts the file source in place of target without ever leaving target half-written: the
 // content goes to a temporary file beside target (gzip-compressed when target ends in ".gz"),

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -49,16 +50,24 @@ std::string Text(const LineList& lines) {
   return text;
 }
 
+// The day a grab loop would give for a day document's lines.
+GuideDay Grabbed(const LineList& lines) {
+  const std::optional<GuideDay> day = ReadGuideDay(lines);
+  if (!day) throw std::logic_error("a scripted day that is no day document");
+  return *day;
+}
+
 class ScriptedGrabber : public DayGrabber {
  public:
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+  void TvDataBinnenHalen(int dag, GuideDay& day) override {
     calls.push_back(dag);
     if (throwOn.count(dag)) {
-      dagLijst = {"<tv generator=\"x\">", "<programme half"};
+      day.head = {"<tv generator=\"x\">"};
+      day.programmes = {{"<programme half"}};
       throw RangeError("index 20001 outside 0..20000");
     }
     const auto it = days.find(dag);
-    dagLijst = it == days.end() ? DayDocument("00000000", channels, 0) : it->second;
+    day = Grabbed(it == days.end() ? DayDocument("00000000", channels, 0) : it->second);
   }
   int channels = 1;
   std::map<int, LineList> days;
@@ -70,7 +79,7 @@ class ScriptedGrabber : public DayGrabber {
 class DateRecordingGrabber : public DayGrabber {
  public:
   explicit DateRecordingGrabber(const KavrelState& state) : state_(state) {}
-  void TvDataBinnenHalen(int dag, LineList& dagLijst) override {
+  void TvDataBinnenHalen(int dag, GuideDay& day) override {
     wanted.push_back(common::AddDays(state_.Vandaag, dag));
     const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
     LineList lines{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
@@ -79,7 +88,7 @@ class DateRecordingGrabber : public DayGrabber {
       lines.push_back("</programme>");
     }
     lines.push_back("</tv>");
-    dagLijst = lines;
+    day = Grabbed(lines);
   }
   std::vector<platform::LocalDateTime> wanted;
 
@@ -120,7 +129,9 @@ class OrchestrationTest : public ::testing::Test {
     RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
     ctx.errors = &errors;
     ctx.neighbourSuffix = neighbourSuffix;
-    return ZoekenNaarBestanden(ctx);
+    RunResult result = ZoekenNaarBestanden(ctx);
+    totalDocument = result.document;
+    return result;
   }
 
   // The day file name of an offset from 14 March 2008.
@@ -135,6 +146,7 @@ class OrchestrationTest : public ::testing::Test {
 
   platform::FakeFileSystem files;
   std::string neighbourSuffix = kNeighbourSuffix;
+  std::string totalDocument;  // the last Run()'s total document
   FakeDir dir{files, "/kavrel"};
   KavrelState state;
   FakeClock clock;
@@ -162,7 +174,7 @@ TEST_F(OrchestrationTest, AllNineDayFilesPresentMeansNothingIsFetched) {
   }
   want.push_back("</tv>");
   EXPECT_EQ(dir.Read("Kavrel.xml"), Text(want));
-  EXPECT_EQ(dir.Read("Kavrel_temp.xml"), Text(want));
+  EXPECT_EQ(totalDocument, Text(want));
   EXPECT_EQ(log.messages, (std::vector<std::string>{
                               "Kavrel_to_xml is gestart, build 76", "Geen proxy ingesteld", "Fastmode ingesteld",
                               "Kavrel_to_xml is gestopt, totaal: 18 programmas opgeslagen,  benodigde minimum is: 16"}));
@@ -231,7 +243,7 @@ TEST_F(OrchestrationTest, ThinFetchedDaysGoIntoTheTotalButNotIntoDayFilesEmptyDa
   EXPECT_FALSE(dir.Exists(DayName(0)));
   EXPECT_FALSE(dir.Exists(DayName(1)));
   EXPECT_EQ(r.total, 1 + 6 * 3);
-  const std::string total = dir.Read("Kavrel_temp.xml");
+  const std::string total = totalDocument;
   EXPECT_NE(total.find("<title>thin0</title>"), std::string::npos);
   EXPECT_TRUE(LogHas("Binnenhalen halen van dag:0 is mislukt, er zijn:1 programmas gedownload, dat is minder dan het "
                      "minimum van: 2 programmas per dag"));
@@ -276,7 +288,7 @@ TEST_F(OrchestrationTest, TheTotalHoldsOneHeadAndEveryProgrammeWhateverTheChanne
       want.insert(want.end(), later.begin() + 1 + 3 * c.channels, later.end() - 1);
     }
     want.push_back("</tv>");
-    EXPECT_EQ(LinesOfText(dir.Read("Kavrel_temp.xml")), want);
+    EXPECT_EQ(LinesOfText(totalDocument), want);
   }
 }
 
@@ -326,8 +338,35 @@ TEST_F(OrchestrationTest, ReadOnlyTargetIsKeptWithOverwriteOnAndReplacedWithItOf
   state.Instellingen.OverWriteFileAfterComplete = false;
   r = Run();
   EXPECT_TRUE(r.installed);
-  EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), totalDocument);
   EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new"));
+}
+
+// The total is written once: beside the total file and renamed over it when the run installs
+// it, to the temporary total file only when the caller hands it on itself.
+TEST_F(OrchestrationTest, TheTemporaryTotalFileIsWrittenOnlyWhenTheCallerHandsTheGuideOn) {
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, "g");
+  struct Case {
+    bool install;
+    bool temporaryFile;
+  } cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.install ? "installing run" : "grabber mode");
+    files.files.clear();
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", c.install, xmlCheck};
+    const RunResult r = ZoekenNaarBestanden(ctx);
+    EXPECT_EQ(r.total, 24);  // eight fetched days of three
+    EXPECT_EQ(dir.Exists("Kavrel_temp.xml"), c.temporaryFile);
+    if (c.temporaryFile) {
+      EXPECT_EQ(dir.Read("Kavrel_temp.xml"), r.document);
+    }
+    EXPECT_EQ(r.installed, c.install);
+    EXPECT_EQ(dir.Exists("Kavrel.xml"), c.install);
+    if (c.install) {
+      EXPECT_EQ(dir.Read("Kavrel.xml"), r.document);
+    }
+    EXPECT_EQ(ReadGuideDay(LinesOfText(r.document))->ProgrammeCount(), 24);
+  }
 }
 
 // Two runs that write one total file (two settings files with the same TotalEpgFileName) or
@@ -342,8 +381,8 @@ TEST_F(OrchestrationTest, ARunWritesBesideItsTargetsUnderItsOwnNameAndLeavesAnot
   EXPECT_EQ(neighbourSuffix, ".kavrel-new-4242");
   const RunResult r = Run();
   EXPECT_TRUE(r.installed);
-  EXPECT_EQ(dir.Read("Kavrel.xml"), dir.Read("Kavrel_temp.xml"));
-  EXPECT_EQ(r.total, CountProgrammeLines(LinesOfText(dir.Read("Kavrel.xml"))));
+  EXPECT_EQ(dir.Read("Kavrel.xml"), totalDocument);
+  EXPECT_EQ(r.total, ReadGuideDay(LinesOfText(dir.Read("Kavrel.xml")))->ProgrammeCount());
   EXPECT_TRUE(dir.Exists(DayName(0)));
   EXPECT_EQ(dir.Read("Kavrel.xml.kavrel-new"), "another run's guide, half written");
   EXPECT_EQ(dir.Read(DayName(0) + ".kavrel-new"), "another run's day, half written");
@@ -439,7 +478,7 @@ TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {
     EXPECT_EQ(grabber.calls, (std::vector<int>{1}));
     EXPECT_EQ(r.total, 8 * 2 + 4);
     EXPECT_EQ(dir.Read(DayName(1)), Text(grabber.days[1]));
-    EXPECT_TRUE(IsWholeDayDocument(LinesOfText(dir.Read("Kavrel_temp.xml"))));
+    EXPECT_TRUE(IsWholeDayDocument(LinesOfText(totalDocument)));
   }
 }
 
@@ -501,18 +540,6 @@ TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
-TEST(SplitDayDocument, HeadIsEverythingBeforeTheFirstProgrammeAndTheClosingLineIsInNoPart) {
-  const LineList day{"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>", "<programme a>", "</programme>", "</tv>"};
-  DayParts parts = SplitDayDocument(day);
-  EXPECT_EQ(parts.head, (LineList{"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>"}));
-  EXPECT_EQ(parts.programmes, (LineList{"<programme a>", "</programme>"}));
-  parts = SplitDayDocument({"<tv generator=\"g\">", "<channel id=\"1\">", "</channel>", "</tv>"});
-  EXPECT_EQ(parts.head.size(), 3u);
-  EXPECT_TRUE(parts.programmes.empty());
-  parts = SplitDayDocument({});
-  EXPECT_TRUE(parts.head.empty() && parts.programmes.empty());
-}
-
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   FakeClock late({2008, 3, 14, 23, 30, 0, 0}, 1);  // one hour on at every reading
   DateRecordingGrabber dated(state);
@@ -526,9 +553,6 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
   }
 }
 
-TEST(CountProgrammeLines, IgnoresCase) {
-  EXPECT_EQ(CountProgrammeLines({"<PROGRAMME start", "<programme", "programme", "x<Programme"}), 3);
-}
 
 }  // namespace
 }  // namespace kavrel
@@ -548,12 +572,12 @@ class MarkerCheck : public XmlCheck {
 
 // A day document whose channel elements are the given (id, name) pairs.
 LineList WithChannels(const LineList& day, const std::vector<std::pair<std::string, std::string>>& channels) {
-  const DayParts parts = SplitDayDocument(day);
+  const GuideDay parts = Grabbed(day);
   LineList lines{parts.head.front()};
   for (const auto& [id, name] : channels) {
     lines.insert(lines.end(), {"<channel id=\"" + id + "\">", "  <display-name>" + name + "</display-name>", "</channel>"});
   }
-  lines.insert(lines.end(), parts.programmes.begin(), parts.programmes.end());
+  for (const LineList& element : parts.programmes) lines.insert(lines.end(), element.begin(), element.end());
   lines.push_back("</tv>");
   return lines;
 }
@@ -608,7 +632,7 @@ TEST_F(OrchestrationTest, AReDownloadDayThatCannotBeFetchedKeepsItsDayFile) {
     grabber.days[1] = DayDocument(Date(1), 1, 3, "new");
     const RunResult r = Run();
     EXPECT_EQ(dir.Read(DayName(0)), before);
-    const std::string total = dir.Read("Kavrel_temp.xml");
+    const std::string total = totalDocument;
     EXPECT_EQ(total.find("<title>f00</title>") != std::string::npos, c.kept);
     EXPECT_EQ(total.find("<title>today0</title>") != std::string::npos, !c.kept && c.fetched > 0);
     EXPECT_EQ(LogHas("Bestand Kavrel_20080314 kon niet opnieuw worden gedownload, het bestaande bestand met 2 "
@@ -659,7 +683,7 @@ TEST_F(OrchestrationTest, ADayFileMadeForAnotherChannelListIsFetchedAnewAndRepla
     EXPECT_EQ(grabber.calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     for (int off = 0; off <= 7; ++off) EXPECT_EQ(dir.Read(DayName(off)), Text(grabber.days[off])) << off;
     EXPECT_EQ(r.daysWithout, (std::vector<int>{-1}));  // yesterday is never fetched
-    EXPECT_EQ(dir.Read("Kavrel_temp.xml").find("<title>old"), std::string::npos);
+    EXPECT_EQ(totalDocument.find("<title>old"), std::string::npos);
     EXPECT_TRUE(LogHas("Bestand Kavrel_20080313 wordt genegeerd omdat de zenders niet overeenkomen met de instellingen"));
     EXPECT_TRUE(LogHas("Bestand Kavrel_20080314 wordt genegeerd omdat de zenders niet overeenkomen met de instellingen"));
   }

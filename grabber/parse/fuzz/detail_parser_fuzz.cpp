@@ -1,14 +1,29 @@
 // A detail page split into lines and read by the parser loop, as the grab loop does.
-#include "grabber/kavrel_state.h"
 #include "grabber/parse/detail_parser.h"
 #include "grabber/parse/fuzz/fuzz_support.h"
 #include "grabber/parse/page_lines.h"
 
+namespace {
+
+// The parser's inputs as the grab loop holds them.
+struct DetailInputs {
+  kavrel::DetailSettings settings;
+  kavrel::PageLineTable DetailRegels;
+  int32_t AantalDetailRegels = 0;
+  int32_t DetailRegelNr = 0;
+  kavrel::KijkwijzerTable KijkwijzerLijst;
+  int32_t AantalKijkwijzer = 0;
+  kavrel::Programma_dataTp record;
+  bool KeepDoubleSlash = false;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static kavrel::KavrelState* state = new kavrel::KavrelState;  // reused: the tables are big
+  static DetailInputs* state = new DetailInputs;  // reused: the rating table fills across inputs
   kavrel::fuzz::Input in(data, size);
   const uint8_t switches = in.Byte();
-  kavrel::Instellingen& s = state->Instellingen;
+  kavrel::DetailSettings& s = state->settings;
   s.Description = switches & 1;
   s.Category = switches & 2;
   s.Credits = switches & 4;
@@ -20,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Keep the rating table filling across inputs now and then, so the full table is reached.
   if (in.Byte() % 8 == 0) state->AantalKijkwijzer = 0;
   state->KeepDoubleSlash = false;
-  state->Programma_data[1] = kavrel::Programma_dataTp{};
+  state->record = kavrel::Programma_dataTp{};
 
   kavrel::fuzz::DiscardLog log;
   state->DetailRegels.Clear();
@@ -31,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (state->DetailRegelNr < state->AantalDetailRegels) {
       ++state->DetailRegelNr;
       kavrel::ProgrammaDetailsBinnenHalen_NewStyle(
-          state->Instellingen, kavrel::DetailCursor{state->DetailRegels, state->AantalDetailRegels, state->DetailRegelNr},
-          kavrel::RatingList{state->KijkwijzerLijst, state->AantalKijkwijzer}, state->Programma_data[1],
+          state->settings, kavrel::DetailCursor{state->DetailRegels, state->AantalDetailRegels, state->DetailRegelNr},
+          kavrel::RatingList{state->KijkwijzerLijst, state->AantalKijkwijzer}, state->record,
           state->KeepDoubleSlash);
     }
   } catch (const kavrel::RangeError&) {

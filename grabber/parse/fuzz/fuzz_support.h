@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "grabber/run_log_sink.h"
+#include "grabber/parse/run_log_sink.h"
 
 namespace kavrel::fuzz {
 

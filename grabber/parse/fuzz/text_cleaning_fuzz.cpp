@@ -2,19 +2,17 @@
 // results.
 #include <cstdlib>
 
-#include "grabber/kavrel_state.h"
 #include "grabber/parse/fuzz/fuzz_support.h"
 #include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static kavrel::KavrelState* state = new kavrel::KavrelState;
   kavrel::fuzz::Input in(data, size);
   const uint8_t flags = in.Byte();
   const bool strict = flags & 1;
-  state->Instellingen.UseStrictCharacters = strict;
-  state->Instellingen.Alternative = (flags & 2) ? "&amp;" : "en";
+  const std::string alternative = (flags & 2) ? "&amp;" : "en";
+  bool keepDoubleSlash = false;
   std::string text = in.Rest();
   const std::string original = text;
 
@@ -22,23 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string page = kavrel::PageToProgramText(original, (flags & 4) ? "text/html; charset=utf-8" : "");
   if (page.find(kavrel::kWideMark) != std::string::npos) std::abort();
 
-  kavrel::VerwijderTekens(strict, state->KeepDoubleSlash, text);
+  kavrel::VerwijderTekens(strict, keepDoubleSlash, text);
   if (!text.empty()) {
     const auto first = static_cast<unsigned char>(text.front());
     if (first <= 0x20 || first == 0x7F || first == 0xA0 || text.back() == ' ') std::abort();
   }
-  kavrel::VerwijderAlleSpecialeTekens(strict, state->Instellingen.Alternative, text);
+  kavrel::VerwijderAlleSpecialeTekens(strict, alternative, text);
   if (strict) {
     // Apart from the inserted ampersand text, only the strict set is left.
-    const std::string bare = kavrel::ReplaceAll(text, state->Instellingen.Alternative, "", true);
+    const std::string bare = kavrel::ReplaceAll(text, alternative, "", true);
     for (char c : bare) {
       if (!kavrel::IsStrictChar(static_cast<unsigned char>(c))) std::abort();
     }
   }
 
   std::string untouched = original;
-  state->Instellingen.UseStrictCharacters = false;
-  kavrel::VerwijderAlleSpecialeTekens(false, state->Instellingen.Alternative, untouched);
+  kavrel::VerwijderAlleSpecialeTekens(false, alternative, untouched);
   if (untouched != original) std::abort();
   return 0;
 }

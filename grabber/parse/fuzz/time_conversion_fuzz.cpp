@@ -1,7 +1,6 @@
 // Time conversion of a channel-day of rows; the stop stamp never lies before the start.
 #include <cstdlib>
 
-#include "grabber/kavrel_state.h"
 #include "grabber/parse/fuzz/fuzz_support.h"
 #include "grabber/parse/time_conversion.h"
 #include "platform/fakes/clock.h"
@@ -19,14 +18,13 @@ bool IsStamp(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static kavrel::KavrelState* state = new kavrel::KavrelState;
   kavrel::fuzz::Input in(data, size);
   const uint8_t flags = in.Byte();
-  state->Instellingen.UseIntelligentTimeAnalyses = flags & 1;
-  state->Instellingen.LogFailConnect = flags & 2;
-  state->DagOffset = static_cast<int8_t>(in.Byte()) % 10;
-  state->EveningSeen = false;
-  state->KeepDoubleSlash = false;
+  const bool intelligent = flags & 1;
+  const bool logFailures = flags & 2;
+  const int32_t dagOffset = static_cast<int8_t>(in.Byte()) % 10;
+  bool eveningSeen = false;
+  bool keepDoubleSlash = false;
   platform::FakeClock clock(2008, 12, 31, 23, 59, 59);
   kavrel::fuzz::DiscardLog log;
 
@@ -36,10 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = rows.find('\n', from);
     if (end == std::string::npos) end = rows.size();
     std::string start, stop;
-    const kavrel::RowDay row{clock.Now(), state->DagOffset, state->Instellingen.UseIntelligentTimeAnalyses,
-                             state->Instellingen.LogFailConnect};
-    kavrel::MaakDatumStringVan(row, state->EveningSeen, state->KeepDoubleSlash, log, rows.substr(from, end - from),
-                               start, stop);
+    const kavrel::RowDay row{clock.Now(), dagOffset, intelligent, logFailures};
+    kavrel::MaakDatumStringVan(row, eveningSeen, keepDoubleSlash, log, rows.substr(from, end - from), start, stop);
     if (!IsStamp(start) || !IsStamp(stop) || stop < start) std::abort();
     from = end + 1;
   }
