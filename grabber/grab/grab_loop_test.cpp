@@ -243,7 +243,7 @@ TEST_F(GrabLoopTest, APageWhoseBytesDoNotFitItsCharsetGivesOneWarningPerChannel)
   http.Answer(ListingAddress(state, 3, 0), ListingPage({{kToday, marked, ""}, {kTomorrow, marked, ""}}),
               "text/html; charset=utf-8");
   GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
-  std::vector<std::string> lines;
+  GuideDay lines;
   TvDataBinnenHalen(ctx, 0, lines);
   TvDataBinnenHalen(ctx, 1, lines);
   const std::string warning = "kavreltoxml: warning: the pages of channel 1 (Mislabelled) hold bytes that are no utf-8, "
@@ -266,7 +266,7 @@ TEST_F(GrabLoopTest, EveryChannelGetsOneProgressLineWhenItsDayIsDone) {
   std::ostringstream progress;
   GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
   ctx.progressLines = &progress;
-  std::vector<std::string> lines;
+  GuideDay lines;
   TvDataBinnenHalen(ctx, 0, lines);
   EXPECT_EQ(progress.str(),
             "kavreltoxml: channel 1 of 3 (Een), day 0: 3 programmes\n"
