@@ -90,7 +90,7 @@ class DateRecordingGrabber : public DayGrabber {
     lines.push_back("</tv>");
     day = Grabbed(lines);
   }
-  std::vector<platform::LocalDateTime> wanted;
+  std::vector<common::LocalDateTime> wanted;
 
  private:
   const KavrelState& state_;
