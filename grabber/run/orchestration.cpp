@@ -296,7 +296,15 @@ class Run {
 
 }  // namespace
 
-std::string TemporaryTotalName(long processId) { return "Kavrel_temp-" + std::to_string(processId) + ".xml"; }
+namespace {
+
+// The temporary total file's name with a mark of its run ("" for none).
+std::string TemporaryTotalNameWith(const std::string& mark) { return "Kavrel_temp" + mark + ".xml"; }
+
+}  // namespace
+
+std::string TemporaryTotalName() { return TemporaryTotalNameWith(""); }
+std::string TemporaryTotalName(long processId) { return TemporaryTotalNameWith("-" + std::to_string(processId)); }
 
 std::string NeighbourSuffix(long processId) { return std::string(kNeighbourSuffix) + "-" + std::to_string(processId); }
 
