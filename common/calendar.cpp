@@ -5,9 +5,14 @@
 namespace common {
 namespace {
 
+// Months outside 1-12 carry into the year and days outside the month into the months around
+// it, so every field value names one day (a stamp read from a file may hold any digits).
 std::chrono::sys_days ToDays(const LocalDateTime& t) {
   using namespace std::chrono;
-  return sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}};
+  const int months = t.month - 1;
+  const int yearCarry = months >= 0 ? months / 12 : (months - 11) / 12;
+  const auto monthOfYear = static_cast<unsigned>(months - yearCarry * 12 + 1);
+  return sys_days{year{t.year + yearCarry} / month{monthOfYear} / 1} + std::chrono::days{t.day - 1};
 }
 
 }  // namespace
@@ -23,6 +28,24 @@ LocalDateTime AddDays(const LocalDateTime& t, int days) {
 }
 
 int64_t DayNumber(const LocalDateTime& t) { return ToDays(t).time_since_epoch().count(); }
+
+LocalDateTime DateOfDayNumber(int64_t days) {
+  using namespace std::chrono;
+  const year_month_day ymd{sys_days{std::chrono::days{days}}};
+  LocalDateTime r;
+  r.year = static_cast<int>(ymd.year());
+  r.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  r.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  return r;
+}
+
+int DaysInMonth(int year, int month) {
+  using namespace std::chrono;
+  const year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+int Weekday(const LocalDateTime& t) { return static_cast<int>(std::chrono::weekday{ToDays(t)}.c_encoding()); }
 
 LocalDateTime DateOnly(const LocalDateTime& t) {
   LocalDateTime r;

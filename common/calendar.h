@@ -21,8 +21,15 @@ struct LocalDateTime {
 
 // The same time moved by whole days (calendar arithmetic, time of day kept).
 LocalDateTime AddDays(const LocalDateTime& t, int days);
-// Days since 1970-01-01 of the date part; handy for comparisons and day counts.
+// Days since 1970-01-01 of the date part; handy for comparisons and day counts. A month
+// outside 1-12 or a day outside the month counts on into the years and months around it.
 int64_t DayNumber(const LocalDateTime& t);
+// The date of a day number (days since 1970-01-01) at 00:00:00.000: DayNumber's inverse.
+LocalDateTime DateOfDayNumber(int64_t days);
+// The number of days of a month (28-31), leap years counted.
+int DaysInMonth(int year, int month);
+// The day of the week of the date part: 0 Sunday, 1 Monday .. 6 Saturday.
+int Weekday(const LocalDateTime& t);
 // The date part only (time of day 00:00:00.000).
 LocalDateTime DateOnly(const LocalDateTime& t);
 // Ordering of two date-times.

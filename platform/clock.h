@@ -9,9 +9,6 @@
 
 namespace platform {
 
-// The clock's date and time; the calendar sums on it are in common/calendar.h.
-using common::LocalDateTime;
-
 class Clock {
  public:
   virtual ~Clock() = default;

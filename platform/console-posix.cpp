@@ -6,23 +6,29 @@
 namespace platform {
 namespace {
 
-class StdoutConsole : public Console {
+// One standard stream: bytes go out as they are, each flushed at once.
+class StreamConsole : public Console {
  public:
+  explicit StreamConsole(FILE* stream) : stream_(stream) {}
   void Write(std::string_view text) override {
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
+    fwrite(text.data(), 1, text.size(), stream_);
+    fflush(stream_);
   }
   void Print(std::string_view text) override {
-    fwrite(text.data(), 1, text.size(), stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
+    fwrite(text.data(), 1, text.size(), stream_);
+    fputc('\n', stream_);
+    fflush(stream_);
   }
-  bool IsTerminal() const override { return isatty(fileno(stdout)) != 0; }
+  bool IsTerminal() const override { return isatty(fileno(stream_)) != 0; }
+
+ private:
+  FILE* stream_;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> MakeStdoutConsole() { return std::make_unique<StdoutConsole>(); }
+std::unique_ptr<Console> MakeStdoutConsole() { return std::make_unique<StreamConsole>(stdout); }
+std::unique_ptr<Console> MakeStderrConsole() { return std::make_unique<StreamConsole>(stderr); }
 
 std::string ToOem(std::string_view text) { return std::string(text); }
 

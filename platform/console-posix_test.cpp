@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -13,21 +14,21 @@
 namespace platform {
 namespace {
 
-// Points standard output at a file for the life of the object.
-class StdoutToFile {
+// Points a standard stream at a file for the life of the object.
+class StreamToFile {
  public:
-  explicit StdoutToFile(const std::string& path) : path_(path) {
-    fflush(stdout);
-    saved_ = dup(fileno(stdout));
+  StreamToFile(FILE* stream, const std::string& path) : stream_(stream), path_(path) {
+    fflush(stream_);
+    saved_ = dup(fileno(stream_));
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, fileno(stdout));
+    dup2(fd, fileno(stream_));
     close(fd);
   }
-  ~StdoutToFile() { Restore(); }
+  ~StreamToFile() { Restore(); }
   void Restore() {
     if (saved_ < 0) return;
-    fflush(stdout);
-    dup2(saved_, fileno(stdout));
+    fflush(stream_);
+    dup2(saved_, fileno(stream_));
     close(saved_);
     saved_ = -1;
   }
@@ -39,25 +40,39 @@ class StdoutToFile {
   }
 
  private:
+  FILE* stream_;
   std::string path_;
   int saved_ = -1;
 };
 
-TEST(StdoutConsole, WritesBytesAsTheyAreAndEndsPrintedLines) {
-  const std::string path = ::testing::TempDir() + "console_posix_test.out";
-  StdoutToFile redirect(path);
-  auto console = MakeStdoutConsole();
-  console->Write("Copy file: Caf\xe9.rec (3 Bytes)");
-  // Written text is flushed at once: it is in the file before any line break.
-  const std::string after_write = redirect.Contents();
-  console->Print("");
-  console->Print("1 files copied.");
-  const bool terminal = console->IsTerminal();
-  redirect.Restore();
-  EXPECT_EQ(after_write, "Copy file: Caf\xe9.rec (3 Bytes)");
-  EXPECT_EQ(redirect.Contents(), "Copy file: Caf\xe9.rec (3 Bytes)\n1 files copied.\n");
-  EXPECT_FALSE(terminal);
-  unlink(path.c_str());
+// Each console writes to its own stream only: the other stream's file stays empty.
+TEST(StreamConsoles, WriteBytesAsTheyAreToTheirStreamAndEndPrintedLines) {
+  struct Case { const char* name; FILE* stream; FILE* other; std::unique_ptr<Console> (*make)(); } cases[] = {
+      {"stdout", stdout, stderr, MakeStdoutConsole},
+      {"stderr", stderr, stdout, MakeStderrConsole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ::testing::TempDir() + "console_posix_test.out";
+    const std::string other_path = ::testing::TempDir() + "console_posix_test.other";
+    StreamToFile redirect(c.stream, path);
+    StreamToFile other(c.other, other_path);
+    auto console = c.make();
+    console->Write("Copy file: Caf\xe9.rec (3 Bytes)");
+    // Written text is flushed at once: it is in the file before any line break.
+    const std::string after_write = redirect.Contents();
+    console->Print("");
+    console->Print("1 files copied.");
+    const bool terminal = console->IsTerminal();
+    other.Restore();
+    redirect.Restore();
+    EXPECT_EQ(after_write, "Copy file: Caf\xe9.rec (3 Bytes)");
+    EXPECT_EQ(redirect.Contents(), "Copy file: Caf\xe9.rec (3 Bytes)\n1 files copied.\n");
+    EXPECT_EQ(other.Contents(), "");
+    EXPECT_FALSE(terminal);
+    unlink(path.c_str());
+    unlink(other_path.c_str());
+  }
 }
 
 TEST(ToOem, IsTheIdentityOnLinux) {

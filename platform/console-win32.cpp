@@ -10,30 +10,43 @@
 namespace platform {
 namespace {
 
-class StdoutConsole : public Console {
+// One standard stream. The copier converts the texts that need it with ToOem; bytes go out
+// as they are, each flushed at once, and every line ends in CR LF.
+class StreamConsole : public Console {
  public:
-  // The copier converts the texts that need it with ToOem; bytes go out as they are.
+  StreamConsole(FILE* stream, DWORD handle, const char* lineEnd)
+      : stream_(stream), handle_(handle), lineEnd_(lineEnd) {}
   void Write(std::string_view text) override {
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
+    fwrite(text.data(), 1, text.size(), stream_);
+    fflush(stream_);
   }
   void Print(std::string_view text) override {
-    fwrite(text.data(), 1, text.size(), stdout);
-    // Lines end the Windows way; the stream is binary so no second conversion happens.
-    fputs("\r\n", stdout);
-    fflush(stdout);
+    fwrite(text.data(), 1, text.size(), stream_);
+    fputs(lineEnd_, stream_);
+    fflush(stream_);
   }
   bool IsTerminal() const override {
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    return GetConsoleMode(GetStdHandle(handle_), &mode) != 0;
   }
+
+ private:
+  FILE* stream_;
+  DWORD handle_;
+  const char* lineEnd_;
 };
 
 }  // namespace
 
+// Standard output is binary, so the line end is written whole and no second conversion happens.
 std::unique_ptr<Console> MakeStdoutConsole() {
   _setmode(_fileno(stdout), 0x8000 /* _O_BINARY */);
-  return std::make_unique<StdoutConsole>();
+  return std::make_unique<StreamConsole>(stdout, STD_OUTPUT_HANDLE, "\r\n");
+}
+
+// Standard error stays a text stream (other writers share it), which turns "\n" into CR LF.
+std::unique_ptr<Console> MakeStderrConsole() {
+  return std::make_unique<StreamConsole>(stderr, STD_ERROR_HANDLE, "\n");
 }
 
 // ANSI -> UTF-16 -> OEM, one character for one byte (both are single-byte code pages here);

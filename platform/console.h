@@ -21,6 +21,8 @@ class Console {
 
 // Standard output of the process.
 std::unique_ptr<Console> MakeStdoutConsole();
+// Standard error of the process: where the causes behind result lines go.
+std::unique_ptr<Console> MakeStderrConsole();
 
 // Converts a text from the ANSI code page to the console's OEM code page, byte for byte (same
 // length). Linux consoles take the bytes as they are, so there it returns the text unchanged.

@@ -20,36 +20,18 @@
 #include "platform/standard_streams.h"
 #include "platform/stop_signal.h"
 
-namespace {
-
-// The error stream, for the causes behind the result lines.
-class StderrConsole : public platform::Console {
- public:
-  void Write(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-  }
-  void Print(std::string_view text) override {
-    Write(text);
-    Write("\n");
-  }
-  bool IsTerminal() const override { return false; }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Before anything is opened: a closed standard stream gets the null device, so no file of
   // ours takes its number and receives the lines meant for it.
   const platform::ClosedStandardStreams closed = platform::OpenClosedStandardStreams();
   auto stdout_console = platform::MakeStdoutConsole();
-  StderrConsole stderr_console;
+  auto stderr_console = platform::MakeStderrConsole();
   // Ctrl+C, SIGTERM and closing the terminal end the copy after the block in progress; so does
   // a standard stream that can no longer be written (a closed pipe).
   const auto outside_stop = platform::InstallStopSignal();
   copier::RunStop stop(outside_stop.get());
   copier::WatchedConsole console_watch(*stdout_console, [] { return std::ferror(stdout) != 0; }, stop);
-  copier::WatchedConsole errors(stderr_console, [] { return std::ferror(stderr) != 0; }, stop);
+  copier::WatchedConsole errors(*stderr_console, [] { return std::ferror(stderr) != 0; }, stop);
   platform::Console* console = &console_watch;
   if (closed.output) errors.Print(copier::CauseLine("standard output was closed; its lines go nowhere"));
   try {

@@ -167,7 +167,7 @@ class DayGrab {
         ctx_.pauser.Pause(kPauseBeforeListing);
         page = Fetch(ListingAddress(s_, k, nextPagePending_ ? page_ : 0), k, nullptr);
       }
-      const platform::LocalDateTime dayDate = common::AddDays(s_.Vandaag, dag_);
+      const common::LocalDateTime dayDate = common::AddDays(s_.Vandaag, dag_);
       // Only a page that holds a day heading is kept: a notice or an error text kept here
       // would stand for every later day of the channel, and a repeat would read it again.
       if (fetchOk_ && !station.EerstePaginaGeladen && !nextPagePending_ && HoldsDayHeading(page)) {
@@ -322,7 +322,7 @@ class DayGrab {
   }
 
   int64_t Seconds() const {
-    const platform::LocalDateTime t = ctx_.clock.Now();
+    const common::LocalDateTime t = ctx_.clock.Now();
     return SecondsOf(common::DayNumber(t), t.hour, t.minute, t.second);
   }
 

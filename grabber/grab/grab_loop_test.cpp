@@ -243,9 +243,9 @@ TEST_F(GrabLoopTest, APageWhoseBytesDoNotFitItsCharsetGivesOneWarningPerChannel)
   http.Answer(ListingAddress(state, 3, 0), ListingPage({{kToday, marked, ""}, {kTomorrow, marked, ""}}),
               "text/html; charset=utf-8");
   GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
-  GuideDay lines;
-  TvDataBinnenHalen(ctx, 0, lines);
-  TvDataBinnenHalen(ctx, 1, lines);
+  GuideDay day;
+  TvDataBinnenHalen(ctx, 0, day);
+  TvDataBinnenHalen(ctx, 1, day);
   const std::string warning = "kavreltoxml: warning: the pages of channel 1 (Mislabelled) hold bytes that are no utf-8, "
                               "the charset they declare; such letters become U+FFFD\n";
   EXPECT_EQ(errors.str(), warning);
@@ -266,8 +266,8 @@ TEST_F(GrabLoopTest, EveryChannelGetsOneProgressLineWhenItsDayIsDone) {
   std::ostringstream progress;
   GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
   ctx.progressLines = &progress;
-  GuideDay lines;
-  TvDataBinnenHalen(ctx, 0, lines);
+  GuideDay day;
+  TvDataBinnenHalen(ctx, 0, day);
   EXPECT_EQ(progress.str(),
             "kavreltoxml: channel 1 of 3 (Een), day 0: 3 programmes\n"
             "kavreltoxml: channel 2 of 3 (Leeg), day 0: 0 programmes\n"

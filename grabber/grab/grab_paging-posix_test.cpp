@@ -98,7 +98,7 @@ class GrabPagingTest : public ::testing::Test {
     state.StartDir = "/nonexistent-start-dir";
     state.Instellingen.Timezone = "";
     state.Instellingen.TimezoneAuto = false;
-    state.Vandaag = platform::LocalDateTime{2008, 3, 14, 0, 0, 0, 0};
+    state.Vandaag = common::LocalDateTime{2008, 3, 14, 0, 0, 0, 0};
     state.AantalStations = 1;
     state.StationLijst[1].StationID = station;
     state.StationLijst[1].StationNaam = station;

@@ -5,27 +5,6 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-// Days since 1970-01-01 of a civil date, and back (the well-known era arithmetic).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-int YearOfDays(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  return static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
 
 // A 14-digit stamp as civil seconds (the local clock read as if it were UTC).
@@ -60,7 +39,7 @@ common::LocalDateTime DutchLocalTime(const common::LocalDateTime& utc) {
   const int64_t local = utcSeconds + int64_t{DutchOffsetMinutes(utcSeconds)} * 60;
   const int64_t days = FloorDiv(local, kDay);
   const int64_t secondOfDay = local - days * kDay;
-  common::LocalDateTime t = common::AddDays(common::LocalDateTime{1970, 1, 1, 0, 0, 0, 0}, static_cast<int>(days));
+  common::LocalDateTime t = common::DateOfDayNumber(days);
   t.hour = static_cast<int>(secondOfDay / 3600);
   t.minute = static_cast<int>(secondOfDay / 60 % 60);
   t.second = static_cast<int>(secondOfDay % 60);
@@ -69,20 +48,16 @@ common::LocalDateTime DutchLocalTime(const common::LocalDateTime& utc) {
 }
 
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
-  return DaysFromCivil(year, month, day) * kDay + hour * 3600 + minute * 60 + second;
+  return common::DayNumber(common::LocalDateTime{year, month, day}) * kDay + hour * 3600 + minute * 60 + second;
 }
 
 int LastSunday(int year, int month) {
-  static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int last = kLength[month - 1] + (month == 2 && leap ? 1 : 0);
-  // 1970-01-01 was a Thursday; 0 is Sunday here.
-  const int64_t weekday = (DaysFromCivil(year, month, last) % 7 + 11) % 7;
-  return last - static_cast<int>(weekday);
+  const int last = common::DaysInMonth(year, month);
+  return last - common::Weekday(common::LocalDateTime{year, month, last});
 }
 
 int DutchOffsetMinutes(int64_t utcSeconds) {
-  const int year = YearOfDays(FloorDiv(utcSeconds, kDay));
+  const int year = common::DateOfDayNumber(FloorDiv(utcSeconds, kDay)).year;
   const int64_t summerStart = CivilSeconds(year, 3, LastSunday(year, 3), 1, 0, 0);
   const int64_t summerEnd = CivilSeconds(year, 10, LastSunday(year, 10), 1, 0, 0);
   return utcSeconds >= summerStart && utcSeconds < summerEnd ? 120 : 60;

@@ -22,7 +22,7 @@ int ReadKeepDayFilesDays(const ProfileFile& ini) {
   return days;
 }
 
-bool ParseDayFileName(const std::string& name, platform::LocalDateTime& date) {
+bool ParseDayFileName(const std::string& name, common::LocalDateTime& date) {
   static const std::string kHead = "Kavrel_", kTail = ".xml";
   if (name.size() != kHead.size() + 8 + kTail.size() || name.compare(0, kHead.size(), kHead) != 0 ||
       name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0) {
@@ -38,12 +38,12 @@ bool ParseDayFileName(const std::string& name, platform::LocalDateTime& date) {
     }
   }
   if (value[1] < 1 || value[1] > 12 || value[2] < 1 || value[2] > 31) return false;
-  date = platform::LocalDateTime{value[0], value[1], value[2]};
+  date = common::LocalDateTime{value[0], value[1], value[2]};
   return true;
 }
 
 int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePrefix,
-                      const platform::LocalDateTime& rangeStart, int keepDays) {
+                      const common::LocalDateTime& rangeStart, int keepDays) {
   const size_t slash = dayFilePrefix.find_last_of(platform::PcPathSeparators());
   const std::string folder = slash == std::string::npos ? "." : dayFilePrefix.substr(0, slash + 1);
   const std::string namePrefix = slash == std::string::npos ? dayFilePrefix : dayFilePrefix.substr(slash + 1);
@@ -52,7 +52,7 @@ int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePre
   const int64_t oldestKept = common::DayNumber(rangeStart) - keepDays;
   int removed = 0;
   for (const std::string& name : names) {
-    platform::LocalDateTime date;
+    common::LocalDateTime date;
     if (name.compare(0, namePrefix.size(), namePrefix) != 0 || !ParseDayFileName(name.substr(namePrefix.size()), date)) {
       continue;
     }
@@ -63,7 +63,7 @@ int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePre
   return removed;
 }
 
-bool DayOutsideTheGuide(const KavrelState& state, const platform::LocalDateTime& day) {
+bool DayOutsideTheGuide(const KavrelState& state, const common::LocalDateTime& day) {
   if (state.AantalStations < 1) return false;
   for (int64_t k = 1; k <= state.AantalStations; ++k) {
     const StationLijstTp& station = state.StationLijst[k];

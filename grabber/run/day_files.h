@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/calendar.h"
 #include "grabber/kavrel_state.h"
 #include "grabber/run/profile_file.h"
 #include "platform/clock.h"
@@ -17,17 +18,17 @@ namespace kavrel {
 int ReadKeepDayFilesDays(const ProfileFile& ini);
 
 // True for a day file's own name: "Kavrel_" + yyyymmdd + ".xml"; date is then that day.
-bool ParseDayFileName(const std::string& name, platform::LocalDateTime& date);
+bool ParseDayFileName(const std::string& name, common::LocalDateTime& date);
 
 // Removes the day files of dayFilePrefix (SingleDayFilePath) dated before rangeStart minus
 // keepDays. Only names of the day files' own form are touched; a user's other files stay.
 // Returns the number removed.
 int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePrefix,
-                      const platform::LocalDateTime& rangeStart, int keepDays);
+                      const common::LocalDateTime& rangeStart, int keepDays);
 
 // True when every channel's kept first listing page lists days and none of them is day: the
 // guide site does not offer that day (yet), and grabbing it channel by channel only finds
 // empty days. False when some channel has no kept page.
-bool DayOutsideTheGuide(const KavrelState& state, const platform::LocalDateTime& day);
+bool DayOutsideTheGuide(const KavrelState& state, const common::LocalDateTime& day);
 
 }  // namespace kavrel

@@ -23,7 +23,7 @@ TEST(DayFiles, OnlyTheDayFilesOwnNamesAreDayFiles) {
       {"Kavrel_20261201.XML", false, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    platform::LocalDateTime date;
+    common::LocalDateTime date;
     EXPECT_EQ(ParseDayFileName(c.name, date), c.ok) << c.name;
     if (c.ok) {
       EXPECT_EQ(date, Date(c.y, c.m, c.d, 0, 0, 0)) << c.name;

@@ -48,7 +48,7 @@ class GrabLoopDayGrabber : public DayGrabber {
 class DutchClock : public platform::Clock {
  public:
   explicit DutchClock(const platform::Clock& utc) : utc_(utc) {}
-  platform::LocalDateTime Now() const override { return DutchLocalTime(utc_.Now()); }
+  common::LocalDateTime Now() const override { return DutchLocalTime(utc_.Now()); }
 
  private:
   const platform::Clock& utc_;
@@ -217,7 +217,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   // Day files from long before today go, so the day folder does not grow for ever; a day the
   // call still needs (yesterday, for an --offset call too) is never one of them.
   const Instellingen& set = state.Instellingen;
-  const platform::LocalDateTime today = common::DateOnly(dayClock.Now());
+  const common::LocalDateTime today = common::DateOnly(dayClock.Now());
   const int daysBack = std::max({0, originalPreviousDays, set.Download_Previous_Number_of_days});
   const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, common::AddDays(today, -daysBack),
                                         keepDayFilesDays);

@@ -43,7 +43,7 @@ struct ProgramFiles {
   std::string startDir;    // StartDir: no trailing "/"
   bool iniNamed = false;   // the settings file was named on the command line: it must exist
   std::string temporaryDir;  // the temporary total file's folder ("/" at the end); empty: programDir
-  std::string temporaryName = kTemporaryTotalName;  // see TemporaryTotalName
+  std::string temporaryName = TemporaryTotalName();
   std::string neighbourSuffix = kNeighbourSuffix;   // see NeighbourSuffix
   std::string lockPath;  // the run lock of these settings; empty: none
   std::string homeDir;   // what "~" at the start of a settings path stands for; empty: "~" stays

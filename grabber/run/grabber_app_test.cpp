@@ -203,7 +203,7 @@ TEST_F(ProgramTest, TodayIsTheDutchDateWhateverTheMachinesZone) {
   dir.Write("kavreltoxml.INI",
             "[SETUP]\r\nBaseURL=http://gids.test/\r\nDownload_Comming_Number_of_days=0\r\n"
             "Download_Previous_Number_of_days=0\r\nRetriesOnFailedConnection=0\r\n[CHANNEL_ID]\r\nEen=1\r\n");
-  struct Case { platform::LocalDateTime local, utc, dutchDay; } cases[] = {
+  struct Case { common::LocalDateTime local, utc, dutchDay; } cases[] = {
       // New York at 18:30, 23:30 UTC: the Dutch day has begun.
       {{2026, 12, 17, 18, 30, 0, 0}, {2026, 12, 17, 23, 30, 0, 0}, {2026, 12, 18, 0, 0, 0, 0}},
       // A UTC server between 22:00 and 24:00 UTC in summer.

@@ -46,7 +46,7 @@ class Run {
     bool first = true;
 
     s_.Vandaag = common::DateOnly(ctx_.clock.Now());
-    platform::LocalDateTime d = common::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
+    common::LocalDateTime d = common::AddDays(s_.Vandaag, -(set_.Download_Previous_Number_of_days + 1));
     int offset = -(set_.Download_Previous_Number_of_days + 1);
 
     if (set_.LogFailConnect || set_.LogConnect) Log("Kavrel_to_xml is gestart, build 76");
@@ -207,7 +207,7 @@ class Run {
   // run's channel list, every programme on one of its channels, well-formed XML and with at
   // least perDayMinimum programmes; brought to this run's form (ReviewDayFile) and saved so.
   // A file that fails is named in the log with the reason.
-  bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, const platform::LocalDateTime& date,
+  bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, const common::LocalDateTime& date,
                        int perDayMinimum, GuideDay& dag) {
     std::vector<std::string> names;
     if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
@@ -296,7 +296,15 @@ class Run {
 
 }  // namespace
 
-std::string TemporaryTotalName(long processId) { return "Kavrel_temp-" + std::to_string(processId) + ".xml"; }
+namespace {
+
+// The temporary total file's name with a mark of its run ("" for none).
+std::string TemporaryTotalNameWith(const std::string& mark) { return "Kavrel_temp" + mark + ".xml"; }
+
+}  // namespace
+
+std::string TemporaryTotalName() { return TemporaryTotalNameWith(""); }
+std::string TemporaryTotalName(long processId) { return TemporaryTotalNameWith("-" + std::to_string(processId)); }
 
 std::string NeighbourSuffix(long processId) { return std::string(kNeighbourSuffix) + "-" + std::to_string(processId); }
 

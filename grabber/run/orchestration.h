@@ -36,9 +36,10 @@ class RunError : public std::runtime_error {
 };
 
 // The temporary total file, where a run that does not install the total file itself (grabber
-// mode) writes the whole guide for its caller: the default name, a run's own name (so no run installs another's file), and
-// its path (in folder, or in programDir when folder is empty; both end in a separator).
-inline constexpr const char* kTemporaryTotalName = "Kavrel_temp.xml";
+// mode) writes the whole guide for its caller: the default name Kavrel_temp.xml, a run's own
+// name Kavrel_temp-PID.xml (so no run installs another's file), and its path (in folder, or in
+// programDir when folder is empty; both end in a separator).
+std::string TemporaryTotalName();
 std::string TemporaryTotalName(long processId);
 std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name);
 
@@ -67,7 +68,7 @@ struct RunContext {
   // The check of the total file and of day files before reuse; nullptr: the system's.
   const XmlCheck* xmlCheck = nullptr;
   // The temporary total file's name: a run's own, so no run installs another's file.
-  std::string temporaryName = kTemporaryTotalName;
+  std::string temporaryName = TemporaryTotalName();
   // The suffix of the files written beside their targets: a run's own (NeighbourSuffix).
   std::string neighbourSuffix = kNeighbourSuffix;
   // Where the causes of failures the run goes on after are written; nullptr: nowhere.

@@ -90,7 +90,7 @@ class DateRecordingGrabber : public DayGrabber {
     lines.push_back("</tv>");
     day = Grabbed(lines);
   }
-  std::vector<platform::LocalDateTime> wanted;
+  std::vector<common::LocalDateTime> wanted;
 
  private:
   const KavrelState& state_;
@@ -497,6 +497,19 @@ TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
       {{"</tv>"}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsWholeDayDocument(c.lines), c.want) << Text(c.lines);
+}
+
+TEST(TemporaryTotalFile, TheDefaultNameARunsOwnNameAndItsFolder) {
+  EXPECT_EQ(TemporaryTotalName(), "Kavrel_temp.xml");
+  EXPECT_EQ(TemporaryTotalName(4242), "Kavrel_temp-4242.xml");
+  EXPECT_NE(TemporaryTotalName(4242), TemporaryTotalName(4243));
+  struct Case { std::string folder, programDir, want; } cases[] = {
+      {"", "/opt/kavrel/", "/opt/kavrel/Kavrel_temp-7.xml"},
+      {"/var/tmp/state/", "/opt/kavrel/", "/var/tmp/state/Kavrel_temp-7.xml"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TemporaryTotalPath(c.folder, c.programDir, TemporaryTotalName(7)), c.want) << c.folder;
+  }
 }
 
 TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {

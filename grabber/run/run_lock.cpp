@@ -5,7 +5,7 @@
 
 namespace kavrel {
 
-std::string DescribeRun(long processId, bool grabberMode, const platform::LocalDateTime& started) {
+std::string DescribeRun(long processId, bool grabberMode, const common::LocalDateTime& started) {
   return "process " + std::to_string(processId) + (grabberMode ? ", grabber mode" : ", unattended run") +
          ", started " + LogDateTimeText(started);
 }

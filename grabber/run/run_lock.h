@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/calendar.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/stop_signal.h"
@@ -30,7 +31,7 @@ struct RunLockOutcome {
 };
 
 // "process 1234, grabber mode, started 16-12-2026 3:05".
-std::string DescribeRun(long processId, bool grabberMode, const platform::LocalDateTime& started);
+std::string DescribeRun(long processId, bool grabberMode, const common::LocalDateTime& started);
 
 // Takes the lock, waiting through pauser while another run has it. A lock file that cannot be
 // made or locked gives no lock and no give-up: the run goes on unguarded, with the message.

@@ -16,7 +16,7 @@ TEST(RunLock, ASecondRunWaitsBoundedAndNamesTheRunItWaitedFor) {
   platform::FakePauser pauser;
   std::ostringstream errors;
   const std::string path = dir.File("kavreltoxml.INI.lock");
-  const std::string first = DescribeRun(1234, false, platform::LocalDateTime{2026, 12, 16, 3, 5, 0, 0});
+  const std::string first = DescribeRun(1234, false, common::LocalDateTime{2026, 12, 16, 3, 5, 0, 0});
   EXPECT_EQ(first, "process 1234, unattended run, started 16-12-2026 3:05");
   RunLockOutcome held = TakeRunLock({path, first}, pauser, nullptr, errors);
   ASSERT_NE(held.lock, nullptr) << held.message;

@@ -2,7 +2,7 @@
 
 namespace kavrel {
 
-std::string LogDateTimeText(const platform::LocalDateTime& t) {
+std::string LogDateTimeText(const common::LocalDateTime& t) {
   std::string text = std::to_string(t.day) + "-" + std::to_string(t.month) + "-" + std::to_string(t.year);
   if (t.hour != 0 || t.minute != 0 || t.second != 0) {
     text += " " + std::to_string(t.hour) + ":" + (t.minute < 10 ? "0" : "") + std::to_string(t.minute);

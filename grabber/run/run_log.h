@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/calendar.h"
 #include "grabber/run_log_sink.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -19,7 +20,7 @@ class LogWriteError : public std::runtime_error {
 };
 
 // "d-m-yyyy h:nn", or only "d-m-yyyy" when the time is exactly 0:00:00.
-std::string LogDateTimeText(const platform::LocalDateTime& t);
+std::string LogDateTimeText(const common::LocalDateTime& t);
 
 // A log past this size is renamed to its name + ".1" (replacing an older one) before the next
 // line, so the log of years of daily runs stays small.

@@ -12,7 +12,7 @@ namespace {
 using platform::Date;
 
 TEST(LogDateTimeText, DayMonthWithoutZerosAndTimeLeftOutAtMidnight) {
-  struct Case { platform::LocalDateTime t; const char* want; } cases[] = {
+  struct Case { common::LocalDateTime t; const char* want; } cases[] = {
       {Date(2026, 12, 14, 16, 8, 30), "14-12-2026 16:08"},
       {Date(2008, 3, 5, 9, 0, 0), "5-3-2008 9:00"},
       {Date(2008, 3, 5, 0, 0, 0), "5-3-2008"},

@@ -163,7 +163,7 @@ void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogS
   std::vector<std::string> names;
   if (!disk.ListFolder(folder, names)) return;
   for (const std::string& name : names) {
-    platform::LocalDateTime date;
+    common::LocalDateTime date;
     if (name.compare(0, namePrefix.size(), namePrefix) != 0 || !ParseDayFileName(name.substr(namePrefix.size()), date)) {
       continue;
     }
