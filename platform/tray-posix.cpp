@@ -10,9 +10,22 @@ class ConsoleTray : public Tray {
  public:
   explicit ConsoleTray(std::FILE* stream) : stream_(stream), terminal_(isatty(fileno(stream)) == 1) {}
 
-  void SetTip(const std::string& text) override {
+  void SetTip(const std::string& text) override { ShowLine(TrayTipText(text)); }
+
+  void SetProgress(const std::string&, const std::string& statusLine) override { ShowLine(statusLine); }
+
+  void Remove() override {
+    if (removed_) return;
+    removed_ = true;
+    if (terminal_ && shown_) {
+      std::fputs("\r\x1b[K", stream_);
+      std::fflush(stream_);
+    }
+  }
+
+ private:
+  void ShowLine(std::string line) {
     if (!terminal_ || removed_) return;
-    std::string line = TrayTipText(text);
     // A line wider than the terminal would wrap and the next "\r" could not take it back.
     winsize size{};
     if (ioctl(fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col) {
@@ -29,16 +42,6 @@ class ConsoleTray : public Tray {
     shown_ = true;
   }
 
-  void Remove() override {
-    if (removed_) return;
-    removed_ = true;
-    if (terminal_ && shown_) {
-      std::fputs("\r\x1b[K", stream_);
-      std::fflush(stream_);
-    }
-  }
-
- private:
   std::FILE* stream_;
   bool terminal_;
   bool shown_ = false;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/fakes/tray.h"
 
@@ -109,6 +110,36 @@ TEST(ConsoleTray, NarrowTerminalCutsTheLineBeforeItWraps) {
   auto tray = MakeStatusTray({"Class", "Caption"}, terminal.Slave());
   tray->SetTip("Downloading Channel: NED1 (1), dag: 0");
   EXPECT_EQ(terminal.Output(), "\rDownloading Channel\x1b[K");
+}
+
+TEST(ConsoleTray, ProgressShowsTheStatusLineWithItsFiguresNotTheTip) {
+  PseudoTerminal terminal(200);
+  ASSERT_NE(terminal.Slave(), nullptr);
+  auto tray = MakeStatusTray({"Class", "Caption"}, terminal.Slave());
+  const std::string status = "channel 3 of 20, day 1, 12% done, about 9 min left: " + std::string(30, 'N');
+  tray->SetProgress("Downloading Channel: NED1 (1), dag: 1", status);
+  // Longer than a tip: the terminal line is not cut at 63 characters.
+  EXPECT_EQ(terminal.Output(), "\r" + status + "\x1b[K");
+}
+
+TEST(ConsoleTray, ProgressLineIsCutToTheTerminalAndLosesControlCharacters) {
+  PseudoTerminal terminal(30);
+  ASSERT_NE(terminal.Slave(), nullptr);
+  auto tray = MakeStatusTray({"Class", "Caption"}, terminal.Slave());
+  tray->SetProgress("tip", "channel 3 of 20, day 1, 12%\rdone, about 9 min left");
+  EXPECT_EQ(terminal.Output(), "\rchannel 3 of 20, day 1, 12% d\x1b[K");
+}
+
+TEST(Tray, ProgressOfATrayWithoutStatusLineShowsTheTip) {
+  // A tray that has only a tip, as the notification-area icon.
+  struct TipOnly : Tray {
+    void SetTip(const std::string& text) override { tips.push_back(text); }
+    void Remove() override {}
+    std::vector<std::string> tips;
+  } tray;
+  Tray& base = tray;
+  base.SetProgress("Downloading Channel: NED1 (1), dag: 0", "channel 1 of 2, day 0, 0% done");
+  EXPECT_EQ(tray.tips, std::vector<std::string>{"Downloading Channel: NED1 (1), dag: 0"});
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ class Tray {
   virtual ~Tray() = default;
   // Shows the first 63 characters of text as the tip.
   virtual void SetTip(const std::string& text) = 0;
+  // Shows text as the tip where the tip is an icon's (Windows); the status line on a
+  // terminal shows statusLine instead, which may be longer than a tip and carry figures
+  // (percent done, time left) the tip leaves out.
+  virtual void SetProgress(const std::string& text, const std::string& statusLine) {
+    (void)statusLine;
+    SetTip(text);
+  }
   // Takes the presence away; later tips are not shown.
   virtual void Remove() = 0;
 };

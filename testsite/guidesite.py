@@ -96,6 +96,8 @@ FEATURES = ["Teletekst ondertiteld, Breedbeeld", "Teletekst ondertiteld", "Breed
 
 # The charsets the guide pages can be served in.
 CHARSETS = ["windows-1252", "utf-8", "utf-8-meta"]
+# A fault: Windows-1252 bytes on pages whose header and <meta> say UTF-8.
+MISLABELLED = "utf-8-mislabelled"
 
 # Rows per channel-day. In long-page mode filler lines stand before every row and after the
 # last one, so every day window passes 1000 lines and the later rows of a long day lie past it.
@@ -268,7 +270,7 @@ class Site:
     def encode(self, text):
         """A guide page's bytes: Windows-1252 with a character reference for a letter it lacks,
         or UTF-8."""
-        if self.mode["charset"] == "windows-1252":
+        if self.mode["charset"] in ("windows-1252", MISLABELLED):
             return text.encode("cp1252", "xmlcharrefreplace")
         return text.encode("utf-8")
 
@@ -277,11 +279,15 @@ class Site:
         names the charset."""
         if self.mode["charset"] == "utf-8-meta":
             return "text/html"
+        if self.mode["charset"] == MISLABELLED:
+            return "text/html; charset=utf-8"
         return "text/html; charset=%s" % self.mode["charset"]
 
     def meta_line(self):
         if self.mode["charset"] == "utf-8-meta":
             return '<meta charset="utf-8" />'
+        if self.mode["charset"] == MISLABELLED:
+            return '<meta http-equiv="Content-Type" content="text/html; charset=utf-8" />'
         return '<meta http-equiv="Content-Type" content="text/html; charset=%s" />' % self.mode["charset"]
 
     def listing_dates(self):
@@ -730,7 +736,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for name in ("truncate", "reset", "long_page", "crlf"):
                     if name in params:
                         site.mode[name] = param(name) not in ("", "0")
-                if params.get("charset", [""])[0] in CHARSETS:
+                if params.get("charset", [""])[0] in CHARSETS + [MISLABELLED]:
                     site.mode["charset"] = param("charset")
                 for name in ("stall", "proxy_auth"):
                     if name in params:
@@ -829,7 +835,7 @@ def main(argv):
     parser.add_argument("--control-title", action="append", default=[], metavar="YYYYMMDD:STATION",
                         help="that day's first row of station STATION has a title with characters "
                              "XML cannot hold (repeatable)")
-    parser.add_argument("--charset", choices=CHARSETS, default="windows-1252",
+    parser.add_argument("--charset", choices=CHARSETS + [MISLABELLED], default="windows-1252",
                         help="guide pages in Windows-1252 (default) or UTF-8, named by the "
                              "Content-Type header and a <meta>, or (utf-8-meta) by the <meta> only")
     parser.add_argument("--pages", action="append", default=[], metavar="STATION:PAGES",

@@ -230,6 +230,16 @@ class CharsetTest(unittest.TestCase):
         self.assertNotIn(b"&#", pages["utf-8"].replace(b"&#8216;", b"").replace(b"&#233;", b"").replace(
             b"&#8217;", b""))
 
+    def test_a_mislabelled_site_sends_windows_1252_bytes_and_says_utf8(self):
+        right, wrong = make_site(charset="windows-1252"), make_site(charset=guidesite.MISLABELLED)
+        page = wrong.listing_page("NED1", 1)
+        meta = re.compile(rb"<meta [^>]*>")
+        self.assertEqual(meta.sub(b"", page), meta.sub(b"", right.listing_page("NED1", 1)))
+        self.assertIn(b'<meta http-equiv="Content-Type" content="text/html; charset=utf-8" />', page)
+        self.assertEqual(wrong.content_type(), "text/html; charset=utf-8")
+        with self.assertRaises(UnicodeDecodeError):
+            b"".join(wrong.listing_page(s, 1) for s in "12345678").decode("utf-8")
+
 
 class DetailTest(unittest.TestCase):
     def test_every_label_appears_and_the_slug_must_match(self):

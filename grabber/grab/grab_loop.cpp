@@ -47,6 +47,8 @@ class DayGrab {
     ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
 
     out_.Clear();
+    ctx_.dayPastTheListing = false;
+    ctx_.lastFailure.clear();
     XmltvHead(s_, out_.head);
     for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_.head);
 
@@ -69,6 +71,18 @@ class DayGrab {
   std::string ChannelTip(int64_t k) const {
     return "Downloading Channel: " + Station(k).StationNaam + " (" + Station(k).StationID + "), dag: " + Day();
   }
+  // The tip while channel k is fetched (channelsDone of the day's channels done), with the
+  // status line's figures where the run follows its progress.
+  void ShowTip(int64_t k, int64_t channelsDone, const std::string& tip) {
+    if (ctx_.progress == nullptr) {
+      ctx_.tray.SetTip(tip);
+      return;
+    }
+    // The run fetches the days 0 up to and including the coming days' count.
+    const int days = std::max(set_.Download_Comming_Number_of_days + 1, dag_ + 1);
+    const ProgressPoint at{k, channelsDone, s_.AantalStations, dag_, days};
+    ctx_.tray.SetProgress(tip, ctx_.progress->StatusLine(at, WideMarksReplaced(Station(k).StationNaam, "?")));
+  }
   // Lines past the page's count read as empty.
   std::string Line(int64_t i) const {
     if (i < 1 || i > lineCount_) return std::string();
@@ -90,7 +104,7 @@ class DayGrab {
         ChannelDone(k);
       }
       try {
-        ctx_.tray.SetTip(ChannelTip(k));
+        ShowTip(k, repeat ? k - 1 : k, ChannelTip(k));
       } catch (const std::exception&) {
       }
       if (!repeat) ++k;
@@ -122,8 +136,10 @@ class DayGrab {
   // Channels whose listing lacks the day: one line for the day when that is every channel
   // (the day lies past what the guide offers), else one line for each of them.
   void ReportChannelsWithoutTheDay() {
+    const bool pastTheListing = !withoutTheDay_.empty() && static_cast<int64_t>(withoutTheDay_.size()) == s_.AantalStations;
+    ctx_.dayPastTheListing = pastTheListing;
     if (withoutTheDay_.empty() || !set_.LogFailConnect || Stopped()) return;
-    if (static_cast<int64_t>(withoutTheDay_.size()) == s_.AantalStations) {
+    if (pastTheListing) {
       Log(DayOutsideTheGuideLine(dag_));
       return;
     }
@@ -145,7 +161,7 @@ class DayGrab {
         s_.EveningSeen = false;
         zones_.Reset();
       }
-      ctx_.tray.SetTip(ChannelTip(k));
+      ShowTip(k, k - 1, ChannelTip(k));
       if (set_.LogConnect) {
         Log("Begonnen met binnenhalen tv data van het kanaal met ID: " + Station(k).StationID + ",(" +
             Station(k).StationNaam + ")" + " van dag : " + Day());
@@ -251,6 +267,7 @@ class DayGrab {
   // The client's own text of a failed request (address and reason), one line on the error
   // stream: the run log keeps its fixed line, this says why.
   void Cause(const std::exception& e) {
+    ctx_.lastFailure = e.what();
     if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, e.what());
   }
 
@@ -393,7 +410,7 @@ class DayGrab {
   }
 
   void ReadDetailPage(int64_t k, int64_t n, const std::string& link, const std::string& title) {
-    ctx_.tray.SetTip(ChannelTip(k) + "\r" + WideMarksReplaced(title, "?"));
+    ShowTip(k, k - 1, ChannelTip(k) + "\r" + WideMarksReplaced(title, "?"));
     ctx_.pauser.Pause(kPauseBeforeDetail);
     const std::string body = Fetch(s_.BaseURL + link, k, &title);
     s_.DetailRegels.Clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grabber/grab/guide_day.h"
+#include "grabber/grab/run_progress.h"
 #include "grabber/grab/site_watch.h"
 #include "grabber/kavrel_state.h"
 #include "grabber/parse/run_log_sink.h"
@@ -47,6 +48,13 @@ struct GrabContext {
   // Where a line goes when a channel's day is done (a journal or log off a terminal shows so
   // where a long run is); null: no such lines.
   std::ostream* progressLines = nullptr;
+  // The figures of the terminal's status line (channel k of n, day, percent done, time
+  // left), shown beside the tip; null: the tip alone.
+  RunProgress* progress = nullptr;
+  // Set by each grab: no channel's listing held the day (it lies past the site's listing),
+  // and the cause of the day's last failed request (empty: none failed).
+  bool dayPastTheListing = false;
+  std::string lastFailure = {};
 };
 
 // A request failed, after its retries, in a way no further request changes (a refused login,

@@ -163,6 +163,35 @@ TEST_F(GrabLoopTest, FastModeDayDocumentOfOneChannel) {
   EXPECT_EQ(tips.tips.back(), "Downloading Channel: Kanaal Een (1), dag: 0");
 }
 
+// The terminal's status line carries the figures of the run beside the tip: channel k of n,
+// the day, the part of the run done and the time left (the clock moves an hour a reading).
+TEST_F(GrabLoopTest, StatusLineShowsChannelDayPercentAndTimeLeft) {
+  AddChannel("Kanaal Een", "1");
+  AddChannel("Kanaal Twee", "2");
+  state.Instellingen.Download_Comming_Number_of_days = 1;  // days 0 and 1
+  for (int64_t k = 1; k <= 2; ++k) {
+    http.Answer(ListingAddress(state, k, 0),
+                ListingPage({{kToday, {{"20:00 - 20:25", "Journaal", "programma/1/journaal"}}, ""},
+                             {kTomorrow, Rows(2), ""}}));
+  }
+  platform::FakeClock runClock(platform::Date(2026, 12, 18, 1), 1);
+  RunProgress progress(runClock);
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+  ctx.progress = &progress;
+  GuideDay day;
+  TvDataBinnenHalen(ctx, 0, day);
+  EXPECT_EQ(tips.statusLines, (std::vector<std::string>{
+                                  "channel 1 of 2, day 0, 0% done: Kanaal Een",
+                                  "channel 1 of 2, day 0, 25% done, about 3 h 00 min left: Kanaal Een",
+                                  "channel 2 of 2, day 0, 25% done, about 6 h 00 min left: Kanaal Twee",
+                                  "channel 2 of 2, day 0, 50% done, about 3 h 00 min left: Kanaal Twee",
+                              }));
+  // The tip beside each line is the one a tip without figures shows.
+  EXPECT_EQ(tips.tips, (std::vector<std::string>{
+                           "Downloading Channel: Kanaal Een (1), dag: 0", "Downloading Channel: Kanaal Een (1), dag: 0",
+                           "Downloading Channel: Kanaal Twee (2), dag: 0", "Downloading Channel: Kanaal Twee (2), dag: 0"}));
+}
+
 TEST_F(GrabLoopTest, RefusedSiteMakesFourRequestsPerPassAndEightPerChannelDay) {
   AddChannel("Nederland 1", "1");
   const std::vector<std::string> lines = Grab(2);

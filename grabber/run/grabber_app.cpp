@@ -32,6 +32,8 @@ class GrabLoopDayGrabber : public DayGrabber {
     // A day the guide does not list costs one log line, not two empty passes per channel.
     if (DayOutsideTheGuide(ctx_.state, common::AddDays(ctx_.state.Vandaag, dag))) {
       day.Clear();
+      ctx_.dayPastTheListing = true;
+      ctx_.lastFailure.clear();
       if (ctx_.state.Instellingen.LogFailConnect) {
         ctx_.log.SchrijfFOutLog(DayOutsideTheGuideLine(dag));
       }
@@ -39,6 +41,7 @@ class GrabLoopDayGrabber : public DayGrabber {
     }
     kavrel::TvDataBinnenHalen(ctx_, dag, day);
   }
+  DayOutcome LastDay() const override { return {ctx_.dayPastTheListing, ctx_.lastFailure}; }
 
  private:
   GrabContext& ctx_;
@@ -230,10 +233,11 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   SiteWatch siteWatch;
   grab.siteWatch = &siteWatch;
   grab.progressLines = services.progressLines;
+  RunProgress progress(services.clock);
+  grab.progress = &progress;
   GrabLoopDayGrabber grabber(grab);
   RunContext run{state, dayClock, services.pauser, log, grabber, services.files, services.messenger, services.stop,
-                 files.temporaryDir, !grabberMode};
-  run.temporaryName = files.temporaryName;
+                 !grabberMode};
   run.neighbourSuffix = files.neighbourSuffix;
   run.errors = &services.errors;
   RunResult result;

@@ -42,8 +42,7 @@ struct ProgramFiles {
   std::string programDir;  // ProgramDir: with trailing "/"
   std::string startDir;    // StartDir: no trailing "/"
   bool iniNamed = false;   // the settings file was named on the command line: it must exist
-  std::string temporaryDir;  // the temporary total file's folder ("/" at the end); empty: programDir
-  std::string temporaryName = TemporaryTotalName();
+  std::string temporaryDir;  // the state folder of the run lock ("/" at the end); empty: beside the settings
   std::string neighbourSuffix = kNeighbourSuffix;   // see NeighbourSuffix
   std::string lockPath;  // the run lock of these settings; empty: none
   std::string homeDir;   // what "~" at the start of a settings path stands for; empty: "~" stays
@@ -101,7 +100,7 @@ std::optional<double> PauseScale(const std::optional<std::string>& text);
 
 // Start, wait, run, end; returns the exit status. With grabber options in grabber mode: no
 // start delay, --days/--offset set the range, the UpdateEPG message only with --notify, and
-// the total file is left alone: the caller hands on the temporary total file. The run's
+// the total file is left alone: the caller hands on the total document. The run's
 // result goes to *result when given.
 int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services,
                       const GrabberOptions* options = nullptr, RunResult* result = nullptr);

@@ -22,7 +22,7 @@ std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedF
   return failed;
 }
 
-int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
+int DeliverGuide(int runStatus, const RunResult& result, bool stopped,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
                  std::ostream& errors, int lastDay, const XmlCheck* check, const std::string& neighbourSuffix) {
   if (runStatus == kExitFailed) return runStatus;
@@ -34,12 +34,7 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std
     ErrorLine(errors, "the guide has no programmes for the days asked for; no guide written");
     return kExitNotInstalled;
   }
-  std::string document, error;
-  if (!files.ReadFile(temporaryFile, document, error)) {
-    ErrorLine(errors, error);
-    return kExitFailed;
-  }
-  const std::string guide = XmltvDocumentInUtf8(document);
+  const std::string guide = XmltvDocumentInUtf8(result.document);
   const std::unique_ptr<XmlCheck> systemCheck = check == nullptr ? MakeSystemXmlCheck() : nullptr;
   std::string why;
   if (!(check != nullptr ? *check : *systemCheck).WellFormed(guide, why)) {

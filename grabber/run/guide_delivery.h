@@ -15,15 +15,16 @@
 
 namespace kavrel {
 
-// runStatus: what RunGrabberProgram returned; stopped: the run was stopped; temporaryFile:
-// the run's total document; lastDay: the offset of the range's last day; check: what the guide
+// runStatus: what RunGrabberProgram returned, result its run (result.document is the total
+// document, handed on as it is made: no file holds it on the way); stopped: the run was
+// stopped; lastDay: the offset of the range's last day; check: what the guide
 // must pass before it is handed on (nullptr: the system's check). A guide that is no well-formed
 // XML is not handed on (status 1). Returns the program's exit status.
 //
 // Missing days count as failures (a warning and status 1) when --days asked for them. Without
 // --days the range reaches as far as the site offers: missing days at its end are the end of
 // the site's guide, and only a missing day before a day with programmes is a failure.
-int DeliverGuide(int runStatus, const RunResult& result, bool stopped, const std::string& temporaryFile,
+int DeliverGuide(int runStatus, const RunResult& result, bool stopped,
                  const GrabberOptions& options, platform::FileSystem& files, std::ostream& out,
                  std::ostream& errors, int lastDay = 0, const XmlCheck* check = nullptr,
                  const std::string& neighbourSuffix = kNeighbourSuffix);

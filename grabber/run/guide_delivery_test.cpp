@@ -23,14 +23,14 @@ struct Delivery {
   std::string out, errors;
 };
 
-Delivery Deliver(ScratchDir& dir, int runStatus, RunResult result, bool stopped, const std::string& output) {
-  dir.Write("Kavrel_temp.xml", kGuide);
+Delivery Deliver(int runStatus, RunResult result, bool stopped, const std::string& output) {
+  result.document = kGuide;
   GrabberOptions options;
   options.grabberMode = true;
   options.days = 9;
   options.output = output;
   std::ostringstream out, errors;
-  const int status = DeliverGuide(runStatus, result, stopped, dir.File("Kavrel_temp.xml"), options,
+  const int status = DeliverGuide(runStatus, result, stopped, options,
                                    *platform::MakeSystemFileSystem(), out, errors);
   return {status, out.str(), errors.str()};
 }
@@ -39,7 +39,7 @@ TEST(GuideDelivery, TheGuideGoesToStandardOutputAndNothingElse) {
   ScratchDir dir;
   RunResult r;
   r.total = 1;
-  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, "");
+  const Delivery d = Deliver(kExitNotInstalled, r, false, "");
   EXPECT_EQ(d.status, kExitInstalled);
   EXPECT_EQ(d.out, kDelivered);
   EXPECT_EQ(d.errors, "");
@@ -50,7 +50,7 @@ TEST(GuideDelivery, OutputFileIsReplaced) {
   dir.Write("guide.xml", "old");
   RunResult r;
   r.total = 1;
-  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("guide.xml"));
+  const Delivery d = Deliver(kExitNotInstalled, r, false, dir.File("guide.xml"));
   EXPECT_EQ(d.status, kExitInstalled);
   EXPECT_EQ(d.out, "");
   EXPECT_EQ(dir.Read("guide.xml"), kDelivered);
@@ -63,7 +63,7 @@ TEST(GuideDelivery, MissingDaysStillGiveTheOthersWithAWarningAndStatusOne) {
   RunResult r;
   r.total = 1;
   r.daysWithout = {7, 8};
-  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, "");
+  const Delivery d = Deliver(kExitNotInstalled, r, false, "");
   EXPECT_EQ(d.status, kExitNotInstalled);
   EXPECT_EQ(d.out, kDelivered);
   EXPECT_NE(d.errors.find("warning: no programmes for the day(s) at offset 7, 8"), std::string::npos) << d.errors;
@@ -91,7 +91,7 @@ TEST(GuideDelivery, NothingIsWrittenWithoutProgrammesAfterAStopOrAFailedRun) {
     ScratchDir dir;
     RunResult r;
     r.total = c.total;
-    const Delivery d = Deliver(dir, c.runStatus, r, c.stopped, dir.File("guide.xml"));
+    const Delivery d = Deliver(c.runStatus, r, c.stopped, dir.File("guide.xml"));
     EXPECT_EQ(d.status, c.want);
     EXPECT_EQ(d.out, "");
     EXPECT_FALSE(dir.Exists("guide.xml"));
@@ -103,7 +103,7 @@ TEST(GuideDelivery, AnUnwritableOutputIsAnError) {
   ScratchDir dir;
   RunResult r;
   r.total = 1;
-  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("no/folder/guide.xml.gz"));
+  const Delivery d = Deliver(kExitNotInstalled, r, false, dir.File("no/folder/guide.xml.gz"));
   EXPECT_EQ(d.status, kExitFailed);
   // The cause in the system's words.
   EXPECT_NE(d.errors.find("cannot create " + dir.File("no/folder/guide.xml.gz")), std::string::npos) << d.errors;
@@ -117,7 +117,7 @@ TEST(GuideDelivery, AReadOnlyOutputFileIsRefused) {
   std::filesystem::permissions(dir.File("guide.xml"), std::filesystem::perms::owner_read);
   RunResult r;
   r.total = 1;
-  const Delivery d = Deliver(dir, kExitNotInstalled, r, false, dir.File("guide.xml"));
+  const Delivery d = Deliver(kExitNotInstalled, r, false, dir.File("guide.xml"));
   EXPECT_EQ(d.status, kExitFailed);
   EXPECT_NE(d.errors.find("cannot replace " + dir.File("guide.xml") + ": it may not be written"), std::string::npos)
       << d.errors;
@@ -138,15 +138,15 @@ TEST(GuideDelivery, AGuideThatIsNoWellFormedXmlIsNotHandedOn) {
     SCOPED_TRACE(toFile ? "--output" : "standard output");
     ScratchDir dir;
     dir.Write("guide.xml", "old");
-    dir.Write("Kavrel_temp.xml", "<tv>\r\n<programme start=\"1\">\r\n  <title>Tom & Jerry</title>\r\n</programme>\r\n</tv>\r\n");
     GrabberOptions options;
     options.grabberMode = true;
     options.output = toFile ? dir.File("guide.xml") : "";
     RunResult r;
     r.total = 1;
+    r.document = "<tv>\r\n<programme start=\"1\">\r\n  <title>Tom & Jerry</title>\r\n</programme>\r\n</tv>\r\n";
     std::ostringstream out, errors;
     const auto check = MakeOwnXmlCheck();
-    const int status = DeliverGuide(kExitNotInstalled, r, false, dir.File("Kavrel_temp.xml"), options,
+    const int status = DeliverGuide(kExitNotInstalled, r, false, options,
                                     *platform::MakeSystemFileSystem(), out, errors, 0, check.get());
     EXPECT_EQ(status, kExitNotInstalled);
     EXPECT_EQ(out.str(), "");

@@ -104,10 +104,9 @@ int main(int argc, char** argv) {
       return ListChannels(*files, located.files, std::cout, std::cerr);
     }
 
-    // One run at a time per settings file; each run has a temporary total file of its own.
+    // One run at a time per settings file; each run has neighbour files of its own.
     ProgramFiles programFiles = located.files;
     const long processId = platform::CurrentProcessId();
-    programFiles.temporaryName = TemporaryTotalName(processId);
     programFiles.neighbourSuffix = NeighbourSuffix(processId);
     // A settings file named but missing is an error of its own: no lock is made beside it.
     const bool namedButMissing = !options.iniPath.empty() && !located.settingsFound;
@@ -132,8 +131,6 @@ int main(int argc, char** argv) {
     services.utcClock = utcClock.get();
     // Off a terminal a line for every channel's day shows where a long run is.
     if (!options.quiet && !platform::ErrorStreamIsTerminal()) services.progressLines = &std::cerr;
-    const std::string temporary =
-        TemporaryTotalPath(programFiles.temporaryDir, programFiles.programDir, programFiles.temporaryName);
     int status = kExitFailed;
     if (!options.grabberMode) {
       status = RunGrabberProgram(state, programFiles, services);
@@ -141,12 +138,10 @@ int main(int argc, char** argv) {
       platform::SetStandardOutputBinary();
       RunResult result;
       const int runStatus = RunGrabberProgram(state, programFiles, services, &options, &result);
-      status = DeliverGuide(runStatus, result, state.UserStopped, temporary, options, *files, std::cout, std::cerr,
+      status = DeliverGuide(runStatus, result, state.UserStopped, options, *files, std::cout, std::cerr,
                             state.Instellingen.Download_Comming_Number_of_days, nullptr,
                             programFiles.neighbourSuffix);
     }
-    // The run's own temporary file has done its work; none is left behind.
-    files->RemoveFile(temporary);
     return status;
   } catch (const std::exception& e) {
     ErrorLine(std::cerr, e.what());

@@ -95,6 +95,7 @@ class Run {
 
       if (!loaded && offset >= 0) {
         if (set_.LogConnect) Log("Bestand " + dayFile + " is niet gevonden, wordt nu geprobeerd te downloaden");
+        bool told = false;
         try {
           ctx_.grabber.TvDataBinnenHalen(offset, dag);
         } catch (const GrabGivenUp&) {
@@ -102,8 +103,19 @@ class Run {
         } catch (const std::exception& e) {
           dag.Clear();
           Cause("day " + std::to_string(offset) + " was not fetched", e);
+          told = true;
         }
         count = dag.ProgrammeCount();
+        // A day without programmes that the site's listing does hold failed: the site's
+        // answers are its cause. A day past the listing is the normal end of the range, and
+        // without channels nothing was asked for.
+        if (!told && count == 0 && !Stopped() && s_.AantalStations > 0) {
+          const DayOutcome outcome = ctx_.grabber.LastDay();
+          if (!outcome.pastTheListing) {
+            ErrorText("day " + std::to_string(offset) + " was not fetched: " +
+                      (outcome.lastFailure.empty() ? std::string("no channel gave a programme") : outcome.lastFailure));
+          }
+        }
         if (count < perDayMinimum && set_.LogFailConnect) {
           Log("Binnenhalen halen van dag:" + std::to_string(offset) + " is mislukt, er zijn:" + std::to_string(count) +
               " programmas gedownload, dat is minder dan het minimum van: " + std::to_string(perDayMinimum) +
@@ -120,6 +132,8 @@ class Run {
           if (LoadReusableDay(dayName, dayFile, d, perDayMinimum, kept)) {
             dag = std::move(kept);
             loaded = true;
+            ErrorText("day " + std::to_string(offset) + " is taken from its day file " + dayFile + " (" +
+                      std::to_string(dag.ProgrammeCount()) + " programmes)");
             if (set_.LogFailConnect) {
               Log("Bestand " + dayName + " kon niet opnieuw worden gedownload, het bestaande bestand met " +
                   std::to_string(dag.ProgrammeCount()) + " programmas wordt gebruikt");
@@ -140,15 +154,10 @@ class Run {
     }
 
     const int programmes = totaal.ProgrammeCount();
-    // The document is made once; the check and the total file (or the temporary file the
-    // caller hands on) take these bytes, nothing reads them back.
+    // The document is made once; the check and the total file (or the caller, which hands it
+    // on) take these bytes, nothing writes them elsewhere or reads them back.
     std::string document = DayText(totaal);
     totaal.Clear();
-    if (!ctx_.installTotalFile) {
-      // The only file of the total besides the total file itself: the caller hands it on.
-      const std::string temporary = TemporaryTotalPath(ctx_.temporaryDir, s_.ProgramDir, ctx_.temporaryName);
-      SaveDocument(ctx_.files, document, temporary, ctx_.neighbourSuffix);
-    }
     ctx_.pauser.Pause(kPauseAfterTotal);
 
     result.total = programmes;
@@ -199,6 +208,9 @@ class Run {
   // lines stay as they are.
   void Cause(const std::string& what, const std::exception& e) {
     if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, WithCause(what, e.what()));
+  }
+  void ErrorText(const std::string& text) {
+    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, text);
   }
 
   const XmlCheck& Check() const { return ctx_.xmlCheck != nullptr ? *ctx_.xmlCheck : *systemCheck_; }
@@ -296,21 +308,7 @@ class Run {
 
 }  // namespace
 
-namespace {
-
-// The temporary total file's name with a mark of its run ("" for none).
-std::string TemporaryTotalNameWith(const std::string& mark) { return "Kavrel_temp" + mark + ".xml"; }
-
-}  // namespace
-
-std::string TemporaryTotalName() { return TemporaryTotalNameWith(""); }
-std::string TemporaryTotalName(long processId) { return TemporaryTotalNameWith("-" + std::to_string(processId)); }
-
 std::string NeighbourSuffix(long processId) { return std::string(kNeighbourSuffix) + "-" + std::to_string(processId); }
-
-std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name) {
-  return (folder.empty() ? programDir : folder) + name;
-}
 
 RunResult ZoekenNaarBestanden(RunContext& ctx) { return Run(ctx).Execute(); }
 

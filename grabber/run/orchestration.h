@@ -22,26 +22,27 @@
 namespace kavrel {
 
 // Fetches one day (the grab loop in a real run).
+// What became of the last day fetched, beside its programmes: whether it lies past the site's
+// listing (no channel lists it, which is normal at the end of the range), and the cause of
+// the last request that failed during it (empty: none failed).
+struct DayOutcome {
+  bool pastTheListing = false;
+  std::string lastFailure;
+};
+
 class DayGrabber {
  public:
   virtual ~DayGrabber() = default;
   virtual void TvDataBinnenHalen(int dag, GuideDay& day) = 0;
+  virtual DayOutcome LastDay() const { return {}; }
 };
 
 // An error that ends the run at once: a ReDownload_Days entry that is not a whole number, a
-// day file or the temporary total file that cannot be written.
+// day file that cannot be written.
 class RunError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The temporary total file, where a run that does not install the total file itself (grabber
-// mode) writes the whole guide for its caller: the default name Kavrel_temp.xml, a run's own
-// name Kavrel_temp-PID.xml (so no run installs another's file), and its path (in folder, or in
-// programDir when folder is empty; both end in a separator).
-std::string TemporaryTotalName();
-std::string TemporaryTotalName(long processId);
-std::string TemporaryTotalPath(const std::string& folder, const std::string& programDir, const std::string& name);
 
 // What a file written by rename is called while it is written, beside its target: the
 // target's name + a suffix. A run's own suffix (NeighbourSuffix) keeps two runs that write
@@ -56,19 +57,15 @@ struct RunContext {
   platform::Pauser& pauser;
   RunLogSink& log;
   DayGrabber& grabber;
-  platform::FileSystem& files;  // day files, the total file (beside it, then renamed), the temporary file
+  platform::FileSystem& files;  // day files, the total file (beside it, then renamed)
   platform::WindowMessenger& messenger;  // the UpdateEPG message
   const platform::StopSignal* stop = nullptr;
-  // Where the temporary total file goes (with a trailing separator); empty: ProgramDir.
-  std::string temporaryDir;
-  // False when the caller hands the total document on itself (grabber mode): it is written
-  // to the temporary total file, and the total file is neither replaced nor reported. True:
+  // False when the caller hands the total document on itself (grabber mode): no file is
+  // written for it, and the total file is neither replaced nor reported. True:
   // the document is written only to the total file's neighbour, checked first, and renamed.
   bool installTotalFile = true;
   // The check of the total file and of day files before reuse; nullptr: the system's.
   const XmlCheck* xmlCheck = nullptr;
-  // The temporary total file's name: a run's own, so no run installs another's file.
-  std::string temporaryName = TemporaryTotalName();
   // The suffix of the files written beside their targets: a run's own (NeighbourSuffix).
   std::string neighbourSuffix = kNeighbourSuffix;
   // Where the causes of failures the run goes on after are written; nullptr: nowhere.

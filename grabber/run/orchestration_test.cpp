@@ -68,8 +68,13 @@ class ScriptedGrabber : public DayGrabber {
     }
     const auto it = days.find(dag);
     day = Grabbed(it == days.end() ? DayDocument("00000000", channels, 0) : it->second);
+    const auto outcome = outcomes.find(dag);
+    last = outcome == outcomes.end() ? DayOutcome{} : outcome->second;
   }
+  DayOutcome LastDay() const override { return last; }
   int channels = 1;
+  std::map<int, DayOutcome> outcomes;
+  DayOutcome last;
   std::map<int, LineList> days;
   std::set<int> throwOn;
   std::vector<int> calls;
@@ -126,7 +131,7 @@ class OrchestrationTest : public ::testing::Test {
   }
 
   RunResult Run() {
-    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", true, xmlCheck};
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, true, xmlCheck};
     ctx.errors = &errors;
     ctx.neighbourSuffix = neighbourSuffix;
     RunResult result = ZoekenNaarBestanden(ctx);
@@ -265,6 +270,22 @@ TEST_F(OrchestrationTest, AnErrorEscapingTheGrabLoopCountsTheDayAsFailed) {
   EXPECT_EQ(errors.str(), "kavreltoxml: day 3 was not fetched: index 20001 outside 0..20000\n");
 }
 
+// A day the site's answers left empty has its line on the error stream, with the cause of the
+// last failed request; a day past the site's listing is the normal end of the range and has
+// none.
+TEST_F(OrchestrationTest, EveryDayLeftOutOfTheTotalHasItsLineUnlessItLiesPastTheListing) {
+  for (int off : {0, 1, 3, 5}) grabber.days[off] = DayDocument(Date(off), 1, 3, "g");
+  grabber.outcomes[2] = {false, "GET http://gids.test/a failed: HTTP status 500"};
+  grabber.outcomes[4] = {false, ""};
+  grabber.outcomes[6] = {true, ""};
+  grabber.outcomes[7] = {true, "GET http://gids.test/b failed: HTTP status 404"};
+  const RunResult r = Run();
+  EXPECT_EQ(r.daysWithout, (std::vector<int>{-1, 2, 4, 6, 7}));  // yesterday only ever from its day file
+  EXPECT_EQ(errors.str(),
+            "kavreltoxml: day 2 was not fetched: GET http://gids.test/a failed: HTTP status 500\n"
+            "kavreltoxml: day 4 was not fetched: no channel gave a programme\n");
+}
+
 // The total of days of 70 channels, with later days full or thin: the first day's head once,
 // then every day's programmes, then one closing line, whatever the line counts.
 TEST_F(OrchestrationTest, TheTotalHoldsOneHeadAndEveryProgrammeWhateverTheChannelAndProgrammeCounts) {
@@ -342,24 +363,26 @@ TEST_F(OrchestrationTest, ReadOnlyTargetIsKeptWithOverwriteOnAndReplacedWithItOf
   EXPECT_FALSE(dir.Exists("Kavrel.xml.kavrel-new"));
 }
 
-// The total is written once: beside the total file and renamed over it when the run installs
-// it, to the temporary total file only when the caller hands it on itself.
-TEST_F(OrchestrationTest, TheTemporaryTotalFileIsWrittenOnlyWhenTheCallerHandsTheGuideOn) {
+// The total is written once, beside the total file and renamed over it, and only when the run
+// installs it; a caller that hands the guide on gets the document and no file of it.
+TEST_F(OrchestrationTest, TheTotalIsWrittenOnlyWhenTheRunInstallsIt) {
   for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, "g");
+  const std::string dayPrefix = dir.File("Kavrel_2008");
   struct Case {
     bool install;
-    bool temporaryFile;
-  } cases[] = {{true, false}, {false, true}};
+  } cases[] = {{true}, {false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.install ? "installing run" : "grabber mode");
     files.files.clear();
-    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, "", c.install, xmlCheck};
+    RunContext ctx{state, clock, pauser, log, grabber, files, messenger, nullptr, c.install, xmlCheck};
     const RunResult r = ZoekenNaarBestanden(ctx);
     EXPECT_EQ(r.total, 24);  // eight fetched days of three
-    EXPECT_EQ(dir.Exists("Kavrel_temp.xml"), c.temporaryFile);
-    if (c.temporaryFile) {
-      EXPECT_EQ(dir.Read("Kavrel_temp.xml"), r.document);
+    // Besides the day files, only the installed total file.
+    std::vector<std::string> others;
+    for (const auto& [path, content] : files.files) {
+      if (path.rfind(dayPrefix, 0) != 0) others.push_back(path);
     }
+    EXPECT_EQ(others, c.install ? std::vector<std::string>{dir.File("Kavrel.xml")} : std::vector<std::string>{});
     EXPECT_EQ(r.installed, c.install);
     EXPECT_EQ(dir.Exists("Kavrel.xml"), c.install);
     if (c.install) {
@@ -499,19 +522,6 @@ TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
   for (const Case& c : cases) EXPECT_EQ(IsWholeDayDocument(c.lines), c.want) << Text(c.lines);
 }
 
-TEST(TemporaryTotalFile, TheDefaultNameARunsOwnNameAndItsFolder) {
-  EXPECT_EQ(TemporaryTotalName(), "Kavrel_temp.xml");
-  EXPECT_EQ(TemporaryTotalName(4242), "Kavrel_temp-4242.xml");
-  EXPECT_NE(TemporaryTotalName(4242), TemporaryTotalName(4243));
-  struct Case { std::string folder, programDir, want; } cases[] = {
-      {"", "/opt/kavrel/", "/opt/kavrel/Kavrel_temp-7.xml"},
-      {"/var/tmp/state/", "/opt/kavrel/", "/var/tmp/state/Kavrel_temp-7.xml"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TemporaryTotalPath(c.folder, c.programDir, TemporaryTotalName(7)), c.want) << c.folder;
-  }
-}
-
 TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
   ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
@@ -549,14 +559,14 @@ TEST(ReplaceFileSafely, OnDiskKeepsAReadOnlyTargetOnlyWhenAskedAndLeavesNoNeighb
 
 TEST_F(OrchestrationTest, ALogLineThatCannotBeWrittenEndsTheRun) {
   RunLog broken(files, dir.File("missing/kavreltoxml.log"), clock);
-  RunContext ctx{state, clock, pauser, broken, grabber, files, messenger, nullptr, "", true};
+  RunContext ctx{state, clock, pauser, broken, grabber, files, messenger, nullptr, true};
   EXPECT_THROW(ZoekenNaarBestanden(ctx), LogWriteError);
 }
 
 TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEveryDayUnderItsOwnDate) {
   FakeClock late({2008, 3, 14, 23, 30, 0, 0}, 1);  // one hour on at every reading
   DateRecordingGrabber dated(state);
-  RunContext ctx{state, late, pauser, log, dated, files, messenger, nullptr, "", true};
+  RunContext ctx{state, late, pauser, log, dated, files, messenger, nullptr, true};
   ZoekenNaarBestanden(ctx);
   ASSERT_EQ(dated.wanted.size(), 8u);
   for (int off = 0; off <= 7; ++off) {
@@ -635,6 +645,7 @@ TEST_F(OrchestrationTest, AReDownloadDayThatCannotBeFetchedKeepsItsDayFile) {
     SCOPED_TRACE(c.what);
     files.files.clear();
     log.messages.clear();
+    errors.str("");
     grabber.throwOn.clear();
     state.Instellingen.ReDownloadDagen = {"0", "1"};
     for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
@@ -651,6 +662,11 @@ TEST_F(OrchestrationTest, AReDownloadDayThatCannotBeFetchedKeepsItsDayFile) {
     EXPECT_EQ(LogHas("Bestand Kavrel_20080314 kon niet opnieuw worden gedownload, het bestaande bestand met 2 "
                      "programmas wordt gebruikt"),
               c.kept);
+    // The error stream names the day kept from its day file too.
+    EXPECT_EQ(errors.str().find("kavreltoxml: day 0 is taken from its day file " + dir.File(DayName(0)) +
+                                " (2 programmes)\n") != std::string::npos,
+              c.kept)
+        << errors.str();
     // Tomorrow was fetched anew and replaced its day file.
     EXPECT_EQ(dir.Read(DayName(1)), Text(grabber.days[1]));
     EXPECT_EQ(r.total, 2 + (c.kept ? 2 : 0) + 3 + 6 * 2);

@@ -1,6 +1,7 @@
 """End-to-end tests of kavreltoxml's letters and hours: the same guide served in Windows-1252
 and in UTF-8 (named by the header, or by a <meta> only) gives the same files byte for byte,
-every title reads as the site means it, and with Timezone=auto a July run carries +0200."""
+every title reads as the site means it, a site that says UTF-8 but sends Windows-1252 is named in a
+warning, and with Timezone=auto a July run carries +0200."""
 
 import calendar
 import datetime
@@ -64,6 +65,29 @@ class GrabberLettersTest(GrabberCase):
                 self.assertEqual(files["utf-8-meta"], files["windows-1252"])
                 if not strict:
                     self.assert_titles_as_meant(files["utf-8"]["total"], sites["utf-8"], stations, day)
+
+    def test_a_site_that_says_utf8_but_sends_windows_1252_is_named_in_one_warning(self):
+        warning = ("kavreltoxml: warning: the pages of channel %d (%s) hold bytes that are no utf-8, "
+                   "the charset they declare; such letters become U+FFFD")
+        for charset, warned in (("utf-8-mislabelled", True), ("windows-1252", False)):
+            with self.subTest(charset=charset):
+                for name in os.listdir(self.path("days")):  # no day of the other site is reused
+                    os.remove(self.path("days", name))
+                site = self.site("--charset", charset)
+                stations = self.stations_with_wanted_titles(site, site.today())[:2]
+                channels = [("Kanaal %s" % s, s) for s in stations]
+                self.write_ini(self.setup_values(site, FastMode=1, UseStrictCharacters=0, Download_Previous_Number_of_days=0,
+                                                 Download_Comming_Number_of_days=1, MinimumProgsPerChannelPerDay=1),
+                               channels)
+                run = self.run_grabber()
+                self.assertEqual(run.status, 0, run.stderr)
+                lines = run.stderr.decode("utf-8", "replace").splitlines()
+                want = [warning % (k, name) for k, (name, _) in enumerate(channels, 1)]
+                # One line a channel for the whole run, though both days' pages hold such bytes.
+                self.assertEqual([l for l in lines if "warning: the pages" in l], want if warned else [])
+                # The letters the wrong label cost are U+FFFD in the guide ("Caf\ufffd de Wereld").
+                total = self.read()
+                self.assertEqual(b"&#65533;" in total or b"\xef\xbf\xbd" in total, warned, total[:800])
 
     def assert_titles_as_meant(self, total, site, stations, day):
         """Every title of the total, read by an XML parser in its declared encoding, is the
