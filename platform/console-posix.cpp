@@ -1,6 +1,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "common/utf8.h"
+#include "common/windows1252.h"
 #include "platform/console.h"
 
 namespace platform {
@@ -31,5 +33,19 @@ std::unique_ptr<Console> MakeStdoutConsole() { return std::make_unique<StreamCon
 std::unique_ptr<Console> MakeStderrConsole() { return std::make_unique<StreamConsole>(stderr); }
 
 std::string ToOem(std::string_view text) { return std::string(text); }
+
+std::string Windows1252ForConsole(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const char32_t c = common::Windows1252Character(static_cast<unsigned char>(byte));
+    if (c == 0 && byte != 0) {
+      out.push_back('?');
+    } else {
+      common::AppendUtf8(c, out);
+    }
+  }
+  return out;
+}
 
 }  // namespace platform

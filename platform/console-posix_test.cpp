@@ -82,5 +82,20 @@ TEST(ToOem, IsTheIdentityOnLinux) {
   EXPECT_EQ(ToOem(""), "");
 }
 
+// A terminal or journal on Linux reads UTF-8: a grabber name in Windows-1252 is turned into it.
+TEST(Windows1252ForConsole, GivesUtf8OnLinux) {
+  const struct {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"RTL 4", "RTL 4"},
+      {"Caf\xe9 TV", "Caf\xc3\xa9 TV"},
+      {"\x80 en \x9f", "\xe2\x82\xac en \xc5\xb8"},  // euro sign, Y with diaeresis
+      {"a\x81" "b", "a?b"},                               // undefined in the code page
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Windows1252ForConsole(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace platform

@@ -64,4 +64,6 @@ std::string ToOem(std::string_view text) {
   return out;
 }
 
+std::string Windows1252ForConsole(std::string_view text) { return std::string(text); }
+
 }  // namespace platform

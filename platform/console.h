@@ -28,4 +28,9 @@ std::unique_ptr<Console> MakeStderrConsole();
 // length). Linux consoles take the bytes as they are, so there it returns the text unchanged.
 std::string ToOem(std::string_view text);
 
+// A Windows-1252 text (the grabber keeps its channel names so) as the error stream shows it:
+// UTF-8 on Linux, whose terminals and journals read UTF-8 (a byte the code page leaves undefined
+// becomes "?"); unchanged on Windows, where Windows-1252 is the ANSI code page.
+std::string Windows1252ForConsole(std::string_view text);
+
 }  // namespace platform

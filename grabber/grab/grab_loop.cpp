@@ -15,6 +15,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 #include "grabber/parse/time_conversion.h"
+#include "platform/console.h"
 #include "platform/pc_dir.h"
 
 namespace kavrel {
@@ -68,6 +69,11 @@ class DayGrab {
   void Log(const std::string& message) { ctx_.log.SchrijfFOutLog(message); }
   std::string Day() const { return std::to_string(s_.DagOffset); }
   const StationLijstTp& Station(int64_t k) const { return s_.StationLijst[k]; }
+  // The channel's name as the error stream and the terminal show it (the run log keeps the
+  // program's own Windows-1252).
+  std::string ConsoleName(int64_t k) const {
+    return platform::Windows1252ForConsole(WideMarksReplaced(Station(k).StationNaam, "?"));
+  }
   std::string ChannelTip(int64_t k) const {
     return "Downloading Channel: " + Station(k).StationNaam + " (" + Station(k).StationID + "), dag: " + Day();
   }
@@ -81,7 +87,7 @@ class DayGrab {
     // The run fetches the days 0 up to and including the coming days' count.
     const int days = std::max(set_.Download_Comming_Number_of_days + 1, dag_ + 1);
     const ProgressPoint at{k, channelsDone, s_.AantalStations, dag_, days};
-    ctx_.tray.SetProgress(tip, ctx_.progress->StatusLine(at, WideMarksReplaced(Station(k).StationNaam, "?")));
+    ctx_.tray.SetProgress(tip, ctx_.progress->StatusLine(at, ConsoleName(k)));
   }
   // Lines past the page's count read as empty.
   std::string Line(int64_t i) const {
@@ -126,7 +132,7 @@ class DayGrab {
   void ChannelDone(int64_t k) {
     if (ctx_.progressLines != nullptr && !Stopped()) {
       ErrorLine(*ctx_.progressLines, "channel " + std::to_string(k) + " of " + std::to_string(s_.AantalStations) +
-                                         " (" + WideMarksReplaced(Station(k).StationNaam, "?") + "), day " +
+                                         " (" + ConsoleName(k) + "), day " +
                                          std::to_string(dag_) + ": " + std::to_string(programmesOfChannel_) +
                                          " programmes");
     }
@@ -314,11 +320,12 @@ class DayGrab {
       return n;
     };
     if (count(text) <= count(body) || !ctx_.mislabelled.insert(k).second) return;
-    const std::string warning = "warning: the pages of channel " + std::to_string(k) + " (" + Station(k).StationNaam +
-                                ") hold bytes that are no " + DeclaredCharset(client_->ContentType(), body) +
-                                ", the charset they declare; such letters become U+FFFD";
-    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, warning);
-    if (set_.LogFailConnect) Log(warning);
+    const auto warning = [&](const std::string& name) {
+      return "warning: the pages of channel " + std::to_string(k) + " (" + name + ") hold bytes that are no " +
+             DeclaredCharset(client_->ContentType(), body) + ", the charset they declare; such letters become U+FFFD";
+    };
+    if (ctx_.errors != nullptr) ErrorLine(*ctx_.errors, warning(ConsoleName(k)));
+    if (set_.LogFailConnect) Log(warning(Station(k).StationNaam));
   }
 
   // One request. False on a failure: final then holds the cause of a failure no repeat changes

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "grabber/fakes/run_log_sink.h"
+#include "platform/console.h"
 #include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
 #include "platform/fakes/http_client.h"
@@ -302,6 +303,20 @@ TEST_F(GrabLoopTest, EveryChannelGetsOneProgressLineWhenItsDayIsDone) {
             "kavreltoxml: channel 2 of 3 (Leeg), day 0: 0 programmes\n"
             "kavreltoxml: channel 3 of 3 (Twee pagina's), day 0: 6 programmes\n");
   EXPECT_EQ(http.clients.size(), 5u);  // one page pass for Een, two for Leeg (its repeat), two pages
+}
+
+// A channel name with a letter above ASCII reaches the error stream as the console reads it
+// (UTF-8 on Linux), not as the Windows-1252 byte the grabber keeps it in.
+TEST_F(GrabLoopTest, AProgressLineShowsTheChannelNameAsTheConsoleReadsIt) {
+  AddChannel("Caf\xe9 TV", "1");
+  http.Answer(ListingAddress(state, 1, 0), ListingPage({{kToday, Rows(2), ""}, {kTomorrow, Rows(1), ""}}));
+  std::ostringstream progress;
+  GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
+  ctx.progressLines = &progress;
+  GuideDay day;
+  TvDataBinnenHalen(ctx, 0, day);
+  EXPECT_EQ(progress.str(), "kavreltoxml: channel 1 of 1 (" + platform::Windows1252ForConsole("Caf\xe9 TV") +
+                                "), day 0: 2 programmes\n");
 }
 
 TEST_F(GrabLoopTest, RetryAndEmptyPageSettingsBoundTheRequests) {
