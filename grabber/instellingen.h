@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 
 struct Instellingen {
   // SETUP
@@ -69,4 +69,4 @@ struct Instellingen {
   bool DetailsWanted = false;
 };
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -13,7 +13,7 @@
 #include "grabber/parse/fixed_table.h"
 #include "grabber/parse/programme_record.h"
 
-namespace kavrel {
+namespace grabber {
 
 // One channel of the settings file.
 struct StationLijstTp {
@@ -27,7 +27,7 @@ using StationTable = FixedTable<StationLijstTp, 0, 70>;
 using ProgrammaTable = FixedTable<Programma_dataTp, 0, 20000>;
 
 struct KavrelState {
-  kavrel::Instellingen Instellingen;
+  grabber::Instellingen Instellingen;
 
   StationTable StationLijst;  // slot 0 unused, channels in 1..AantalStations
   int32_t AantalStations = 0;
@@ -59,4 +59,4 @@ struct KavrelState {
   bool UserStopped = false;
 };
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavrel {
+namespace grabber {
 
 inline constexpr std::string_view kMessagePrefix = "kavreltoxml: ";
 
@@ -22,4 +22,4 @@ inline std::string WithCause(std::string_view text, std::string_view cause) {
   return line;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

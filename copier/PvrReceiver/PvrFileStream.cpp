@@ -4,7 +4,7 @@
 #include "copier/names/names.h"
 #include "platform/pc_file.h"
 
-namespace pvr {
+namespace copier {
 
 namespace {
 
@@ -183,4 +183,4 @@ void TPvrFileStream::SetSize64(int64_t NewSize) {
   FBackend->SetSize64(FHandle, NewSize);
 }
 
-}  // namespace pvr
+}  // namespace copier

@@ -10,7 +10,7 @@
 
 #include "copier/PvrReceiver/PvrReceiver.h"
 
-namespace pvr {
+namespace copier {
 
 class EStreamError : public std::runtime_error {
  public:
@@ -105,4 +105,4 @@ class TPvrFileStream {
   std::string FLastErrorText;
 };
 
-}  // namespace pvr
+}  // namespace copier

@@ -10,7 +10,7 @@
 #include "copier/PvrReceiver/receiver_fixture.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -258,4 +258,4 @@ TEST_F(Streams, AFailedPcReadKeepsTheSystemsText) {
 }
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

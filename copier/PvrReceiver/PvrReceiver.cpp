@@ -11,7 +11,7 @@
 #include "copier/names/names.h"
 #include "pvrusb/window.h"
 
-namespace pvr {
+namespace copier {
 
 int32_t MakeDeviceError(int32_t reason) { return reason == 0 ? 0 : kPvrDeviceErrorBase + reason; }
 
@@ -291,4 +291,4 @@ std::string TPvrReceiver::ExtractFileName(const std::string& Path) { return copi
 std::string TPvrReceiver::ExtractFilePath(const std::string& Path) { return copier::ExtractFilePath(Path); }
 std::string TPvrReceiver::ExtractFileExt(const std::string& Path) { return copier::ExtractFileExt(Path); }
 
-}  // namespace pvr
+}  // namespace copier

@@ -26,7 +26,7 @@
 #include "platform/pc_file.h"
 #include "pvrusb/packet.h"
 
-namespace pvr {
+namespace copier {
 
 // Error codes shared by the component's operations (handle operations return negatives).
 inline constexpr int32_t kPvrOk = 0;
@@ -259,4 +259,4 @@ class TPvrReceiver {
   bool FTurboMode = false;
 };
 
-}  // namespace pvr
+}  // namespace copier

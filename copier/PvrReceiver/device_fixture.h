@@ -9,7 +9,7 @@
 #include "copier/pvrusbex/pvrusbex.h"
 #include "emulator/testing/emulated_usb.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 
 using emulator::testing::Fault;
 using emulator::testing::ListingEntry;
@@ -28,4 +28,4 @@ struct EmulatedDevice : emulator::testing::EmulatedUsb {
   pvrusbex::TPvrUsb usb;
 };
 
-}  // namespace pvr::testing
+}  // namespace copier::testing

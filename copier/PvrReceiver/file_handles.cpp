@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-namespace pvr {
+namespace copier {
 
 namespace {
 
@@ -319,4 +319,4 @@ size_t TPvrReceiver::OpenFileCount() const { return files_->OpenFileCount(); }
 int32_t TPvrReceiver::Files() const { return files_->Files(); }
 void TPvrReceiver::SetFiles(int32_t value) { files_->SetFiles(value); }
 
-}  // namespace pvr
+}  // namespace copier

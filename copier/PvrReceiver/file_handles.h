@@ -14,7 +14,7 @@
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/PvrReceiver/search.h"
 
-namespace pvr {
+namespace copier {
 
 // One open receiver file.
 struct TFileListInfo : TReadAhead {
@@ -64,4 +64,4 @@ class TPvrFileTable {
   int32_t FFiles = -1;
 };
 
-}  // namespace pvr
+}  // namespace copier

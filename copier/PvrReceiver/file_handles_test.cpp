@@ -6,7 +6,7 @@
 
 #include "copier/PvrReceiver/receiver_fixture.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 class Handles : public ReceiverTest {
@@ -377,4 +377,4 @@ TEST_F(Handles, NamesLongerThanAListingReportsAreRefusedBeforeAnythingIsSent) {
 }
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

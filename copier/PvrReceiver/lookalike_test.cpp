@@ -8,7 +8,7 @@
 
 #include "copier/PvrReceiver/receiver_fixture.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 class LookAlikes : public ReceiverTest, public ::testing::WithParamInterface<bool> {
@@ -187,4 +187,4 @@ INSTANTIATE_TEST_SUITE_P(ListingOrders, InfoLookups, ::testing::Values(false, tr
                          [](const auto& p) { return p.param ? "Reversed" : "Sorted"; });
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

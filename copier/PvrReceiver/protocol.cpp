@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pvr {
+namespace copier {
 
 TReply ParseReply(const pvrusbex::TPvrUsbEntries& usb, const uint8_t* buffer, int32_t count) {
   TReply r;
@@ -411,4 +411,4 @@ bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& in
   return true;
 }
 
-}  // namespace pvr
+}  // namespace copier

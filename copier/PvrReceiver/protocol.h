@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "pvrusb/packet.h"
 
-namespace pvr {
+namespace copier {
 
 // Command codes, the directory entry and the packet sizes: the vendor contract's.
 using pvrusb::kCmdCancel;
@@ -144,4 +144,4 @@ class TPvrProtocol {
   std::vector<uint8_t> send_;  // a write's data packet, reused from block to block
 };
 
-}  // namespace pvr
+}  // namespace copier

@@ -10,7 +10,7 @@
 #include "copier/PvrReceiver/device_fixture.h"
 #include "platform/fakes/clock.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 using ::testing::ElementsAre;
@@ -325,4 +325,4 @@ TEST_F(Exchanges, DeleteUsesAShortReply) {
 }
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

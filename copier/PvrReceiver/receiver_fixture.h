@@ -15,7 +15,7 @@
 #include "platform/message_window.h"
 #include "pvrusb/window.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 
 class ReceiverTest : public ::testing::Test {
  protected:
@@ -64,4 +64,4 @@ class ReceiverTest : public ::testing::Test {
   std::vector<std::string> events;
 };
 
-}  // namespace pvr::testing
+}  // namespace copier::testing

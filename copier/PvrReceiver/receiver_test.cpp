@@ -6,7 +6,7 @@
 #include "platform/testing/post_to_handle.h"
 #include "pvrusb/window.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 using ::testing::ElementsAre;
@@ -312,4 +312,4 @@ TEST_F(Lifecycle, RemovalDuringATransferEndsItAsFailed) {
 }
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace pvr {
+namespace copier {
 
 // Handle operations return their negatives.
 inline constexpr int32_t kErrorFileNotFound = 2;
@@ -24,4 +24,4 @@ inline constexpr int32_t kFindOk = 0;
 inline constexpr int32_t kFindNoMoreFiles = kErrorFileNotFound;
 inline constexpr int32_t kFindPathNotFound = kErrorPathNotFound;
 
-}  // namespace pvr
+}  // namespace copier

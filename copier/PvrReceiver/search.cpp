@@ -9,7 +9,7 @@
 #include "common/wildcard.h"
 #include "copier/names/names.h"
 
-namespace pvr {
+namespace copier {
 
 std::string TPvrReceiver::ResolvePath(const std::string& Path) const {
   std::string p = Path;
@@ -284,4 +284,4 @@ bool TPvrReceiver::DeleteFile(const std::string& Path, int32_t& Code) {
   return protocol_->DeleteExchange(Path, Code);
 }
 
-}  // namespace pvr
+}  // namespace copier

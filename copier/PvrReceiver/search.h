@@ -13,7 +13,7 @@
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/PvrReceiver/protocol.h"
 
-namespace pvr {
+namespace copier {
 
 // One open search: a folder's listing, the masks it is matched with and where the last match lay.
 class TPvrListing {
@@ -69,4 +69,4 @@ class TPvrDirectory {
   std::map<std::string, TPvrFileInfo> listed_;
 };
 
-}  // namespace pvr
+}  // namespace copier

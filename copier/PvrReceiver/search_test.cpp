@@ -6,7 +6,7 @@
 
 #include "copier/PvrReceiver/receiver_fixture.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 using ::testing::ElementsAre;
@@ -170,4 +170,4 @@ TEST_F(Search, DirectoryExists) {
 }
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

@@ -13,7 +13,7 @@
 namespace copier {
 namespace {
 
-constexpr int32_t kNothingMatched = pvr::kFindNoMoreFiles;
+constexpr int32_t kNothingMatched = copier::kFindNoMoreFiles;
 
 struct Item {
   std::string Name;
@@ -49,7 +49,7 @@ class ReceiverLister {
 
   std::string ErrorText(int32_t code) const { return port_->SearchErrorText(code); }
 
-  // The search's code: pvr::kFindOk or kNothingMatched when the folder was read.
+  // The search's code: copier::kFindOk or kNothingMatched when the folder was read.
   int32_t Search(const std::string& path, std::vector<Item>& items) {
     std::vector<ListedEntry> entries;
     const int32_t code = port_->SearchReceiver(path, kAllEntries, entries);
@@ -121,7 +121,7 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     code = search(path);
     // A plain name that turns out to be a folder is listed whole, as a folder view would.
     const std::string name = ExtractFileName(path, separators);
-    if (code == pvr::kFindOk && !HasWildcard(name) && items.size() == 1 && items[0].Directory && items[0].Name == name) {
+    if (code == copier::kFindOk && !HasWildcard(name) && items.size() == 1 && items[0].Directory && items[0].Name == name) {
       path += separator;
       path += "*";
       code = search(path);
@@ -130,11 +130,11 @@ int RunListing(const RunSettings& settings, const CopyEnvironment& env) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": " + e.what());
     return kExitFailed;
   }
-  if (code == pvr::kFindPathNotFound) {
+  if (code == copier::kFindPathNotFound) {
     console.Print("Can not read folder \"" + Shown(ExtractFilePath(path, separators)) + "\": not found.");
     return kExitFailed;
   }
-  if (code != pvr::kFindOk && code != kNothingMatched) {
+  if (code != copier::kFindOk && code != kNothingMatched) {
     // The folder asked for: a path without a mask is the folder itself, not its parent
     // whose listing failed.
     const std::string asked = HasWildcard(ExtractFileName(settings.SourcePath, separators))

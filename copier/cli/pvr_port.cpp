@@ -22,7 +22,7 @@ std::string ToReceiverPath(const std::string& path) {
 
 class PvrStream : public CopyStream {
  public:
-  PvrStream(pvr::TPvrReceiver* receiver, uint16_t mode, const std::string& path) : stream_(receiver, mode, path) {}
+  PvrStream(copier::TPvrReceiver* receiver, uint16_t mode, const std::string& path) : stream_(receiver, mode, path) {}
   int32_t Read(void* buffer, int32_t count) override { return stream_.Read(buffer, count); }
   int32_t Write(const void* buffer, int32_t count) override { return stream_.Write(buffer, count); }
   int64_t LastError() const override { return stream_.LastError(); }
@@ -39,14 +39,14 @@ class PvrStream : public CopyStream {
   }
 
  private:
-  pvr::TPvrFileStream stream_;
+  copier::TPvrFileStream stream_;
 };
 
 class PvrReceiverPort : public ReceiverPort {
  public:
   PvrReceiverPort(const pvrusbex::TPvrUsb& usb, platform::MessageLoop& loop, const platform::Clock& clock,
                   platform::Console& console, TEventHandler& handler)
-      : loop_(loop), receiver_(std::make_unique<pvr::TPvrReceiver>(usb, &loop, clock)) {
+      : loop_(loop), receiver_(std::make_unique<copier::TPvrReceiver>(usb, &loop, clock)) {
     receiver_->OnBeforeNotifyDevice = [&handler] { handler.ShowTryDetect(); };
     receiver_->OnTryNotifyDevice = [&handler] { handler.ShowWaiting(); };
     receiver_->OnAfterNotifyDevice = [&handler] { handler.ShowDeviceFound(); };
@@ -73,13 +73,13 @@ class PvrReceiverPort : public ReceiverPort {
     const int32_t r = Search(path, attr, entries, folder_missing);
     if (folder_missing) throw ListingError("not found");
     // Nothing matched, or no folder part: anything else means the folder itself could not be read.
-    if (r != pvr::kFindOk && r != pvr::kFindNoMoreFiles && r != pvr::kFindPathNotFound) {
-      throw ListingError(pvr::HandleErrorText(-r));
+    if (r != copier::kFindOk && r != copier::kFindNoMoreFiles && r != copier::kFindPathNotFound) {
+      throw ListingError(copier::HandleErrorText(-r));
     }
     return entries;
   }
 
-  std::string SearchErrorText(int32_t code) const override { return pvr::HandleErrorText(-code); }
+  std::string SearchErrorText(int32_t code) const override { return copier::HandleErrorText(-code); }
 
   int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) override {
     bool folder_missing = false;
@@ -93,11 +93,11 @@ class PvrReceiverPort : public ReceiverPort {
     if (!PcTextToReceiver(path, receiver_path)) {
       throw ListingError(kNoReceiverSpelling);
     }
-    pvr::TPvrSearchRec rec;
+    copier::TPvrSearchRec rec;
     int32_t first = 0;
     try {
       first = receiver_->FindFirst(receiver_path, attr, rec);
-      for (int32_t r = first; r == pvr::kFindOk; r = receiver_->FindNext(rec)) {
+      for (int32_t r = first; r == copier::kFindOk; r = receiver_->FindNext(rec)) {
         entries.push_back({ReceiverTextToPc(rec.Name), rec.Attr, rec.Time, rec.Size});
       }
     } catch (...) {
@@ -105,12 +105,12 @@ class PvrReceiverPort : public ReceiverPort {
       throw;
     }
     receiver_->FindClose(rec);
-    if (first == pvr::MakeDeviceError(pvr::kReasonUnexpectedReply)) {
+    if (first == copier::MakeDeviceError(copier::kReasonUnexpectedReply)) {
       // The receiver answers a listing of a missing folder with a refusal: ask its parent.
       const std::string folder = FolderOf(receiver_path);
       if (!folder.empty() && !receiver_->DirectoryExists(folder) && receiver_->Connected()) {
         folder_missing = true;
-        return pvr::kFindPathNotFound;
+        return copier::kFindPathNotFound;
       }
     }
     return first;
@@ -133,7 +133,7 @@ class PvrReceiverPort : public ReceiverPort {
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
     try {
       return std::make_unique<PvrStream>(receiver_.get(), mode, ToReceiverPath(path));
-    } catch (const pvr::EStreamError& e) {
+    } catch (const copier::EStreamError& e) {
       throw std::runtime_error(e.Cause.empty() ? std::string(e.what()) : e.Cause);
     }
   }
@@ -171,7 +171,7 @@ class PvrReceiverPort : public ReceiverPort {
 
  private:
   platform::MessageLoop& loop_;
-  std::unique_ptr<pvr::TPvrReceiver> receiver_;
+  std::unique_ptr<copier::TPvrReceiver> receiver_;
 };
 
 }  // namespace

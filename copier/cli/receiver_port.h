@@ -98,8 +98,8 @@ class ReceiverPort {
   // ListingError when the folder could not be listed, anything else when the search raises.
   virtual std::vector<ListedEntry> ListReceiver(const std::string& path, int32_t attr) = 0;
   // The same search for a listing, which must tell an empty result from a folder that could
-  // not be read: the entries, and the code of the search's start (pvr::kFindOk when something
-  // matched, pvr::kFindNoMoreFiles when nothing did, any other code when the folder could not
+  // not be read: the entries, and the code of the search's start (copier::kFindOk when something
+  // matched, copier::kFindNoMoreFiles when nothing did, any other code when the folder could not
   // be read).
   virtual int32_t SearchReceiver(const std::string& path, int32_t attr, std::vector<ListedEntry>& entries) = 0;
   // What a code of SearchReceiver means, in words for people.

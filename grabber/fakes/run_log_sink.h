@@ -6,7 +6,7 @@
 
 #include "grabber/parse/run_log_sink.h"
 
-namespace kavrel::testing {
+namespace grabber::testing {
 
 class CollectingLog : public RunLogSink {
  public:
@@ -14,4 +14,4 @@ class CollectingLog : public RunLogSink {
   std::vector<std::string> messages;
 };
 
-}  // namespace kavrel::testing
+}  // namespace grabber::testing

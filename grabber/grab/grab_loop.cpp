@@ -18,7 +18,7 @@
 #include "platform/console.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // The site is spared by pauses before its requests only: a page from the run's cache, the
@@ -488,4 +488,4 @@ void TvDataBinnenHalen(GrabContext& ctx, int dag, GuideDay& day) {
   DayGrab(ctx, dag, day).Run();
 }
 
-}  // namespace kavrel
+}  // namespace grabber

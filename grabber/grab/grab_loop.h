@@ -20,7 +20,7 @@
 #include "platform/stop_signal.h"
 #include "platform/tray.h"
 
-namespace kavrel {
+namespace grabber {
 
 // The collaborators of a grab. The HTTP options of every page pass come from makeOptions
 // (the settings' LoadIdhttp); the day being grabbed is counted from state.Vandaag, which the
@@ -81,4 +81,4 @@ std::string ListingAddress(const KavrelState& state, int64_t k, int page);
 // what was added so far. A stopped grab leaves day empty.
 void TvDataBinnenHalen(GrabContext& ctx, int dag, GuideDay& day);
 
-}  // namespace kavrel
+}  // namespace grabber

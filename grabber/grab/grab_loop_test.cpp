@@ -17,7 +17,7 @@
 #include "platform/fakes/tray.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using testing::CollectingLog;
@@ -676,4 +676,4 @@ TEST_F(GrabLoopTest, DownloadOkMarkerInTheStartFolderIsDeleted) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -15,7 +15,7 @@
 #include "platform/fakes/tray.h"
 #include "testsite/guide_site.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 platform::HttpClientOptions DefaultOptions(const KavrelState&) { return platform::HttpClientOptions(); }
@@ -181,4 +181,4 @@ TEST_F(GrabPagingTest, AChainLongerThanTheLimitCostsAtMostThirtyListingRequests)
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -1,6 +1,6 @@
 #include "grabber/grab/guide_day.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
@@ -82,4 +82,4 @@ std::optional<GuideDay> ReadGuideDay(const LineList& lines) {
   return day;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 
 using LineList = std::vector<std::string>;
 
@@ -45,4 +45,4 @@ std::optional<GuideDay> ReadGuideDay(const LineList& lines);
 // True when ReadGuideDay takes the lines.
 inline bool IsWholeDayDocument(const LineList& lines) { return ReadGuideDay(lines).has_value(); }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(ReadGuideDay, TheHeadIsEverythingBeforeTheFirstProgrammeEachProgrammeAPartAndTheClosingLineInNone) {
@@ -32,4 +32,4 @@ TEST(JoinLines, EveryLineEndsWithCarriageReturnAndLineFeed) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

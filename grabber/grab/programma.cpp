@@ -2,7 +2,7 @@
 
 #include "grabber/parse/string_rules.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr int kMaxCredits = 20;
@@ -69,4 +69,4 @@ DetailSettings DetailSettingsOf(const Instellingen& settings) {
   return detail;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -7,7 +7,7 @@
 #include "grabber/kavrel_state.h"
 #include "grabber/parse/detail_parser.h"
 
-namespace kavrel {
+namespace grabber {
 
 // Empties the sixteen text fields of slot index of Programma_data; KanaalNr stays.
 // An index outside 0..20000 throws RangeError.
@@ -19,4 +19,4 @@ void MaakCreditStringsVan(KavrelState& state, const std::string& credits);
 // The settings the detail parser reads.
 DetailSettings DetailSettingsOf(const Instellingen& settings);
 
-}  // namespace kavrel
+}  // namespace grabber

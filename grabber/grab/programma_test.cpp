@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 void Fill(Programma_dataTp& r) {
@@ -90,4 +90,4 @@ TEST(MaakCreditStringsVan, KeepsAtMostTwentyNames) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 int64_t SecondOf(const common::LocalDateTime& t) {
@@ -43,4 +43,4 @@ std::string RunProgress::StatusLine(const ProgressPoint& at, const std::string& 
   return line + ": " + channelName;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 
-namespace kavrel {
+namespace grabber {
 
 // Where the grab stands: channelsDone of channels on day dag (0 = today) of the days
 // 0..days-1 the run grabs.
@@ -43,4 +43,4 @@ class RunProgress {
   double startFraction_ = 0;
 };
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -4,7 +4,7 @@
 
 #include "platform/fakes/clock.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(DoneFraction, CountsDaysAndChannelsOfTheRun) {
@@ -72,4 +72,4 @@ TEST(RunProgress, NoEstimateWhileNothingIsDoneOrTheClockWentBack) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -1,6 +1,6 @@
 #include "grabber/grab/site_watch.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::string FailureReason(const std::string& what) {
   constexpr const char* kMarker = "failed: ";
@@ -49,4 +49,4 @@ std::string SiteWatch::Reason() const {
   return "the last " + count + " requests to the site failed (the last: " + reason_ + ")";
 }
 
-}  // namespace kavrel
+}  // namespace grabber

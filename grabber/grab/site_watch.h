@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kavrel {
+namespace grabber {
 
 struct SiteWatchRule {
   int failedRequests = 8;
@@ -56,4 +56,4 @@ std::string FailureReason(const std::string& what);
 // Seconds of a date and time since a fixed day, for the watch's readings.
 int64_t SecondsOf(int64_t dayNumber, int hour, int minute, int second);
 
-}  // namespace kavrel
+}  // namespace grabber

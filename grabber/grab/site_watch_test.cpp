@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // One event of a run as the watch sees it.
@@ -93,4 +93,4 @@ TEST(FailureReason, TheTextAfterFailed) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr int kMaxRatingBlocks = 4;
@@ -224,4 +224,4 @@ std::string DomainSuffixOf(const std::string& baseUrl) {
   return "." + host;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

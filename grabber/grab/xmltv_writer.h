@@ -10,7 +10,7 @@
 #include "grabber/grab/guide_day.h"
 #include "grabber/kavrel_state.h"
 
-namespace kavrel {
+namespace grabber {
 
 // <tv generator-info-name="Quillmoor KAVREL grabber">: the root element with only what the
 // XMLTV format defines.
@@ -62,4 +62,4 @@ std::string XmltvChannelId(const KavrelState& state, int64_t k);
 // address has no host.
 std::string DomainSuffixOf(const std::string& baseUrl);
 
-}  // namespace kavrel
+}  // namespace grabber

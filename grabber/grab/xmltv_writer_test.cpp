@@ -9,7 +9,7 @@
 #include "grabber/parse/detail_parser.h"
 #include "grabber/parse/page_lines.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 class XmltvWriterTest : public ::testing::Test {
@@ -478,4 +478,4 @@ TEST(DomainSuffixOf, TakesTheHostOfTheAddress) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

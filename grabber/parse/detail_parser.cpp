@@ -3,7 +3,7 @@
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 const char kInleiding[] = "<p class=\"inleiding\">";
@@ -200,4 +200,4 @@ void LeesKijkWijzerData_NewStyle(const DetailSettings& settings, RatingList rati
   numbers += std::to_string(ratings.count) + ",";
 }
 
-}  // namespace kavrel
+}  // namespace grabber

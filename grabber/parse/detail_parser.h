@@ -9,7 +9,7 @@
 #include "grabber/parse/fixed_table.h"
 #include "grabber/parse/programme_record.h"
 
-namespace kavrel {
+namespace grabber {
 
 // What the settings ask of the detail parser, with the settings' defaults: how texts are
 // cleaned (UseStrictCharacters, Alternative), which fields are read and where rating pictures
@@ -51,4 +51,4 @@ void ProgrammaDetailsBinnenHalen_NewStyle(const DetailSettings& settings, Detail
 void LeesKijkWijzerData_NewStyle(const DetailSettings& settings, RatingList ratings, bool& keepDoubleSlash,
                                  const std::string& line, std::string& numbers);
 
-}  // namespace kavrel
+}  // namespace grabber

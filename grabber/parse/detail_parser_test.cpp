@@ -5,7 +5,7 @@
 #include <vector>
 
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // The parsers' inputs for detail pages, as the grab loop holds them.
@@ -300,4 +300,4 @@ TEST_F(DetailParserTest, LaterRulesTestTheTextEarlierRulesLeft) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -1,6 +1,6 @@
 #include "grabber/parse/dutch_time.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr int64_t kDay = 86400;
@@ -99,4 +99,4 @@ std::string DutchZoneOfStamp(const std::string& stamp) {
   return ZoneSuffix(OffsetOfLocal(civil, false, 0));
 }
 
-}  // namespace kavrel
+}  // namespace grabber

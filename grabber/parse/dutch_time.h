@@ -8,7 +8,7 @@
 
 #include "common/calendar.h"
 
-namespace kavrel {
+namespace grabber {
 
 // Seconds since 1970-01-01 00:00 of a date and time of the proleptic Gregorian calendar.
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
@@ -49,4 +49,4 @@ class DutchZones {
 // no 14-digit stamp.
 std::string DutchZoneOfStamp(const std::string& stamp);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(DutchTime, TheChangesOf2026And2027) {
@@ -88,9 +88,9 @@ TEST(DutchZones, AProgrammeSpanningAChangeHasTwoOffsets) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(DutchLocalTime, TheDutchClockWhateverTheMachinesZone) {
@@ -119,4 +119,4 @@ TEST(DutchLocalTime, TheDutchClockWhateverTheMachinesZone) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -10,7 +10,7 @@
 
 #include "common/calendar.h"
 
-namespace kavrel {
+namespace grabber {
 
 // An index outside a table's range. It ends the current day grab; the run counts the day
 // as failed.
@@ -65,4 +65,4 @@ using PageLineTable = FixedTable<std::string, 1, 1000>;
 // The wanted day that switches the day window of a page split off: 27 March 1976 00:00.
 inline constexpr common::LocalDateTime GeenDagFilter{1976, 3, 27, 0, 0, 0, 0};
 
-}  // namespace kavrel
+}  // namespace grabber

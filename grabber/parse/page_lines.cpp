@@ -5,7 +5,7 @@
 
 #include "grabber/parse/string_rules.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr int32_t kMaxLines = static_cast<int32_t>(PageLineTable::kLast);
@@ -106,4 +106,4 @@ void SplitBodyIntoLines(RunLogSink& log, const std::string& body, const LineStor
   }
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -10,7 +10,7 @@
 #include "grabber/parse/fixed_table.h"
 #include "grabber/parse/run_log_sink.h"
 
-namespace kavrel {
+namespace grabber {
 
 // Stores the lines of body in slots 1..count of table. Every CR and every LF ends a line.
 // Unless day equals GeenDagFilter, only the lines after day's heading are stored, up to
@@ -43,4 +43,4 @@ std::string DayOutsideTheGuideLine(int dag);
 // Dutch month name for month 1..12.
 const char* DutchMonthName(int month);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 #include "grabber/fakes/run_log_sink.h"
 #include "platform/fakes/clock.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using testing::CollectingLog;
@@ -156,4 +156,4 @@ TEST(HoldsDayHeading, OnlyAnH4LineNamingAMonthIsADayHeading) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

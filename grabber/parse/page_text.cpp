@@ -6,7 +6,7 @@
 #include "common/utf8.h"
 #include "common/windows1252.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -196,4 +196,4 @@ std::string PageToProgramText(const std::string& body, const std::string& conten
   return out;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kavrel {
+namespace grabber {
 
 // The charset a page declares: the charset parameter of its Content-Type header, else the
 // charset of a <meta charset> or <meta http-equiv="Content-Type" content="…; charset=…"> in
@@ -44,4 +44,4 @@ size_t WideMarkAt(const std::string& text, size_t at, char32_t* codePoint = null
 std::string WideMarksAsReferences(const std::string& text);
 std::string WideMarksReplaced(const std::string& text, const std::string& replacement);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -4,7 +4,7 @@
 
 #include "grabber/parse/text_cleaning.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(DeclaredCharset, HeaderThenMetaThenWindows1252) {
@@ -77,4 +77,4 @@ TEST(WideMarks, BecomeReferencesForXmlAndAQuestionMarkForTheLog) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

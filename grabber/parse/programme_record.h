@@ -8,7 +8,7 @@
 
 #include "grabber/parse/fixed_table.h"
 
-namespace kavrel {
+namespace grabber {
 
 // One programme of one listing page. Empty text means absent.
 struct Programma_dataTp {
@@ -42,4 +42,4 @@ struct KijkwijzerTp {
 
 using KijkwijzerTable = FixedTable<KijkwijzerTp, 1, 130>;
 
-}  // namespace kavrel
+}  // namespace grabber

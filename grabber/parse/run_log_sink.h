@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kavrel {
+namespace grabber {
 
 class RunLogSink {
  public:
@@ -12,4 +12,4 @@ class RunLogSink {
   virtual void SchrijfFOutLog(const std::string& message) = 0;
 };
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kavrel {
+namespace grabber {
 
 namespace {
 
@@ -174,4 +174,4 @@ std::vector<std::string> LinesOfText(const std::string& text) {
   return lines;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 
 // True when pattern occurs in text, ignoring letter case. An empty pattern is contained.
 bool Contains(const std::string& text, const std::string& pattern);
@@ -43,4 +43,4 @@ std::optional<int> ParseInteger(const std::string& text);
 // is not empty.
 std::vector<std::string> LinesOfText(const std::string& text);
 
-}  // namespace kavrel
+}  // namespace grabber

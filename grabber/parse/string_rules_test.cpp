@@ -8,7 +8,7 @@
 #include <vector>
 
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // The split flag SplitString reads and clears.
@@ -143,4 +143,4 @@ TEST(ParseInteger, SignDecimalOrHexWithBlanksAround) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -10,7 +10,7 @@
 #include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 struct Replacement {
@@ -195,4 +195,4 @@ void VerwijderAlleSpecialeTekens(bool strict, const std::string& alternative, st
   text = ReplaceAll(kept, "&", alternative, /*exactly=*/true);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include <string>
 
 
-namespace kavrel {
+namespace grabber {
 
 // Drops the leading blanks (the no-break space too) and control characters; a letter, a
 // quote or any other sign stays.
@@ -33,4 +33,4 @@ void VerwijderAlleSpecialeTekens(bool strict, const std::string& alternative, st
 // True for the 74 bytes that survive VerwijderAlleSpecialeTekens.
 bool IsStrictChar(unsigned char c);
 
-}  // namespace kavrel
+}  // namespace grabber

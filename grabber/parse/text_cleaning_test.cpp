@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // What the cleaning takes, with the settings' defaults.
@@ -187,4 +187,4 @@ TEST(StrictCharSet, HoldsExactly74Characters) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

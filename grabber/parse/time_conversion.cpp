@@ -4,7 +4,7 @@
 
 #include "grabber/parse/string_rules.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr int kEveningStart = 18 * 3600;  // a start after this marks the evening
@@ -107,4 +107,4 @@ void MaakDatumStringVan(const RowDay& row, bool& eveningSeen, bool& keepDoubleSl
   stopStamp = MakeStamp(stopDay, stop);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

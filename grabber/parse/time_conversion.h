@@ -8,7 +8,7 @@
 #include "common/calendar.h"
 #include "grabber/parse/run_log_sink.h"
 
-namespace kavrel {
+namespace grabber {
 
 // What the stamps of a row depend on besides its text: the run's fixed today (never the
 // clock's), the day offset of the listing part being read, and two settings.
@@ -32,4 +32,4 @@ bool ParseTimeOfDay(const std::string& text, int& seconds);
 // yyyymmdd followed by hhnnss.
 std::string MakeStamp(const common::LocalDateTime& day, int secondsOfDay);
 
-}  // namespace kavrel
+}  // namespace grabber

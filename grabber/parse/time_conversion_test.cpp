@@ -5,7 +5,7 @@
 #include "grabber/fakes/run_log_sink.h"
 #include "platform/fakes/clock.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using testing::CollectingLog;
@@ -167,4 +167,4 @@ TEST(ParseTimeOfDay, AcceptsHoursMinutesAndOptionalSeconds) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

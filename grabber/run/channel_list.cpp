@@ -6,7 +6,7 @@
 #include "grabber/run/settings_text.h"
 #include "grabber/run/xmltv_utf8.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::string ChannelListDocument(const KavrelState& state) {
   LineList lines;
@@ -35,4 +35,4 @@ int ListChannels(platform::FileSystem& disk, const ProgramFiles& files, std::ost
   return out ? kExitInstalled : kExitFailed;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

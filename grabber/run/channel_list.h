@@ -8,7 +8,7 @@
 #include "grabber/run/grabber_app.h"
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // The document of the channels of the settings already read into state.
 std::string ChannelListDocument(const KavrelState& state);
@@ -17,4 +17,4 @@ std::string ChannelListDocument(const KavrelState& state);
 // settings file that cannot be read or used is named on errors: status 2 (kExitFailed).
 int ListChannels(platform::FileSystem& disk, const ProgramFiles& files, std::ostream& out, std::ostream& errors);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -7,7 +7,7 @@
 
 #include "platform/fakes/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 ProgramFiles FilesOf(const std::string& ini) {
@@ -57,4 +57,4 @@ TEST(ListChannels, UnusableSettingsAreNamedWithStatusTwo) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

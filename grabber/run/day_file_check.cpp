@@ -7,7 +7,7 @@
 #include "grabber/parse/dutch_time.h"
 #include "grabber/run/xmltv_utf8.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr size_t kStampLength = 14;
@@ -135,4 +135,4 @@ DayFileReview ReviewDayFile(const KavrelState& state, const GuideDay& dag, const
   return review;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -15,7 +15,7 @@
 #include "grabber/grab/guide_day.h"
 #include "grabber/kavrel_state.h"
 
-namespace kavrel {
+namespace grabber {
 
 enum class DayFileMatch {
   kSame,             // the file is what this run would write
@@ -42,4 +42,4 @@ std::string DateDigits(const common::LocalDateTime& date);
 // writer's form stays as it is.
 std::vector<LineList> RestampedProgrammes(const Instellingen& settings, const std::vector<LineList>& programmes);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -4,7 +4,7 @@
 
 #include "grabber/grab/xmltv_writer.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 const std::string kHead = kXmltvHeadLine;
@@ -115,4 +115,4 @@ TEST_F(DayFileCheckTest, AnotherChannelListAForeignChannelOrAnotherDateMakesTheF
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

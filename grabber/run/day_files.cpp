@@ -6,7 +6,7 @@
 #include "grabber/parse/page_lines.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 
 namespace {
 constexpr int kDefaultKeepDays = 14;
@@ -73,4 +73,4 @@ bool DayOutsideTheGuide(const KavrelState& state, const common::LocalDateTime& d
   return true;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // KeepDayFilesDays of section SETUP: 0..3660 days, default 14. Throws std::runtime_error with
 // the key for a value outside.
@@ -31,4 +31,4 @@ int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePre
 // empty days. False when some channel has no kept page.
 bool DayOutsideTheGuide(const KavrelState& state, const common::LocalDateTime& day);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using platform::Date;
@@ -78,4 +78,4 @@ TEST(DayFiles, ADayNoKeptPageListsIsOutsideTheGuide) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using platform::ScratchDir;
@@ -36,4 +36,4 @@ TEST(LocateFiles, IniOptionMovesLogAndProgramDirToItsFolder) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -17,7 +17,7 @@
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,7 +39,7 @@ class GrabLoopDayGrabber : public DayGrabber {
       }
       return;
     }
-    kavrel::TvDataBinnenHalen(ctx_, dag, day);
+    grabber::TvDataBinnenHalen(ctx_, dag, day);
   }
   DayOutcome LastDay() const override { return {ctx_.dayPastTheListing, ctx_.lastFailure}; }
 
@@ -270,4 +270,4 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   return result.installed ? kExitInstalled : kExitNotInstalled;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -29,7 +29,7 @@
 #include "platform/tray.h"
 #include "platform/window_message.h"
 
-namespace kavrel {
+namespace grabber {
 
 constexpr int kExitInstalled = 0;
 constexpr int kExitNotInstalled = 1;
@@ -105,4 +105,4 @@ std::optional<double> PauseScale(const std::optional<std::string>& text);
 int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServices& services,
                       const GrabberOptions* options = nullptr, RunResult* result = nullptr);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -15,7 +15,7 @@
 #include "platform/pc_dir.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using platform::FakeClock;
@@ -303,4 +303,4 @@ TEST_F(ProgramTest, AnErrorThatEndsTheRunIsReportedWithStatusTwo) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

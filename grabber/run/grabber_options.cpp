@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace kavrel {
+namespace grabber {
 
 namespace {
 
@@ -206,4 +206,4 @@ std::string GrabberHelpText(const std::string& version) {
          "  2   unusable settings or command line, or an error that ended the run\n";
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 
 // What the program is asked to do.
 enum class GrabberAction { kRun, kListChannels, kDescription, kCapabilities, kVersion, kHelp };
@@ -50,4 +50,4 @@ std::string GrabberHelpText(const std::string& version);
 // Download_Comming_Number_of_days, replaced when an option is given.
 void ApplyDayOptions(const GrabberOptions& options, int& previous, int& comming);
 
-}  // namespace kavrel
+}  // namespace grabber

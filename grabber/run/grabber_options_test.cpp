@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(GrabberOptions, Table) {
@@ -110,4 +110,4 @@ TEST(GrabberOptions, HelpNamesEveryOption) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 #include "grabber/run/grabber_app.h"
 #include "grabber/run/xmltv_utf8.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedFor, int lastDay) {
   if (daysAskedFor) return daysWithout;
@@ -70,4 +70,4 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped,
   return kExitInstalled;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -13,7 +13,7 @@
 #include "grabber/run/xml_check.h"
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // runStatus: what RunGrabberProgram returned, result its run (result.document is the total
 // document, handed on as it is made: no file holds it on the way); stopped: the run was
@@ -32,4 +32,4 @@ int DeliverGuide(int runStatus, const RunResult& result, bool stopped,
 // The missing days that count as failures (see DeliverGuide).
 std::vector<int> FailedDays(const std::vector<int>& daysWithout, bool daysAskedFor, int lastDay);
 
-}  // namespace kavrel
+}  // namespace grabber

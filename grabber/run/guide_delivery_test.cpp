@@ -8,7 +8,7 @@
 #include "grabber/run/grabber_app.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using platform::ScratchDir;
@@ -126,9 +126,9 @@ TEST(GuideDelivery, AReadOnlyOutputFileIsRefused) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // A guide that is no well-formed XML is handed on nowhere: the old output file stays,
@@ -157,4 +157,4 @@ TEST(GuideDelivery, AGuideThatIsNoWellFormedXmlIsNotHandedOn) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

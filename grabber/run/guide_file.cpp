@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::optional<std::string> GuideFileBytes(const std::string& document, bool comp
   return Gzip(document);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace kavrel {
+namespace grabber {
 
 // True when the name ends in ".gz" (in any letter case).
 bool IsGzipName(const std::string& name);
@@ -13,4 +13,4 @@ bool IsGzipName(const std::string& name);
 // The document, gzip-compressed when compress is set; nothing when compressing fails.
 std::optional<std::string> GuideFileBytes(const std::string& document, bool compress);
 
-}  // namespace kavrel
+}  // namespace grabber

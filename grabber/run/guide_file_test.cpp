@@ -5,7 +5,7 @@
 
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using platform::ScratchDir;
@@ -54,4 +54,4 @@ TEST(GuideFile, PlainBytesAreTheDocumentByteForByte) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -1,6 +1,6 @@
 #include "grabber/run/home_path.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::string ExpandHome(const std::string& path, const std::string& home) {
   if (home.empty() || path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
@@ -15,4 +15,4 @@ void ExpandHomeInSettings(Instellingen& settings, const std::string& home) {
   settings.KijkwijzerPath = ExpandHome(settings.KijkwijzerPath, home);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

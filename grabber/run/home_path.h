@@ -6,7 +6,7 @@
 
 #include "grabber/kavrel_state.h"
 
-namespace kavrel {
+namespace grabber {
 
 // The path with a leading "~" (alone or before "/") replaced by home; any other path, and
 // every path when home is empty, comes back as it is. "~user/" is not expanded.
@@ -15,4 +15,4 @@ std::string ExpandHome(const std::string& path, const std::string& home);
 // SingleDayFilePath, TotalEpgFileName and KijkwijzerPath expanded.
 void ExpandHomeInSettings(Instellingen& settings, const std::string& home);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(ExpandHome, OnlyALeadingTildeAloneOrBeforeASlash) {
@@ -31,4 +31,4 @@ TEST(ExpandHome, TheSettingsPathsAreExpanded) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

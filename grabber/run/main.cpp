@@ -41,7 +41,7 @@ class NoTray : public platform::Tray {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace kavrel;
+  using namespace grabber;
   // Before any file is opened: no file of the run may take the number of a closed stream.
   const platform::ClosedStandardStreams closed = platform::OpenClosedStandardStreams();
   GrabberOptions options;

@@ -12,7 +12,7 @@
 #include "grabber/run/profile_file.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr int kPauseAfterTotal = 1000;
@@ -350,4 +350,4 @@ bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& doc
   return written;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -19,7 +19,7 @@
 #include "platform/stop_signal.h"
 #include "platform/window_message.h"
 
-namespace kavrel {
+namespace grabber {
 
 // Fetches one day (the grab loop in a real run).
 // What became of the last day fetched, beside its programmes: whether it lies past the site's
@@ -110,4 +110,4 @@ bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& doc
                              bool keepUndeletable, std::string* error = nullptr,
                              const std::string& neighbourSuffix = kNeighbourSuffix);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -16,7 +16,7 @@
 #include "platform/fakes/window_message.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using testing::CollectingLog;
@@ -578,9 +578,9 @@ TEST_F(OrchestrationTest, TodayIsFixedAtTheRunsStartSoARunAcrossMidnightFilesEve
 
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // A check that refuses every document holding a marker, so a test decides what is no XML.
@@ -829,4 +829,4 @@ TEST_F(OrchestrationTest, ADayFileInAnotherFormIsRewrittenNotFetched) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -1,6 +1,6 @@
 #include "grabber/run/output_target.h"
 
-namespace kavrel {
+namespace grabber {
 
 bool WriteToTarget(platform::FileSystem& files, const std::string& bytes, const std::string& target,
                    const std::string& neighbourSuffix, bool keepUndeletable, std::string& error) {
@@ -21,4 +21,4 @@ bool WriteToTarget(platform::FileSystem& files, const std::string& bytes, const 
   return files.WriteByRename(real, real + neighbourSuffix, bytes, error);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -9,7 +9,7 @@
 
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // Puts bytes at target. neighbourSuffix names the file written beside a regular target
 // before the rename. With keepUndeletable a regular target without write permission is left
@@ -17,4 +17,4 @@ namespace kavrel {
 bool WriteToTarget(platform::FileSystem& files, const std::string& bytes, const std::string& target,
                    const std::string& neighbourSuffix, bool keepUndeletable, std::string& error);
 
-}  // namespace kavrel
+}  // namespace grabber

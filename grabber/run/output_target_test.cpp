@@ -4,7 +4,7 @@
 
 #include "platform/fakes/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(WriteToTarget, EachKindOfTargetGetsTheGuideItsOwnWay) {
@@ -49,4 +49,4 @@ TEST(WriteToTarget, EachKindOfTargetGetsTheGuideItsOwnWay) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -7,7 +7,7 @@
 
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // The folder and the name of a path, cut at its last separator ("" and the path without one).
@@ -78,4 +78,4 @@ std::string DayFolderClash(const OwnFiles& own, const ComparePath& compare) {
   return {};
 }
 
-}  // namespace kavrel
+}  // namespace grabber

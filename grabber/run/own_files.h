@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace kavrel {
+namespace grabber {
 
 struct OwnFiles {
   std::string settings;
@@ -34,4 +34,4 @@ std::string GuideTargetClash(const OwnFiles& own, const std::string& key, const 
 // files, or empty.
 std::string DayFolderClash(const OwnFiles& own, const ComparePath& compare);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 #include "platform/native_path.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 std::string SameSpelling(const std::string& path) { return path; }
@@ -100,4 +100,4 @@ TEST(DayFolderClash, AnOwnFileWithADayFileNameIsRefused) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 #include "common/windows1252.h"
 #include "grabber/parse/string_rules.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -124,4 +124,4 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::SectionValues(cons
   return out;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -13,7 +13,7 @@
 
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // No settings file comes near this size; reading a larger one would only cost memory.
 inline constexpr unsigned long long kMaxSettingsBytes = 1ull << 20;
@@ -59,4 +59,4 @@ class ProfileFile {
   std::vector<Section> sections_;
 };
 
-}  // namespace kavrel
+}  // namespace grabber

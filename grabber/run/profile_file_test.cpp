@@ -4,7 +4,7 @@
 
 #include "platform/fakes/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(ProfileFile, SectionAndKeyNamesMatchWithoutRegardToCase) {
@@ -137,4 +137,4 @@ TEST(ProfileFile, ManyChannelLinesAndSectionsAreReadInOnePass) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

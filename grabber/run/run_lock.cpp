@@ -3,7 +3,7 @@
 #include "grabber/messages.h"
 #include "grabber/run/run_log.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::string DescribeRun(long processId, bool grabberMode, const common::LocalDateTime& started) {
   return "process " + std::to_string(processId) + (grabberMode ? ", grabber mode" : ", unattended run") +
@@ -38,4 +38,4 @@ RunLockOutcome TakeRunLock(const RunLockRequest& request, platform::Pauser& paus
   }
 }
 
-}  // namespace kavrel
+}  // namespace grabber

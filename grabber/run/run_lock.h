@@ -12,7 +12,7 @@
 #include "platform/file_lock.h"
 #include "platform/stop_signal.h"
 
-namespace kavrel {
+namespace grabber {
 
 // The longest wait for another run, counted in pauses of kRunLockPollMs.
 inline constexpr int kRunLockWaitMs = 20 * 60 * 1000;
@@ -38,4 +38,4 @@ std::string DescribeRun(long processId, bool grabberMode, const common::LocalDat
 RunLockOutcome TakeRunLock(const RunLockRequest& request, platform::Pauser& pauser, const platform::StopSignal* stop,
                            std::ostream& errors);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -8,7 +8,7 @@
 #include "platform/fakes/stop_signal.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(RunLock, ASecondRunWaitsBoundedAndNamesTheRunItWaitedFor) {
@@ -62,4 +62,4 @@ TEST(RunLock, ALockFileThatCannotBeMadeLeavesTheRunUnguarded) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

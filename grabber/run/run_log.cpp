@@ -1,6 +1,6 @@
 #include "grabber/run/run_log.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::string LogDateTimeText(const common::LocalDateTime& t) {
   std::string text = std::to_string(t.day) + "-" + std::to_string(t.month) + "-" + std::to_string(t.year);
@@ -21,4 +21,4 @@ void RunLog::SchrijfFOutLog(const std::string& message) {
   }
 }
 
-}  // namespace kavrel
+}  // namespace grabber

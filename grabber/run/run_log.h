@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // A log line that could not be written. It goes to the caller; where nobody catches it, it
 // ends the run.
@@ -45,4 +45,4 @@ class RunLog : public RunLogSink {
   const platform::Clock& clock_;
 };
 
-}  // namespace kavrel
+}  // namespace grabber

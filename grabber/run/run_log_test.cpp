@@ -6,7 +6,7 @@
 #include "platform/fakes/file_system.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 using platform::Date;
@@ -62,4 +62,4 @@ TEST(RunLog, ALogPastOneMebibyteStartsAnewAndKeepsOneOlderGeneration) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include "grabber/parse/string_rules.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr const char* kSetup = "SETUP";
@@ -340,4 +340,4 @@ platform::HttpClientOptions LoadIdhttp(const KavrelState& state) {
   return o;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -14,7 +14,7 @@
 #include "grabber/run/profile_file.h"
 #include "platform/http_client.h"
 
-namespace kavrel {
+namespace grabber {
 
 // The guide's root address used when the settings name none.
 inline constexpr const char* kDefaultBaseURL = "http://www.tvguide.example/";
@@ -76,4 +76,4 @@ platform::HttpClientOptions LoadIdhttp(const KavrelState& state);
 // The port an http(s) address names, or the default of its scheme (80 for http, 443 for https).
 int PortOfUrl(const std::string& url);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -12,7 +12,7 @@
 #include "platform/fakes/file_system.h"
 #include "platform/testing/scratch_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // A made-up system: the files that exist, the folders that can be written, the environment.
@@ -251,4 +251,4 @@ TEST(FolderWritable, RealFolders) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

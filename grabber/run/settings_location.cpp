@@ -9,7 +9,7 @@
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace fs = std::filesystem;
 
 namespace {
@@ -171,4 +171,4 @@ void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogS
   }
 }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -28,7 +28,7 @@
 #include "grabber/run_log_sink.h"
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // What the search needs to know of the system; tests hand in made-up values.
 struct LocationFacts {
@@ -61,4 +61,4 @@ bool FolderWritable(const std::string& folder);
 // where it is.
 void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -9,7 +9,7 @@
 #include "platform/testing/scratch_dir.h"
 #include "platform/native_path.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // Paths are Windows-1252 bytes like every other text: a folder with an accented name ("caf\xE9",
@@ -30,4 +30,4 @@ TEST(SettingsLocationPaths, AnAccentedFolderNameNamesThatFolder) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

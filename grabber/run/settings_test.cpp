@@ -4,7 +4,7 @@
 
 #include "platform/pc_dir.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // The default total file: the start folder and "Kavrel.xml", joined by this system's separator.
@@ -387,4 +387,4 @@ TEST(PortOfUrl, TakesThePortOfTheAddressOrTheSchemeDefault) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

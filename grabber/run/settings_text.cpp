@@ -7,7 +7,7 @@
 #include "grabber/run/settings.h"
 #include "grabber/run/xmltv_utf8.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
@@ -110,4 +110,4 @@ ProfileFile ReadSettingsFile(platform::FileSystem& files, const std::string& pat
   return ini;
 }
 
-}  // namespace kavrel
+}  // namespace grabber

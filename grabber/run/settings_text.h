@@ -11,7 +11,7 @@
 #include "grabber/run/profile_file.h"
 #include "platform/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 
 // The bytes of a settings file as Windows-1252 text. A letter that Windows-1252 lacks is a
 // settings error naming its line, except on a comment line, where it becomes "?".
@@ -23,4 +23,4 @@ std::string SettingsFileText(const std::string& bytes);
 // Throws SettingsError.
 ProfileFile ReadSettingsFile(platform::FileSystem& files, const std::string& path);
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include "grabber/run/settings.h"
 #include "platform/fakes/file_system.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(SettingsFileText, Utf8IsConvertedAndEverythingElseIsWindows1252) {
@@ -85,4 +85,4 @@ TEST(DefaultDayFilePrefix, TheSettingsFileNameKeepsEachSettingsFilesDaysApart) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

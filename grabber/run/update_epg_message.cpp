@@ -1,6 +1,6 @@
 #include "grabber/run/update_epg_message.h"
 
-namespace kavrel {
+namespace grabber {
 
 platform::WindowMessageTypes UpdateEpgMessageTypes() { return {"KAVREL_UPDATE_EPG", "KAVREL_UPDATE_EPG_ACK"}; }
 
@@ -16,4 +16,4 @@ void SendUpdateEPGMessage(const KavrelState& state, platform::WindowMessenger& m
   if (s.LogFailConnect) log.SchrijfFOutLog("UpdateEPG message is niet verzonden naar: " + s.UpdateEPGMessageForm);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

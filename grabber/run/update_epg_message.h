@@ -9,7 +9,7 @@
 #include "grabber/run_log_sink.h"
 #include "platform/window_message.h"
 
-namespace kavrel {
+namespace grabber {
 
 // WM_APP + 0x45D: the UpdateEPG message that media centres know.
 constexpr uint32_t kUpdateEpgMessage = 0x845D;
@@ -21,4 +21,4 @@ platform::WindowMessageTypes UpdateEpgMessageTypes();
 // Sends the message to the window named UpdateEPGMessageForm and logs the outcome.
 void SendUpdateEPGMessage(const KavrelState& state, platform::WindowMessenger& messenger, RunLogSink& log);
 
-}  // namespace kavrel
+}  // namespace grabber

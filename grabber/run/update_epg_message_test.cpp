@@ -7,7 +7,7 @@
 
 #include "platform/fakes/window_message.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 struct CollectedLog : RunLogSink {
@@ -50,4 +50,4 @@ TEST(SendUpdateEPGMessage, LogsTheOutcomeAsTheSwitchesSay) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -9,7 +9,7 @@
 
 #include "grabber/run/xml_check.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 // The first error of a parse: the one that says what went wrong (later ones follow from it),
@@ -76,4 +76,4 @@ class Libxml2Check : public XmlCheck {
 
 std::unique_ptr<XmlCheck> MakeSystemXmlCheck() { return std::make_unique<Libxml2Check>(); }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -2,8 +2,8 @@
 // static program needs no parser library.
 #include "grabber/run/xml_check.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::unique_ptr<XmlCheck> MakeSystemXmlCheck() { return MakeOwnXmlCheck(); }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -5,7 +5,7 @@
 #include "common/utf8.h"
 #include "grabber/run/xmltv_utf8.h"
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 enum class Encoding { kUtf8, kWindows1252, kLatin1, kAscii };
@@ -409,4 +409,4 @@ class OwnXmlCheck : public XmlCheck {
 
 std::unique_ptr<XmlCheck> MakeOwnXmlCheck() { return std::make_unique<OwnXmlCheck>(); }
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavrel {
+namespace grabber {
 
 class XmlCheck {
  public:
@@ -28,4 +28,4 @@ std::unique_ptr<XmlCheck> MakeOwnXmlCheck();
 // The platform's parser where there is one (libxml2 on Linux), else our own.
 std::unique_ptr<XmlCheck> MakeSystemXmlCheck();
 
-}  // namespace kavrel
+}  // namespace grabber

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 constexpr const char* k1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
@@ -103,4 +103,4 @@ TEST(OwnXmlCheck, SaysWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -4,7 +4,7 @@
 #include "common/windows1252.h"
 #include "grabber/parse/page_text.h"
 
-namespace kavrel {
+namespace grabber {
 
 std::string Utf8ToWindows1252(const std::string& text) {
   std::string out;
@@ -49,4 +49,4 @@ std::string XmltvDocumentInUtf8(const std::string& document) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + Windows1252ToUtf8(body);
 }
 
-}  // namespace kavrel
+}  // namespace grabber

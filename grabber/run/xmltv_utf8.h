@@ -6,7 +6,7 @@
 
 #include "grabber/parse/page_text.h"
 
-namespace kavrel {
+namespace grabber {
 
 // One UTF-8 text in Windows-1252; a character Windows-1252 lacks becomes its character
 // reference, a byte that starts no UTF-8 sequence the reference of U+FFFD.
@@ -21,4 +21,4 @@ bool DeclaresUtf8(const std::string& document);
 // starts with is replaced.
 std::string XmltvDocumentInUtf8(const std::string& document);
 
-}  // namespace kavrel
+}  // namespace grabber

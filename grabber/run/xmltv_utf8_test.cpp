@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(XmltvUtf8, Windows1252BytesBecomeTheirCharacters) {
@@ -31,9 +31,9 @@ TEST(XmltvUtf8, AWindows1252DeclarationIsReplacedNotKeptBesideTheNewOne) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber
 
-namespace kavrel {
+namespace grabber {
 namespace {
 
 TEST(XmltvUtf8, AUtf8DocumentIsHandedOnAsItIs) {
@@ -61,4 +61,4 @@ TEST(Utf8ToWindows1252, LettersItHasAsBytesOthersAsReferences) {
 }
 
 }  // namespace
-}  // namespace kavrel
+}  // namespace grabber

@@ -25,7 +25,7 @@
 #include "platform/testing/scratch_dir.h"
 #include "pvrusb/wire.h"
 
-namespace pvr::testing {
+namespace copier::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -752,4 +752,4 @@ TEST_F(Emulated, UnplugAtACommandEndsTheExchangeAndRemovesTheReceiver) {
 }
 
 }  // namespace
-}  // namespace pvr::testing
+}  // namespace copier::testing

@@ -11,7 +11,7 @@
 
 namespace {
 
-using pvr::testing::EmulatedDevice;
+using copier::testing::EmulatedDevice;
 
 constexpr uint32_t kCodes[] = {0x0001, 0x0002, 0x1003, 0x1004, 0x1009, 0x100A, 0x100B, 0x0003};
 
@@ -43,33 +43,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device.ClearScript();
   device.ClearRecords();
   device.AddFile("\\D\\f.rec", std::string(3000, 'x'));
-  platform::FakeTicks ticks{pvr::testing::kTestTicks};
-  platform::FakeClock clock{pvr::testing::kTestNow};
+  platform::FakeTicks ticks{copier::testing::kTestTicks};
+  platform::FakeClock clock{copier::testing::kTestNow};
   auto loop = platform::MakeMessageLoop(ticks);
-  pvr::TPvrReceiver receiver(device.usb, loop.get(), clock);
+  copier::TPvrReceiver receiver(device.usb, loop.get(), clock);
   receiver.StartDeviceNotification();
   receiver.SetAttemptRetry(0);
   Script(device, data, size);
   try {
-    pvr::TPvrSearchRec rec;
+    copier::TPvrSearchRec rec;
     // Closed on every way out, as the program's own listing does, so the leak check guards
     // the component and not this target.
     try {
-      for (int32_t r = receiver.FindFirst("#:\\D\\*.*", pvr::faAnyFile, rec); r == 0; r = receiver.FindNext(rec)) {
+      for (int32_t r = receiver.FindFirst("#:\\D\\*.*", copier::faAnyFile, rec); r == 0; r = receiver.FindNext(rec)) {
       }
     } catch (...) {
       receiver.FindClose(rec);
       throw;
     }
     receiver.FindClose(rec);
-    const int32_t h = receiver.FileOpen("#:\\D\\f.rec", pvr::fmOpenReadWrite | pvr::fmShareExclusive);
+    const int32_t h = receiver.FileOpen("#:\\D\\f.rec", copier::fmOpenReadWrite | copier::fmShareExclusive);
     std::vector<uint8_t> buffer(66000);
     receiver.FileSeek64(h, 700, 0);
     receiver.FileRead(h, buffer.data(), 66000);
     receiver.FileRead(h, buffer.data(), 10);
     receiver.FileWrite(h, buffer.data(), 65100);
     receiver.FileClose(h);
-  } catch (const pvr::EConvertError&) {
+  } catch (const copier::EConvertError&) {
     // An impossible date in a listing is reported this way.
   }
   return 0;

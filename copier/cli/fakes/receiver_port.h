@@ -105,7 +105,7 @@ class FakeStream : public CopyStream {
   }
   int64_t Seek64(int64_t offset, int origin) override {
     const int64_t base = origin == 0 ? 0 : origin == 1 ? pos_ : static_cast<int64_t>(disk_.files[path_].size());
-    if (base + offset < 0) return -pvr::kErrorNegativeSeek;
+    if (base + offset < 0) return -copier::kErrorNegativeSeek;
     pos_ = base + offset;
     return pos_;
   }
@@ -218,7 +218,7 @@ class FakeReceiverPort : public ReceiverPort {
     config_.listedWithAttr = attr;
     if (config_.searchCode != 0) return config_.searchCode;
     entries = ListReceiver(path, attr);
-    return entries.empty() ? pvr::kFindNoMoreFiles : pvr::kFindOk;
+    return entries.empty() ? copier::kFindNoMoreFiles : copier::kFindOk;
   }
   bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {
     disk_.renames.push_back(from + " -> " + to);

@@ -7,13 +7,13 @@ namespace {
 
 // The parser's inputs as the grab loop holds them.
 struct DetailInputs {
-  kavrel::DetailSettings settings;
-  kavrel::PageLineTable DetailRegels;
+  grabber::DetailSettings settings;
+  grabber::PageLineTable DetailRegels;
   int32_t AantalDetailRegels = 0;
   int32_t DetailRegelNr = 0;
-  kavrel::KijkwijzerTable KijkwijzerLijst;
+  grabber::KijkwijzerTable KijkwijzerLijst;
   int32_t AantalKijkwijzer = 0;
-  kavrel::Programma_dataTp record;
+  grabber::Programma_dataTp record;
   bool KeepDoubleSlash = false;
 };
 
@@ -21,9 +21,9 @@ struct DetailInputs {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DetailInputs* state = new DetailInputs;  // reused: the rating table fills across inputs
-  kavrel::fuzz::Input in(data, size);
+  grabber::fuzz::Input in(data, size);
   const uint8_t switches = in.Byte();
-  kavrel::DetailSettings& s = state->settings;
+  grabber::DetailSettings& s = state->settings;
   s.Description = switches & 1;
   s.Category = switches & 2;
   s.Credits = switches & 4;
@@ -35,22 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Keep the rating table filling across inputs now and then, so the full table is reached.
   if (in.Byte() % 8 == 0) state->AantalKijkwijzer = 0;
   state->KeepDoubleSlash = false;
-  state->record = kavrel::Programma_dataTp{};
+  state->record = grabber::Programma_dataTp{};
 
-  kavrel::fuzz::DiscardLog log;
+  grabber::fuzz::DiscardLog log;
   state->DetailRegels.Clear();
-  kavrel::ZetHtmlBodyOmInStringList(log, in.Rest(), state->DetailRegels,
-                                    state->AantalDetailRegels, kavrel::GeenDagFilter);
+  grabber::ZetHtmlBodyOmInStringList(log, in.Rest(), state->DetailRegels,
+                                    state->AantalDetailRegels, grabber::GeenDagFilter);
   try {
     state->DetailRegelNr = 0;
     while (state->DetailRegelNr < state->AantalDetailRegels) {
       ++state->DetailRegelNr;
-      kavrel::ProgrammaDetailsBinnenHalen_NewStyle(
-          state->settings, kavrel::DetailCursor{state->DetailRegels, state->AantalDetailRegels, state->DetailRegelNr},
-          kavrel::RatingList{state->KijkwijzerLijst, state->AantalKijkwijzer}, state->record,
+      grabber::ProgrammaDetailsBinnenHalen_NewStyle(
+          state->settings, grabber::DetailCursor{state->DetailRegels, state->AantalDetailRegels, state->DetailRegelNr},
+          grabber::RatingList{state->KijkwijzerLijst, state->AantalKijkwijzer}, state->record,
           state->KeepDoubleSlash);
     }
-  } catch (const kavrel::RangeError&) {
+  } catch (const grabber::RangeError&) {
     // Reading past the table or a full rating table: the day would count as failed.
     state->AantalKijkwijzer = 0;
   }

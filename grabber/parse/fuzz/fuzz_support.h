@@ -8,7 +8,7 @@
 
 #include "grabber/parse/run_log_sink.h"
 
-namespace kavrel::fuzz {
+namespace grabber::fuzz {
 
 class DiscardLog : public RunLogSink {
  public:
@@ -34,4 +34,4 @@ class Input {
   size_t pos_ = 0;
 };
 
-}  // namespace kavrel::fuzz
+}  // namespace grabber::fuzz

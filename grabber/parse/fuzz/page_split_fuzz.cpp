@@ -5,10 +5,10 @@
 #include "grabber/parse/page_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static kavrel::PageLineTable table;
-  kavrel::fuzz::Input in(data, size);
+  static grabber::PageLineTable table;
+  grabber::fuzz::Input in(data, size);
   const uint8_t mode = in.Byte();
-  common::LocalDateTime day = kavrel::GeenDagFilter;
+  common::LocalDateTime day = grabber::GeenDagFilter;
   if (mode & 1) {
     day.year = 2000 + in.Byte() % 40;
     day.month = 1 + in.Byte() % 12;
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     day.hour = in.Byte() % 24;
   }
   const std::string body = in.Rest();
-  kavrel::fuzz::DiscardLog log;
+  grabber::fuzz::DiscardLog log;
   int32_t count = -1;
-  kavrel::ZetHtmlBodyOmInStringList(log, body, table, count, day);
+  grabber::ZetHtmlBodyOmInStringList(log, body, table, count, day);
   if (count < 0 || count > 1000) std::abort();
   // The last counted slot may be one a final line end left unwritten.
   for (int32_t i = 1; i < count; ++i) {

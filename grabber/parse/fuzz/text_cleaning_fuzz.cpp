@@ -8,7 +8,7 @@
 #include "grabber/parse/text_cleaning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kavrel::fuzz::Input in(data, size);
+  grabber::fuzz::Input in(data, size);
   const uint8_t flags = in.Byte();
   const bool strict = flags & 1;
   const std::string alternative = (flags & 2) ? "&amp;" : "en";
@@ -17,25 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string original = text;
 
   // A decoded page never holds the byte of the wide marks.
-  const std::string page = kavrel::PageToProgramText(original, (flags & 4) ? "text/html; charset=utf-8" : "");
-  if (page.find(kavrel::kWideMark) != std::string::npos) std::abort();
+  const std::string page = grabber::PageToProgramText(original, (flags & 4) ? "text/html; charset=utf-8" : "");
+  if (page.find(grabber::kWideMark) != std::string::npos) std::abort();
 
-  kavrel::VerwijderTekens(strict, keepDoubleSlash, text);
+  grabber::VerwijderTekens(strict, keepDoubleSlash, text);
   if (!text.empty()) {
     const auto first = static_cast<unsigned char>(text.front());
     if (first <= 0x20 || first == 0x7F || first == 0xA0 || text.back() == ' ') std::abort();
   }
-  kavrel::VerwijderAlleSpecialeTekens(strict, alternative, text);
+  grabber::VerwijderAlleSpecialeTekens(strict, alternative, text);
   if (strict) {
     // Apart from the inserted ampersand text, only the strict set is left.
-    const std::string bare = kavrel::ReplaceAll(text, alternative, "", true);
+    const std::string bare = grabber::ReplaceAll(text, alternative, "", true);
     for (char c : bare) {
-      if (!kavrel::IsStrictChar(static_cast<unsigned char>(c))) std::abort();
+      if (!grabber::IsStrictChar(static_cast<unsigned char>(c))) std::abort();
     }
   }
 
   std::string untouched = original;
-  kavrel::VerwijderAlleSpecialeTekens(false, alternative, untouched);
+  grabber::VerwijderAlleSpecialeTekens(false, alternative, untouched);
   if (untouched != original) std::abort();
   return 0;
 }

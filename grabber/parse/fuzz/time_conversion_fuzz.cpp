@@ -18,7 +18,7 @@ bool IsStamp(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kavrel::fuzz::Input in(data, size);
+  grabber::fuzz::Input in(data, size);
   const uint8_t flags = in.Byte();
   const bool intelligent = flags & 1;
   const bool logFailures = flags & 2;
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool eveningSeen = false;
   bool keepDoubleSlash = false;
   platform::FakeClock clock(2008, 12, 31, 23, 59, 59);
-  kavrel::fuzz::DiscardLog log;
+  grabber::fuzz::DiscardLog log;
 
   const std::string rows = in.Rest();
   size_t from = 0;
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = rows.find('\n', from);
     if (end == std::string::npos) end = rows.size();
     std::string start, stop;
-    const kavrel::RowDay row{clock.Now(), dagOffset, intelligent, logFailures};
-    kavrel::MaakDatumStringVan(row, eveningSeen, keepDoubleSlash, log, rows.substr(from, end - from), start, stop);
+    const grabber::RowDay row{clock.Now(), dagOffset, intelligent, logFailures};
+    grabber::MaakDatumStringVan(row, eveningSeen, keepDoubleSlash, log, rows.substr(from, end - from), start, stop);
     if (!IsStamp(start) || !IsStamp(stop) || stop < start) std::abort();
     from = end + 1;
   }
