@@ -212,8 +212,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   CheckDayFolder(state.Instellingen, services.files, services.errors);
-  RunLog log(services.files, files.logPath, services.clock);
-  MoveOldFiles(files, services.files, log);
+  RunLog log(services.files, files.logPath, services.clock, &services.errors);
+  MoveOldFiles(files, services.files, log, services.errors);
   const std::optional<DutchClock> dutchClock =
       services.utcClock != nullptr ? std::optional<DutchClock>(*services.utcClock) : std::nullopt;
   const platform::Clock& dayClock = dutchClock ? static_cast<const platform::Clock&>(*dutchClock) : services.clock;
@@ -223,7 +223,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   const common::LocalDateTime today = common::DateOnly(dayClock.Now());
   const int daysBack = std::max({0, originalPreviousDays, set.Download_Previous_Number_of_days});
   const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, common::AddDays(today, -daysBack),
-                                        keepDayFilesDays);
+                                        keepDayFilesDays, services.errors);
   if (removed > 0 && set.LogConnect) {
     log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +
                        std::to_string(keepDayFilesDays) + ")");

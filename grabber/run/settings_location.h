@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "grabber/run/grabber_app.h"
@@ -58,7 +59,7 @@ bool FolderWritable(const std::string& folder);
 
 // Moves the files of files.oldFiles, and the day files under files.oldDayFilePrefix, to their
 // places in this run's folders, each named in the log. A file whose new place is taken stays
-// where it is.
-void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log);
+// where it is; one that cannot be moved stays too, with the system's cause on errors.
+void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log, std::ostream& errors);
 
 }  // namespace grabber
