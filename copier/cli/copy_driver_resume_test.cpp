@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "copier/cli/copy_driver_fixture.h"
 #include "copier/cli/listing.h"
 
@@ -358,6 +360,19 @@ TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsPr
   // The copy carries the source's date and time.
   EXPECT_EQ(pc.times["/out/b.rec"], Stamp(2026, 12, 1));
   EXPECT_EQ(pc.files["/out/b.rec"], data);
+}
+
+// A file system that keeps no date and time: the copy is whole and the error stream says why
+// it has another date.
+TEST_F(ResumeDriverTest, ACopyThatCannotTakeTheSourcesDateSaysWhy) {
+  const std::string data = Bytes(30, 9);
+  PcSource("a.rec", data);
+  pc.timeless.insert(Part("/out/a.rec"));
+  ASSERT_EQ(Run({"/in/a.rec", "/out/"}), kExitOk);
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
+  EXPECT_EQ(console.Lines().back(), "1 files copied.");
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /out/a.rec: can not give it the date of the source: " +
+                                          std::make_error_code(std::errc::operation_not_supported).message()));
 }
 
 TEST_F(ResumeDriverTest, QuietRunsShowNoProgressOnATerminal) {

@@ -33,7 +33,7 @@ bool CopyDriver::Finish(std::unique_ptr<CopyStream>& dest, const std::string& wr
   // system that keeps no such stamp leaves the copy whole, with its cause on the error stream.
   if (const uint32_t stamp = SourceStamp(); stamp != 0) {
     if (const platform::Status stamped = files.SetFileTime(write_path, stamp); !stamped.ok()) {
-      Cause(write_path, "can not give it the date of the source: " + stamped.cause());
+      Cause(dest_path, "can not give it the date of the source: " + stamped.cause());
     }
   }
   // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.

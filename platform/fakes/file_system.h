@@ -31,6 +31,8 @@ class FakeFileSystem : public FileSystem {
   // Paths whose renaming (from or to), removal, stamping or appending fails with these
   // words of the system, as a disk does where a test cannot make it fail.
   std::map<std::string, std::string> failWith;
+  // Files on a file system that keeps no time stamps: stamping them fails.
+  std::set<std::string> timeless;
   // Names held by something the program did not make (a link, another user's file): taken,
   // and never theirs.
   std::set<std::string> foreign;
@@ -208,6 +210,7 @@ class FakeFileSystem : public FileSystem {
   Status SetFileTime(const std::string& path, uint32_t packed) override {
     if (files.count(path) == 0 && !IsFolder(path)) return Error("cannot stamp", path, std::errc::no_such_file_or_directory);
     if (packed == 0) return Error("cannot stamp", path, std::errc::invalid_argument);
+    if (timeless.count(path) != 0) return Error("cannot stamp", path, std::errc::operation_not_supported);
     if (const Status injected = Injected("cannot stamp", path); !injected.ok()) return injected;
     times[path] = packed;
     return Status();
