@@ -280,7 +280,9 @@ TEST_P(FileSystemContract, NamesTakenAndRenamesThatReplaceNothing) {
   EXPECT_TRUE(files_.NameTaken(Path("a.xml")));
   EXPECT_TRUE(files_.NameTaken(Path("days")));
   EXPECT_FALSE(files_.NameTaken(Path("b.xml")));
-  if (side_->MakeLink(Path("dangling"), Path("gone.xml"))) EXPECT_TRUE(files_.NameTaken(Path("dangling")));
+  if (side_->MakeLink(Path("dangling"), Path("gone.xml"))) {
+    EXPECT_TRUE(files_.NameTaken(Path("dangling")));
+  }
   ASSERT_TRUE(files_.RenameFileNoReplace(Path("a.xml"), Path("b.xml")).ok());
   EXPECT_FALSE(files_.NameTaken(Path("a.xml")));
   EXPECT_EQ(Read("b.xml"), "a");

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/wildcard.h"
+#include "platform/date_time-posix.h"
 #include "platform/process.h"
 #include "platform/system_files.h"
 
@@ -24,14 +25,7 @@ Status Failed(const char* what, const std::string& path, int error_number) {
 common::LocalDateTime LocalTimeOf(time_t seconds) {
   tm local{};
   localtime_r(&seconds, &local);
-  common::LocalDateTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  return t;
+  return posix::DateTimeOf(local);
 }
 
 // Reads the entry at full_path into rec; false for entries the copier cannot use (sockets,

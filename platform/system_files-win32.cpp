@@ -4,6 +4,7 @@
 
 #include "common/wildcard.h"
 #include "common/windows1252.h"
+#include "platform/date_time-win32.h"
 #include "platform/process.h"
 #include "platform/system_files.h"
 #include "platform/system_message-win32.h"
@@ -37,14 +38,7 @@ uint32_t PackedLocalTime(const FILETIME& utc) {
   FILETIME local{};
   SYSTEMTIME st{};
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
-  common::LocalDateTime t;
-  t.year = st.wYear;
-  t.month = st.wMonth;
-  t.day = st.wDay;
-  t.hour = st.wHour;
-  t.minute = st.wMinute;
-  t.second = st.wSecond;
-  return common::PackFileTime(t);
+  return common::PackFileTime(win32::DateTimeOf(st));
 }
 
 bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
