@@ -92,6 +92,14 @@ class SystemFileSystem : public FileSystem {
     return Status();
   }
 
+  Status CreateFolders(const std::string& path) override {
+    std::error_code ec;
+    const fs::path native = NativePath(path);
+    fs::create_directories(native, ec);
+    if (!ec && !fs::is_directory(native, ec)) ec = std::make_error_code(std::errc::file_exists);
+    return ec ? Status::FromError("cannot create", path, ec) : Status();
+  }
+
   Status RemoveFile(const std::string& path) override {
     // A file only: an empty folder that happens to carry the name stays.
     std::error_code ec;

@@ -1,5 +1,6 @@
 // The one door to the PC's files and folders for both programs: whole files read and written
-// (reading, writing by rename, appending), names (renaming, removing, whether a name is taken),
+// (reading, writing by rename, appending), folders made, names (renaming, removing, whether a
+// name is taken),
 // folder searches with their entries' kinds, sizes and times, time stamps and protection. Every
 // failure carries the system's reason (platform/status.h). The system's side follows the path
 // rule of platform/native_path.h; the in-memory fake (platform/fakes/file_system.h) passes the
@@ -65,6 +66,10 @@ class FileSystem {
   // The names of the entries of folder (without "." and ".."), in the system's order. Fails
   // "cannot list FOLDER".
   virtual Status ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
+
+  // Makes the folder and every missing folder above it; succeeds when it is a folder already.
+  // Fails "cannot create PATH" (kExists when something else has the name).
+  virtual Status CreateFolders(const std::string& path) = 0;
 
   // Removes a file (never a folder). Fails "cannot remove PATH" (kNotFound when there was none).
   virtual Status RemoveFile(const std::string& path) = 0;

@@ -274,6 +274,22 @@ TEST_P(FileSystemContract, FailuresSayWhatWhereAndWhy) {
   EXPECT_EQ(Read("b.xml"), "b");
 }
 
+TEST_P(FileSystemContract, FoldersAreMadeWithTheFoldersAboveThem) {
+  ASSERT_TRUE(files_.CreateFolders(Path("a/b/c")).ok());
+  EXPECT_TRUE(files_.Stat(Path("a")).folder);
+  EXPECT_TRUE(files_.Stat(Path("a/b/c")).folder);
+  EXPECT_TRUE(files_.CreateFolders(Path("a/b")).ok()) << "a folder that is there is made";
+  EXPECT_TRUE(files_.AppendToFile(Path("a/b/c/run.log"), "x").ok());
+  Write("file", "x");
+  for (const char* name : {"file", "file/sub"}) {
+    const Status refused = files_.CreateFolders(Path(name));
+    EXPECT_FALSE(refused.ok()) << name;
+    EXPECT_EQ(refused.what(), "cannot create") << name;
+    EXPECT_EQ(refused.path(), Path(name));
+  }
+  EXPECT_FALSE(files_.Stat(Path("file")).folder);
+}
+
 TEST_P(FileSystemContract, NamesTakenAndRenamesThatReplaceNothing) {
   Write("a.xml", "a");
   side_->MakeFolder(Path("days"));

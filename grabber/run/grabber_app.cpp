@@ -126,7 +126,8 @@ std::optional<double> PauseScale(const std::optional<std::string>& text) {
   }
 }
 
-ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption) {
+ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption,
+                         const std::function<bool(const std::string&)>& fileExists) {
   ProgramFiles files;
   const fs::path program = platform::NativePath(programPath);
   fs::path folder = program.parent_path();
@@ -144,7 +145,9 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
     ini.replace_extension(".INI");
     fs::path lower = program;
     lower.replace_extension(".ini");
-    files.iniPath = platform::NarrowPath(!fs::exists(ini) && fs::exists(lower) ? lower : ini);
+    const std::string upperPath = platform::NarrowPath(ini);
+    const std::string lowerPath = platform::NarrowPath(lower);
+    files.iniPath = !fileExists(upperPath) && fileExists(lowerPath) ? lowerPath : upperPath;
   }
   files.logPath = platform::NarrowPath(log);
   files.programDir = platform::NarrowPath(folder);

@@ -265,13 +265,14 @@ TEST(MoveOldFiles, AFileThatCannotBeMovedIsSaidWithItsCause) {
 
 TEST(FolderWritable, RealFolders) {
   platform::ScratchDir dir;
-  EXPECT_TRUE(FolderWritable(dir.File("made/on/demand")));
+  const auto files = platform::MakeSystemFileSystem();
+  EXPECT_TRUE(FolderWritable(*files, dir.File("made/on/demand")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("made/on/demand")));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("made/on/demand")));  // the probe is gone
   dir.Write("file", "x");
-  EXPECT_FALSE(FolderWritable(dir.File("file")));
-  EXPECT_TRUE(FileExists(dir.File("file")));
-  EXPECT_FALSE(FileExists(dir.File("made")));
+  EXPECT_FALSE(FolderWritable(*files, dir.File("file")));
+  EXPECT_TRUE(FileExists(*files, dir.File("file")));
+  EXPECT_FALSE(FileExists(*files, dir.File("made")));
 }
 
 }  // namespace

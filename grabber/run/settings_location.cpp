@@ -1,7 +1,6 @@
 #include "grabber/run/settings_location.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -77,7 +76,7 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   std::string ini = f.iniOption;
   const auto config = f.userFolders ? ProgramFolderIn(f, "XDG_CONFIG_HOME", ".config") : std::nullopt;
   if (ini.empty()) {
-    const ProgramFiles beside = LocateFiles(f.programPath, f.currentDir, "");
+    const ProgramFiles beside = LocateFiles(f.programPath, f.currentDir, "", f.fileExists);
     out.searched = beside.iniPath;
     if (!f.fileExists(beside.iniPath) && config) {
       const std::string user = *config + kSettingsName;
@@ -85,7 +84,7 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
       if (f.fileExists(user)) ini = user;
     }
   }
-  out.files = LocateFiles(f.programPath, f.currentDir, ini);
+  out.files = LocateFiles(f.programPath, f.currentDir, ini, f.fileExists);
   out.settingsFound = f.fileExists(out.files.iniPath);
   if (!f.iniOption.empty()) out.searched = out.files.iniPath;
 
@@ -113,22 +112,17 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   return out;
 }
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(platform::NativePath(path), ec);
+bool FileExists(platform::FileSystem& files, const std::string& path) {
+  const platform::FileStatus status = files.Stat(path);
+  return status.exists && !status.folder && !status.special && !status.socket;
 }
 
-bool FolderWritable(const std::string& folder) {
-  std::error_code ec;
-  const fs::path native = platform::NativePath(folder);
-  fs::create_directories(native, ec);
-  if (!fs::is_directory(native, ec)) return false;
-  const fs::path probe = native / ".kavreltoxml-write-test";
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::app);
-    if (!out) return false;
-  }
-  fs::remove(probe, ec);
+bool FolderWritable(platform::FileSystem& files, const std::string& folder) {
+  if (!files.CreateFolders(folder).ok() || !files.Stat(folder).folder) return false;
+  const bool separated = !folder.empty() && platform::PcPathSeparators().find(folder.back()) != std::string_view::npos;
+  const std::string probe = folder + (separated ? "" : std::string(1, platform::PcPathSeparator())) + ".kavreltoxml-write-test";
+  if (!files.AppendToFile(probe, "").ok()) return false;
+  files.RemoveFile(probe);
   return true;
 }
 

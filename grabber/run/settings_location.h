@@ -52,10 +52,10 @@ struct LocatedFiles {
 
 LocatedFiles LocateSettings(const LocationFacts& facts);
 
-// The real checks: a file exists; a folder exists or can be made, and a file can be
-// created (and removed again) in it.
-bool FileExists(const std::string& path);
-bool FolderWritable(const std::string& folder);
+// The checks on the files: a regular file exists; a folder exists or can be made, and a file
+// can be created (and removed again) in it.
+bool FileExists(platform::FileSystem& files, const std::string& path);
+bool FolderWritable(platform::FileSystem& files, const std::string& folder);
 
 // Moves the files of files.oldFiles, and the day files under files.oldDayFilePrefix, to their
 // places in this run's folders, each named in the log. A file whose new place is taken stays

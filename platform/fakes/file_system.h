@@ -124,6 +124,17 @@ class FakeFileSystem : public FileSystem {
     return Status();
   }
 
+  Status CreateFolders(const std::string& path) override {
+    std::string dir = path;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    for (std::string part = dir; part != "." && part != "/"; part = FolderOf(part)) {
+      if (files.count(part) != 0 || specials.count(part) != 0) return Error("cannot create", path, std::errc::file_exists);
+      if (denied.count(FolderOf(part)) != 0 && !IsFolder(part)) return Error("cannot create", path, std::errc::permission_denied);
+    }
+    for (std::string part = dir; part != "." && part != "/"; part = FolderOf(part)) folders.insert(part);
+    return Status();
+  }
+
   Status RemoveFile(const std::string& path) override {
     if (IsFolder(path)) return Error("cannot remove", path, std::errc::is_a_directory);
     if (files.count(path) == 0) return Error("cannot remove", path, std::errc::no_such_file_or_directory);
