@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       trace.open(trace_path, std::ios::app);
       env.trace = [&trace](const std::string& line) { trace << line << '\n' << std::flush; };
     }
-    return copier::BoxferryMain(args, copier::PlatformSwitchRules(), env);
+    return copier::BoxferryMain(args, copier::PlatformSwitchRules(*pc_files), env);
   } catch (const std::exception& e) {
     console->Print(std::string("Internal error. ") + e.what());
     return copier::kExitFailed;
