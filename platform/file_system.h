@@ -1,10 +1,10 @@
 // The one door to the PC's files and folders for both programs: whole files read and written
 // (reading, writing by rename, appending), folders made, names (renaming, removing, whether a
-// name is taken),
-// folder searches with their entries' kinds, sizes and times, time stamps and protection. Every
-// failure carries the system's reason (platform/status.h). The system's side follows the path
-// rule of platform/native_path.h; the in-memory fake (platform/fakes/file_system.h) passes the
-// same contract tests. (Open files that a copy streams through are platform/pc_file.h.)
+// name is taken), folder searches with their entries' kinds, sizes and times, time stamps and
+// protection. Every failure carries the system's reason (platform/status.h). The system's side
+// follows the path rule of platform/native_path.h; the in-memory fake
+// (platform/fakes/file_system.h) passes the same contract tests. (Open files that a copy
+// streams through are platform/pc_file.h.)
 #pragma once
 
 #include <cstdint>

@@ -15,10 +15,13 @@ std::string LogDateTimeText(const common::LocalDateTime& t) {
 void RunLog::SchrijfFOutLog(const std::string& message) {
   const std::string line = LogDateTimeText(clock_.Now()) + " " + message + "\r\n";
   // Past its size bound the log starts anew; the previous one stays as ".1" (one generation).
-  // A log that cannot be renamed grows on, and the error stream says why.
+  // A log that cannot be renamed grows on, and the error stream says why, once.
   if (files_.Stat(path_).size > kRotateLogBytes) {
     const platform::Status rotated = files_.RenameFile(path_, path_ + ".1");
-    if (!rotated.ok() && errors_ != nullptr) ErrorLine(*errors_, WithCause("the run log is not started anew", rotated.ToString()));
+    if (!rotated.ok() && errors_ != nullptr && !rotationRefused_) {
+      ErrorLine(*errors_, WithCause("the run log is not started anew", rotated.ToString()));
+    }
+    rotationRefused_ = !rotated.ok();
   }
   const platform::Status appended = files_.AppendToFile(path_, line);
   if (appended.ok()) return;

@@ -47,6 +47,7 @@ class RunLog : public RunLogSink {
   std::string path_;
   const platform::Clock& clock_;
   std::ostream* errors_;
+  bool rotationRefused_ = false;  // said on errors already
 };
 
 }  // namespace grabber

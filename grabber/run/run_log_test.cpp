@@ -81,7 +81,7 @@ TEST(RunLog, TheErrorNamesTheFileAndTheSystemsCause) {
   }
 }
 
-// A full log that cannot be renamed grows on; the error stream says why, once per line.
+// A full log that cannot be renamed grows on; the error stream says why, once.
 TEST(RunLog, ALogThatCannotStartAnewSaysWhy) {
   platform::FakeFileSystem files;
   files.files["/k/kavreltoxml.log"] = std::string(kRotateLogBytes + 1, 'a');
@@ -90,7 +90,8 @@ TEST(RunLog, ALogThatCannotStartAnewSaysWhy) {
   std::ostringstream errors;
   RunLog log(files, "/k/kavreltoxml.log", clock, &errors);
   log.SchrijfFOutLog("een");
-  EXPECT_EQ(files.files["/k/kavreltoxml.log"].size(), kRotateLogBytes + 1 + 22);
+  log.SchrijfFOutLog("een");
+  EXPECT_EQ(files.files["/k/kavreltoxml.log"].size(), kRotateLogBytes + 1 + 2 * 22);
   EXPECT_EQ(files.files.count("/k/kavreltoxml.log.1"), 0u);
   EXPECT_EQ(errors.str(),
             "kavreltoxml: the run log is not started anew: cannot rename /k/kavreltoxml.log: Read-only file system\n");
