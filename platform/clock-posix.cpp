@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/date_time-posix.h"
 
 namespace platform {
 namespace {
@@ -20,13 +21,7 @@ class SystemClock : public Clock {
     } else {
       localtime_r(&ts.tv_sec, &local);
     }
-    common::LocalDateTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // no leap second in the stamps
+    common::LocalDateTime t = posix::DateTimeOf(local);
     t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
     return t;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/date_time-win32.h"
 
 namespace platform {
 namespace {
@@ -17,13 +18,7 @@ class SystemClock : public Clock {
     } else {
       GetLocalTime(&st);
     }
-    common::LocalDateTime t;
-    t.year = st.wYear;
-    t.month = st.wMonth;
-    t.day = st.wDay;
-    t.hour = st.wHour;
-    t.minute = st.wMinute;
-    t.second = st.wSecond > 59 ? 59 : st.wSecond;
+    common::LocalDateTime t = win32::DateTimeOf(st);
     t.millisecond = st.wMilliseconds;
     return t;
   }

@@ -8,18 +8,23 @@
 #include "platform/file_protection.h"
 #include "platform/native_path.h"
 #include "platform/special_file.h"
+#include "platform/system_files.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A failure of what on path with errno's meaning and words (none when errno was not set).
+Status FromErrno(const char* what, const std::string& path, int error_number) {
+  return error_number != 0 ? Status::FromError(what, path, std::error_code(error_number, std::generic_category()))
+                           : Status::Failure(Status::Code::kFailed, what, path, std::string());
+}
+
 // "what PATH", with the system's own words for the last failure where it gave any (the C
 // library's errno, which the streams' opens and writes set).
-std::string Failure(const std::string& what, const std::string& path, int error_number) {
-  std::string text = what + " " + path;
-  if (error_number != 0) text += ": " + std::generic_category().message(error_number);
-  return text;
+std::string Failure(const char* what, const std::string& path, int error_number) {
+  return FromErrno(what, path, error_number).ToString();
 }
 
 class SystemFileSystem : public FileSystem {
@@ -66,31 +71,44 @@ class SystemFileSystem : public FileSystem {
     return true;
   }
 
-  AppendResult AppendToFile(const std::string& path, const std::string& text) override {
+  Status AppendToFile(const std::string& path, const std::string& text) override {
+    errno = 0;
     std::ofstream out(NativePath(path), std::ios::binary | std::ios::app);
-    if (!out) return AppendResult::CannotOpen;
+    if (!out) return FromErrno("cannot open", path, errno);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
-    return out.fail() ? AppendResult::CannotWrite : AppendResult::Appended;
+    if (out.fail()) return FromErrno("cannot write", path, errno);
+    return Status();
   }
 
-  bool ListFolder(const std::string& folder, std::vector<std::string>& names) override {
+  Status ListFolder(const std::string& folder, std::vector<std::string>& names) override {
     std::error_code ec;
     fs::directory_iterator it(NativePath(folder), ec);
-    if (ec) return false;
+    if (ec) return Status::FromError("cannot list", folder, ec);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) return false;
+      if (ec) return Status::FromError("cannot list", folder, ec);
       names.push_back(NarrowPath(it->path().filename()));
     }
-    return true;
+    return Status();
   }
 
-  bool RemoveFile(const std::string& path) override {
+  Status CreateFolders(const std::string& path) override {
+    std::error_code ec;
+    const fs::path native = NativePath(path);
+    fs::create_directories(native, ec);
+    if (!ec && !fs::is_directory(native, ec)) ec = std::make_error_code(std::errc::file_exists);
+    return ec ? Status::FromError("cannot create", path, ec) : Status();
+  }
+
+  Status RemoveFile(const std::string& path) override {
     // A file only: an empty folder that happens to carry the name stays.
     std::error_code ec;
     const fs::path native = NativePath(path);
-    if (fs::is_directory(fs::symlink_status(native, ec))) return false;
-    return fs::remove(native, ec);
+    if (fs::is_directory(fs::symlink_status(native, ec))) {
+      return Status::FromError("cannot remove", path, std::make_error_code(std::errc::is_a_directory));
+    }
+    if (fs::remove(native, ec)) return Status();
+    return Status::FromError("cannot remove", path, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
   }
 
   FileStatus Stat(const std::string& path) override {
@@ -124,11 +142,27 @@ class SystemFileSystem : public FileSystem {
     return WriteIntoSpecialFile(path, socket, content, error);
   }
 
-  bool RenameFile(const std::string& from, const std::string& to) override {
-    std::error_code ec;
-    fs::rename(NativePath(from), NativePath(to), ec);
-    return !ec;
+  Status RenameFile(const std::string& from, const std::string& to) override { return system_files::Rename(from, to); }
+  Status RenameFileNoReplace(const std::string& from, const std::string& to) override {
+    return system_files::RenameNoReplace(from, to);
   }
+  bool NameTaken(const std::string& path) override { return system_files::NameTaken(path); }
+  Status MayWrite(const std::string& path) override { return system_files::MayWrite(path); }
+  Status SetFileTime(const std::string& path, uint32_t packed) override { return system_files::SetFileTime(path, packed); }
+  Status KeepProtection(const std::string& from, const std::string& to) override {
+    return system_files::KeepProtection(from, to);
+  }
+
+  int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) override {
+    FindClose(rec);
+    std::vector<PcSearchRec> entries;
+    const int code = system_files::Search(path, attr, entries);
+    return code == kFindOk ? StartListedSearch(std::move(entries), rec) : code;
+  }
+  int FindNext(PcSearchRec& rec) override { return NextListedEntry(rec); }
+  void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
+  std::string CurrentDirectory() const override { return system_files::CurrentDirectory(); }
+  bool SameFile(const std::string& a, const std::string& b) const override { return system_files::SameFile(a, b); }
 };
 
 }  // namespace

@@ -1,14 +1,37 @@
-// Whole files read and written through one interface (reading, writing by rename, appending,
-// listing, removing), so that a program's logic can be tested against an in-memory fake
-// (platform/fakes/file_system.h). The system's side follows the path rule of
-// platform/native_path.h.
+// The one door to the PC's files and folders for both programs: whole files read and written
+// (reading, writing by rename, appending), folders made, names (renaming, removing, whether a
+// name is taken), folder searches with their entries' kinds, sizes and times, time stamps and
+// protection. Every failure carries the system's reason (platform/status.h). The system's side
+// follows the path rule of platform/native_path.h; the in-memory fake
+// (platform/fakes/file_system.h) passes the same contract tests. (Open files that a copy
+// streams through are platform/pc_file.h.)
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/file_time.h"
+#include "platform/pc_dir.h"
+#include "platform/status.h"
+
 namespace platform {
+
+// One entry of a folder search, and the open search itself.
+struct PcSearchRec {
+  std::string Name;   // name without directory
+  uint32_t Attr = 0;  // kFa* bits
+  int64_t Size = 0;   // bytes; 0 for directories
+  uint32_t Time = 0;  // local modification time, packed (common::PackFileTime)
+  std::shared_ptr<void> FindHandle;  // owned by the implementation; empty when no search is open
+};
+
+// Result codes of FindFirst and FindNext (on Windows any other system error number may come).
+constexpr int kFindOk = 0;
+constexpr int kFindNoMoreFiles = 2;
+constexpr int kFindPathNotFound = 3;
+constexpr int kFindAccessDenied = 5;  // the folder exists but may not be read
 
 // What Stat tells of a path.
 struct FileStatus {
@@ -36,16 +59,20 @@ class FileSystem {
   virtual bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
                              std::string& error) = 0;
 
-  enum class AppendResult { Appended, CannotOpen, CannotWrite };
-  // Appends text to the file, making it when it is not there.
-  virtual AppendResult AppendToFile(const std::string& path, const std::string& text) = 0;
+  // Appends text to the file, making it when it is not there. Fails "cannot open PATH" or
+  // "cannot write PATH".
+  virtual Status AppendToFile(const std::string& path, const std::string& text) = 0;
 
-  // The names of the entries of folder (without "." and ".."), in the system's order. False
-  // when the folder cannot be listed.
-  virtual bool ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
+  // The names of the entries of folder (without "." and ".."), in the system's order. Fails
+  // "cannot list FOLDER".
+  virtual Status ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
 
-  // Removes a file; false when there was none or it could not be removed.
-  virtual bool RemoveFile(const std::string& path) = 0;
+  // Makes the folder and every missing folder above it; succeeds when it is a folder already.
+  // Fails "cannot create PATH" (kExists when something else has the name).
+  virtual Status CreateFolders(const std::string& path) = 0;
+
+  // Removes a file (never a folder). Fails "cannot remove PATH" (kNotFound when there was none).
+  virtual Status RemoveFile(const std::string& path) = 0;
 
   // Follows symbolic links (links resolved; a link whose target is missing gives that target).
   virtual FileStatus Stat(const std::string& path) = 0;
@@ -58,9 +85,47 @@ class FileSystem {
   // and streams content into it. Never makes or replaces a file. False with the cause.
   virtual bool WriteInto(const std::string& path, bool socket, const std::string& content, std::string& error) = 0;
 
-  // Renames from to to, replacing to. False when it cannot.
-  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Renames from to to, replacing a file named to. Fails "cannot rename FROM".
+  virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
+
+  // Renames only when nothing has the new name (kExists otherwise). Fails "cannot rename FROM".
+  virtual Status RenameFileNoReplace(const std::string& from, const std::string& to) = 0;
+
+  // True when anything has this name: a file, a folder, a link (a dangling one too).
+  virtual bool NameTaken(const std::string& path) = 0;
+
+  // Fails (kDenied, with the system's reason) when the file exists and this user may not
+  // write it; succeeds when it may be written or does not exist.
+  virtual Status MayWrite(const std::string& path) = 0;
+
+  // Stamps the file with a packed local date and time (common::PackFileTime).
+  virtual Status SetFileTime(const std::string& path, uint32_t packed) = 0;
+
+  // Gives `to` the permissions of the existing file `from`, and its owner where the process
+  // may set owners; succeeds when `from` does not exist.
+  virtual Status KeepProtection(const std::string& from, const std::string& to) = 0;
+
+  // Searches "dir<sep>pattern" (or "pattern" in the current directory) with the one wildcard
+  // rule (common/wildcard.h). Plain files always match the attribute mask; hidden, system and
+  // directory entries only when their bit is in it. Entries come sorted by name. Returns
+  // kFindOk with the first entry in rec, or a failure code.
+  virtual int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) = 0;
+  virtual int FindNext(PcSearchRec& rec) = 0;
+  virtual void FindClose(PcSearchRec& rec) = 0;
+
+  // The current directory, with no final separator (except for a root).
+  virtual std::string CurrentDirectory() const = 0;
+
+  // True when both paths exist and are the same file (hard links and symbolic links included).
+  virtual bool SameFile(const std::string& a, const std::string& b) const = 0;
 };
+
+// For the search of each side, which reads a whole folder at FindFirst: the attribute bits
+// that exclude an entry under the mask attr; a search over the entries read (in their order),
+// kept with rec; and its next entry. Both return kFindOk, or kFindNoMoreFiles when none is left.
+uint32_t ExcludedAttributes(uint32_t attr);
+int StartListedSearch(std::vector<PcSearchRec> entries, PcSearchRec& rec);
+int NextListedEntry(PcSearchRec& rec);
 
 // The system's files.
 std::unique_ptr<FileSystem> MakeSystemFileSystem();

@@ -142,12 +142,12 @@ TEST_P(FileSystemContract, ReadingAMissingFileNamesIt) {
 }
 
 TEST_P(FileSystemContract, AppendMakesTheFileThenAddsToIt) {
-  EXPECT_EQ(files_.AppendToFile(Path("run.log"), "one\r\n"), FileSystem::AppendResult::Appended);
-  EXPECT_EQ(files_.AppendToFile(Path("run.log"), "two\r\n"), FileSystem::AppendResult::Appended);
+  EXPECT_TRUE(files_.AppendToFile(Path("run.log"), "one\r\n").ok());
+  EXPECT_TRUE(files_.AppendToFile(Path("run.log"), "two\r\n").ok());
   EXPECT_EQ(Read("run.log"), "one\r\ntwo\r\n");
-  EXPECT_EQ(files_.AppendToFile(Path("missing/run.log"), "x"), FileSystem::AppendResult::CannotOpen);
+  EXPECT_EQ(files_.AppendToFile(Path("missing/run.log"), "x").what(), "cannot open");
   side_->MakeFolder(Path("logs"));
-  EXPECT_EQ(files_.AppendToFile(Path("logs"), "x"), FileSystem::AppendResult::CannotOpen);
+  EXPECT_EQ(files_.AppendToFile(Path("logs"), "x").what(), "cannot open");
 }
 
 TEST_P(FileSystemContract, ListStatAndRemove) {
@@ -155,12 +155,12 @@ TEST_P(FileSystemContract, ListStatAndRemove) {
   Write("a.xml", "a");
   side_->MakeFolder(Path("days"));
   std::vector<std::string> names;
-  ASSERT_TRUE(files_.ListFolder(root_ + "/", names));
+  ASSERT_TRUE(files_.ListFolder(root_ + "/", names).ok());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.xml", "b.xml", "days"}));
-  EXPECT_FALSE(files_.ListFolder(Path("missing"), names));
+  EXPECT_FALSE(files_.ListFolder(Path("missing"), names).ok());
   names.clear();
-  ASSERT_TRUE(files_.ListFolder(Path("days"), names));
+  ASSERT_TRUE(files_.ListFolder(Path("days"), names).ok());
   EXPECT_TRUE(names.empty());
 
   EXPECT_TRUE(files_.Stat(root_).folder);
@@ -171,9 +171,9 @@ TEST_P(FileSystemContract, ListStatAndRemove) {
   EXPECT_FALSE(files_.Stat(Path("a.xml")).readOnly);
   EXPECT_FALSE(files_.Stat(Path("a.xml")).special);
   EXPECT_EQ(files_.Stat(Path("a.xml")).size, 1u);
-  EXPECT_TRUE(files_.RemoveFile(Path("a.xml")));
-  EXPECT_FALSE(files_.RemoveFile(Path("a.xml")));
-  EXPECT_FALSE(files_.RemoveFile(Path("days")));  // a folder, even an empty one, is no file
+  EXPECT_TRUE(files_.RemoveFile(Path("a.xml")).ok());
+  EXPECT_FALSE(files_.RemoveFile(Path("a.xml")).ok());
+  EXPECT_FALSE(files_.RemoveFile(Path("days")).ok());  // a folder, even an empty one, is no file
   EXPECT_TRUE(files_.Stat(Path("days")).folder);
   EXPECT_FALSE(files_.Stat(Path("a.xml")).exists);
   EXPECT_EQ(files_.Stat(Path("a.xml")).size, 0u);
@@ -182,10 +182,10 @@ TEST_P(FileSystemContract, ListStatAndRemove) {
 TEST_P(FileSystemContract, RenameReplacesTheTarget) {
   Write("run.log", "new");
   Write("run.log.1", "old");
-  EXPECT_TRUE(files_.RenameFile(Path("run.log"), Path("run.log.1")));
+  EXPECT_TRUE(files_.RenameFile(Path("run.log"), Path("run.log.1")).ok());
   EXPECT_EQ(Read("run.log.1"), "new");
   EXPECT_FALSE(files_.Stat(Path("run.log")).exists);
-  EXPECT_FALSE(files_.RenameFile(Path("run.log"), Path("run.log.1")));
+  EXPECT_FALSE(files_.RenameFile(Path("run.log"), Path("run.log.1")).ok());
   EXPECT_EQ(Read("run.log.1"), "new");
 }
 
@@ -196,7 +196,7 @@ TEST_P(FileSystemContract, AFileMadeReadOnlyIsSeenSo) {
   EXPECT_TRUE(files_.Stat(Path("ro.xml")).exists);
   EXPECT_EQ(Read("ro.xml"), "x");
   // Renaming is the folder's business: the file moves and keeps its protection.
-  EXPECT_TRUE(files_.RenameFile(Path("ro.xml"), Path("ro.xml.1")));
+  EXPECT_TRUE(files_.RenameFile(Path("ro.xml"), Path("ro.xml.1")).ok());
   EXPECT_FALSE(files_.Stat(Path("ro.xml")).exists);
   EXPECT_TRUE(files_.Stat(Path("ro.xml.1")).readOnly);
   EXPECT_EQ(Read("ro.xml.1"), "x");
@@ -235,6 +235,140 @@ TEST_P(FileSystemContract, WriteIntoNeverMakesAFile) {
   EXPECT_FALSE(files_.Stat(Path("fifo")).exists);
 }
 
+// Each failure says what failed, on which path, and why in the system's words, with a kind a
+// caller may act on.
+TEST_P(FileSystemContract, FailuresSayWhatWhereAndWhy) {
+  Write("a.xml", "a");
+  Write("b.xml", "b");
+  side_->MakeFolder(Path("days"));
+  std::vector<std::string> names;
+  const struct {
+    const char* step;
+    Status status;
+    Status::Code code;
+    std::string what, path;
+  } cases[] = {
+      {"append", files_.AppendToFile(Path("no/run.log"), "x"), Status::Code::kNotFound, "cannot open", Path("no/run.log")},
+      {"list", files_.ListFolder(Path("no"), names), Status::Code::kNotFound, "cannot list", Path("no")},
+      {"remove", files_.RemoveFile(Path("gone.xml")), Status::Code::kNotFound, "cannot remove", Path("gone.xml")},
+      {"rename", files_.RenameFile(Path("gone.xml"), Path("c.xml")), Status::Code::kNotFound, "cannot rename", Path("gone.xml")},
+      {"stamp", files_.SetFileTime(Path("gone.xml"), common::PackFileTime({2026, 12, 1})), Status::Code::kNotFound,
+       "cannot stamp", Path("gone.xml")},
+      {"no replace", files_.RenameFileNoReplace(Path("a.xml"), Path("b.xml")), Status::Code::kExists, "cannot rename",
+       Path("a.xml")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    EXPECT_FALSE(c.status.ok());
+    EXPECT_EQ(c.status.code(), c.code);
+    EXPECT_EQ(c.status.what(), c.what);
+    EXPECT_EQ(c.status.path(), c.path);
+    EXPECT_FALSE(c.status.cause().empty());
+    EXPECT_EQ(c.status.ToString(), c.what + " " + c.path + ": " + c.status.cause());
+  }
+  // A folder is no file to remove, and the refused rename left both files as they were.
+  const Status folder = files_.RemoveFile(Path("days"));
+  EXPECT_EQ(folder.what(), "cannot remove");
+  EXPECT_FALSE(folder.cause().empty());
+  EXPECT_EQ(Read("a.xml"), "a");
+  EXPECT_EQ(Read("b.xml"), "b");
+}
+
+TEST_P(FileSystemContract, FoldersAreMadeWithTheFoldersAboveThem) {
+  ASSERT_TRUE(files_.CreateFolders(Path("a/b/c")).ok());
+  EXPECT_TRUE(files_.Stat(Path("a")).folder);
+  EXPECT_TRUE(files_.Stat(Path("a/b/c")).folder);
+  EXPECT_TRUE(files_.CreateFolders(Path("a/b")).ok()) << "a folder that is there is made";
+  EXPECT_TRUE(files_.AppendToFile(Path("a/b/c/run.log"), "x").ok());
+  Write("file", "x");
+  for (const char* name : {"file", "file/sub"}) {
+    const Status refused = files_.CreateFolders(Path(name));
+    EXPECT_FALSE(refused.ok()) << name;
+    EXPECT_EQ(refused.what(), "cannot create") << name;
+    EXPECT_EQ(refused.path(), Path(name));
+  }
+  EXPECT_FALSE(files_.Stat(Path("file")).folder);
+}
+
+TEST_P(FileSystemContract, NamesTakenAndRenamesThatReplaceNothing) {
+  Write("a.xml", "a");
+  side_->MakeFolder(Path("days"));
+  EXPECT_TRUE(files_.NameTaken(Path("a.xml")));
+  EXPECT_TRUE(files_.NameTaken(Path("days")));
+  EXPECT_FALSE(files_.NameTaken(Path("b.xml")));
+  if (side_->MakeLink(Path("dangling"), Path("gone.xml"))) {
+    EXPECT_TRUE(files_.NameTaken(Path("dangling")));
+  }
+  ASSERT_TRUE(files_.RenameFileNoReplace(Path("a.xml"), Path("b.xml")).ok());
+  EXPECT_FALSE(files_.NameTaken(Path("a.xml")));
+  EXPECT_EQ(Read("b.xml"), "a");
+  EXPECT_TRUE(files_.MayWrite(Path("b.xml")).ok());
+  EXPECT_TRUE(files_.MayWrite(Path("missing.xml")).ok()) << "a file that is not there may be made";
+}
+
+// A search lists what the folder holds, matched by the wildcard rule and the attribute mask,
+// sorted, with each entry's kind, size and time stamp.
+TEST_P(FileSystemContract, SearchesListMatchesWithKindSizeAndTime) {
+  Write("b.rec", "bbbbb");
+  Write("a.rec", "aaa");
+  Write("c.txt", "");
+  side_->MakeFolder(Path("sub.dir"));
+  const uint32_t stamp = common::PackFileTime({2026, 12, 1, 8, 30, 16});
+  ASSERT_TRUE(files_.SetFileTime(Path("a.rec"), stamp).ok());
+  EXPECT_FALSE(files_.SetFileTime(Path("a.rec"), 0).ok()) << "no calendar date";
+  const auto search = [this](const std::string& pattern, uint32_t attr) {
+    std::vector<PcSearchRec> found;
+    PcSearchRec rec;
+    for (int r = files_.FindFirst(Path(pattern), attr, rec); r == kFindOk; r = files_.FindNext(rec)) found.push_back(rec);
+    files_.FindClose(rec);
+    EXPECT_FALSE(rec.FindHandle);
+    return found;
+  };
+  const auto names = [](const std::vector<PcSearchRec>& recs) {
+    std::vector<std::string> out;
+    for (const PcSearchRec& r : recs) out.push_back(r.Name);
+    return out;
+  };
+  EXPECT_EQ(names(search("*.*", kFaAnyFile)), (std::vector<std::string>{"a.rec", "b.rec", "c.txt", "sub.dir"}));
+  EXPECT_EQ(names(search("*.*", 0)), (std::vector<std::string>{"a.rec", "b.rec", "c.txt"}));
+  EXPECT_EQ(names(search("*.rec", 0)), (std::vector<std::string>{"a.rec", "b.rec"}));
+  const std::vector<PcSearchRec> all = search("*", kFaAnyFile);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].Time, stamp);
+  EXPECT_EQ(all[0].Size, 3);
+  EXPECT_EQ(all[0].Attr & (kFaDirectory | kFaReadOnly), 0u);
+  EXPECT_EQ(all[1].Size, 5);
+  EXPECT_NE(all[3].Attr & kFaDirectory, 0u);
+  EXPECT_EQ(all[3].Size, 0);
+  // A stamp moves with its file.
+  ASSERT_TRUE(files_.RenameFile(Path("a.rec"), Path("d.rec")).ok());
+  ASSERT_EQ(search("d.rec", 0).size(), 1u);
+  EXPECT_EQ(search("d.rec", 0)[0].Time, stamp);
+
+  PcSearchRec rec;
+  EXPECT_EQ(files_.FindFirst(Path("none.*"), kFaAnyFile, rec), kFindNoMoreFiles);
+  EXPECT_EQ(files_.FindFirst(Path("missing/*.*"), kFaAnyFile, rec), kFindPathNotFound);
+  EXPECT_FALSE(rec.FindHandle);
+}
+
+TEST_P(FileSystemContract, ReadOnlyFilesAreSearchedSo) {
+  Write("ro.rec", "x");
+  side_->MakeReadOnly(Path("ro.rec"));
+  PcSearchRec rec;
+  ASSERT_EQ(files_.FindFirst(Path("ro.rec"), 0, rec), kFindOk);
+  EXPECT_NE(rec.Attr & kFaReadOnly, 0u);
+  files_.FindClose(rec);
+}
+
+TEST_P(FileSystemContract, SameFileKnowsOneFileFromTwo) {
+  Write("a.rec", "a");
+  Write("b.rec", "a");
+  EXPECT_TRUE(files_.SameFile(Path("a.rec"), Path("a.rec")));
+  EXPECT_FALSE(files_.SameFile(Path("a.rec"), Path("b.rec")));
+  EXPECT_FALSE(files_.SameFile(Path("a.rec"), Path("none.rec")));
+  EXPECT_FALSE(files_.SameFile(Path("none.rec"), Path("none.rec")));
+}
+
 INSTANTIATE_TEST_SUITE_P(RealAndFake, FileSystemContract,
                          ::testing::Values(SideMaker{"Disk", [] { return std::unique_ptr<FileSystemSide>(new DiskSide); }},
                                            SideMaker{"Fake", [] { return std::unique_ptr<FileSystemSide>(new FakeSide); }}),
@@ -251,6 +385,10 @@ TEST(SystemFileSystem, FailuresCarryTheSystemsCause) {
   EXPECT_EQ(error, "cannot read " + base + "/missing.INI: " + missing);
   EXPECT_FALSE(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x", error));
   EXPECT_EQ(error, "cannot create " + base + "/no/a.tmp: " + missing);
+  EXPECT_EQ(files->AppendToFile(base + "/no/run.log", "x").ToString(), "cannot open " + base + "/no/run.log: " + missing);
+  std::vector<std::string> names;
+  EXPECT_EQ(files->ListFolder(base + "/no", names).ToString(), "cannot list " + base + "/no: " + missing);
+  EXPECT_EQ(files->RemoveFile(base + "/gone.xml").ToString(), "cannot remove " + base + "/gone.xml: " + missing);
 }
 
 }  // namespace

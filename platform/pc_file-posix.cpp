@@ -170,14 +170,6 @@ std::string PcLastErrorText() {
   return text != nullptr ? std::string(text) : std::string(buf);
 }
 
-bool PcFileRename(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) != 0) {
-    Fail();
-    return false;
-  }
-  return true;
-}
-
 int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
   if (!IsPartialMode(mode)) {
     errno = EINVAL;
@@ -206,64 +198,6 @@ int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
     return Fail();
   }
   return fd;
-}
-
-bool PcNameTaken(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-bool PcFileRenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  Fail();
-  return false;
-}
-
-bool PcFileMayWrite(const std::string& path) {
-  if (faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) != 0 && errno == ENOENT) return true;
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
-  Fail();
-  return false;
-}
-
-bool PcFileSetTime(const std::string& path, uint32_t packed) {
-  const uint32_t date = packed >> 16;
-  const uint32_t time = packed & 0xFFFF;
-  tm local{};
-  local.tm_year = static_cast<int>((date >> 9) + 1980 - 1900);
-  local.tm_mon = static_cast<int>(((date >> 5) & 15) - 1);
-  local.tm_mday = static_cast<int>(date & 31);
-  local.tm_hour = static_cast<int>(time >> 11);
-  local.tm_min = static_cast<int>((time >> 5) & 63);
-  local.tm_sec = static_cast<int>((time & 31) * 2);
-  local.tm_isdst = -1;
-  const time_t seconds = mktime(&local);
-  if (packed == 0 || seconds == static_cast<time_t>(-1)) {
-    errno = EINVAL;
-    Fail();
-    return false;
-  }
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    Fail();
-    return false;
-  }
-  return true;
-}
-
-bool PcCopyProtection(const std::string& from, const std::string& to) {
-  struct stat st {};
-  if (stat(from.c_str(), &st) != 0) return errno == ENOENT ? true : (Fail(), false);
-  // The owner first: changing it clears set-user bits, which the mode then sets again.
-  if (geteuid() == 0 && lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
-    Fail();
-    return false;
-  }
-  if (chmod(to.c_str(), st.st_mode & 07777) != 0) {
-    Fail();
-    return false;
-  }
-  return true;
 }
 
 int64_t PcKernelCopy(int32_t source, int32_t dest, int64_t count) {

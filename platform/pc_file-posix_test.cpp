@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/file_system.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace platform {
@@ -106,17 +107,6 @@ TEST_F(PcFile, BadModesAndMissingFilesFail) {
   EXPECT_EQ(PcFileCreate((dir / "no" / "x").string()), -1);
 }
 
-TEST_F(PcFile, RenameReplacesTheTargetAndReportsAMissingSource) {
-  const std::string target = (dir / "b.bin").string();
-  std::ofstream(target, std::ios::binary) << "old";
-  ASSERT_TRUE(PcFileRename(path, target));
-  EXPECT_FALSE(fs::exists(path));
-  std::ifstream in(target, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0123456789");
-  EXPECT_FALSE(PcFileRename(path, target));
-  EXPECT_FALSE(PcLastErrorText().empty());
-}
-
 TEST_F(PcFile, KernelCopyMovesBytesFromPositionToPositionAndStopsAtTheEnd) {
   const int32_t from = PcFileOpen(path, 0);
   const std::string target = (dir / "c.bin").string();
@@ -174,9 +164,9 @@ TEST_F(PcFile, PartialFilesAreOnlyNewOrOwnRegularFiles) {
     EXPECT_EQ(PcPartialOpen(link, mode), -1) << mode;
   }
   EXPECT_EQ(fs::file_size(path), 10u);
-  EXPECT_TRUE(PcNameTaken(link));
+  EXPECT_TRUE(MakeSystemFileSystem()->NameTaken(link));
   fs::remove(path);
-  EXPECT_TRUE(PcNameTaken(link)) << "a dangling link still has the name";
+  EXPECT_TRUE(MakeSystemFileSystem()->NameTaken(link)) << "a dangling link still has the name";
   EXPECT_EQ(PcPartialOpen(link, kFmPartialNew), -1);
   EXPECT_FALSE(fs::exists(path)) << "nothing was created at the link's target";
 
@@ -191,35 +181,6 @@ TEST_F(PcFile, PartialFilesAreOnlyNewOrOwnRegularFiles) {
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
     EXPECT_EQ(PcPartialOpen(foreign, kFmPartialTake), -1);
   }
-}
-
-TEST_F(PcFile, RenameNoReplaceLeavesAnExistingTarget) {
-  const std::string other = (dir / "b.bin").string();
-  std::ofstream(other) << "b";
-  EXPECT_FALSE(PcFileRenameNoReplace(path, other));
-  EXPECT_EQ(fs::file_size(other), 1u);
-  EXPECT_TRUE(PcFileRenameNoReplace(path, (dir / "c.bin").string()));
-  EXPECT_FALSE(fs::exists(path));
-}
-
-// Whether a user may write a file, asked as an ordinary user (a child process that gives up
-// root when the tests run as root): a file of mode 444 may not be written, with the system's reason.
-TEST_F(PcFile, MayWriteTellsAReadOnlyFileWithTheSystemsReason) {
-  fs::permissions(dir, fs::perms::all);
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string missing = (dir / "none").string();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(9);
-    if (!PcFileMayWrite(missing)) _exit(2);
-    if (PcFileMayWrite(path)) _exit(3);
-    _exit(PcLastErrorText() == "Permission denied" ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A file system that stops taking bytes in the middle of a write (here the file size limit,
@@ -243,23 +204,6 @@ TEST_F(PcFile, AWriteCutShortCountsTheBytesTheFileHolds) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(fs::file_size(path), 100u);
-}
-
-TEST_F(PcFile, CopyProtectionGivesTheModeAndTheOwner) {
-  const std::string fresh = (dir / "fresh").string();
-  std::ofstream(fresh) << "new";
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-  }
-  ASSERT_TRUE(PcCopyProtection(path, fresh)) << PcLastErrorText();
-  struct stat st {};
-  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (geteuid() == 0) {
-    EXPECT_EQ(st.st_uid, 65534u);
-  }
-  EXPECT_TRUE(PcCopyProtection((dir / "none").string(), fresh)) << "no file to take it from";
 }
 
 }  // namespace

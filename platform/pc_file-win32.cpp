@@ -112,14 +112,6 @@ std::string PcLastErrorText() {
   return message.empty() ? "system error " + std::to_string(lastError) : message;
 }
 
-bool PcFileRename(const std::string& from, const std::string& to) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    Fail();
-    return false;
-  }
-  return true;
-}
-
 int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
   if (!IsPartialMode(mode)) return FailWith(ERROR_INVALID_PARAMETER);
   const bool create = mode == kFmPartialNew;
@@ -145,44 +137,6 @@ int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
   return FromHandle(h);
 }
 
-bool PcNameTaken(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool PcFileRenameNoReplace(const std::string& from, const std::string& to) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
-    Fail();
-    return false;
-  }
-  return true;
-}
-
-bool PcFileMayWrite(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    FailWith(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return true;
-}
-
-bool PcFileSetTime(const std::string& path, uint32_t packed) {
-  FILETIME local{}, utc{};
-  if (packed == 0 || !DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFF), &local) ||
-      !LocalFileTimeToFileTime(&local, &utc)) {
-    return FailWith(ERROR_INVALID_PARAMETER) >= 0;
-  }
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Fail() >= 0;
-  const bool ok = SetFileTime(h, nullptr, &utc, &utc) != 0;
-  if (!ok) Fail();
-  CloseHandle(h);
-  return ok;
-}
-
-// A replaced file's protection on Windows is its read-only bit, and a read-only file is
-// never replaced (PcFileMayWrite); the folder's permissions pass on to the new file.
-bool PcCopyProtection(const std::string&, const std::string&) { return true; }
 
 // The buffer loop copies PC files on Windows.
 int64_t PcKernelCopy(int32_t, int32_t, int64_t) { return kPcKernelCopyUnsupported; }

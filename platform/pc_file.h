@@ -1,4 +1,7 @@
-// Low-level PC file functions with open modes and sharing, as the file stream needs them.
+// Open PC files by handle, with open modes and sharing, as the receiver component's file
+// stream reads and writes them. (Everything done to files and folders by name is
+// platform::FileSystem's.)
+//
 // Open modes: access in bits 0-3 and sharing in bits 4-7 (0 counts as exclusive); kFmCreate
 // is the mode of a stream that creates its file (PcFileCreate). Handles are non-negative;
 // every failing call returns -1 (PcFileClose ignores bad handles).
@@ -33,9 +36,6 @@ void PcFileClose(int32_t handle);
 // The system's error text for the last failure of these functions on this thread.
 std::string PcLastErrorText();
 
-// Renames a file, replacing a file that has the new name.
-bool PcFileRename(const std::string& from, const std::string& to);
-
 // The partial file a copy grows in before it gets its final name. These open it read and
 // write, never through a link, and hold it against other runs (as exclusive sharing does):
 // kFmPartialNew creates it and fails when anything has the name already; the kFmPartialTake
@@ -48,18 +48,6 @@ inline constexpr uint32_t kFmPartialTakeEmpty = 0xFFF2;
 inline constexpr uint32_t kFmPartialHold = 0xFFF3;
 inline constexpr bool IsPartialMode(uint32_t mode) { return mode >= kFmPartialNew && mode <= kFmPartialHold; }
 int32_t PcPartialOpen(const std::string& path, uint32_t mode);
-// True when anything has this name: a file, a folder, a link (a dangling one too).
-bool PcNameTaken(const std::string& path);
-// Renames a file only when nothing has the new name; false otherwise (or on failure).
-bool PcFileRenameNoReplace(const std::string& from, const std::string& to);
-// False, with the system's reason for PcLastErrorText, when the file exists and this user
-// may not write it; true when it may be written or does not exist.
-bool PcFileMayWrite(const std::string& path);
-// Stamps the file with a packed local date and time (common::PackFileTime); false on failure.
-bool PcFileSetTime(const std::string& path, uint32_t packed);
-// Gives `to` the permissions of the existing file `from`, and its owner where the process
-// may set owners; true when `from` does not exist. False with the system's reason.
-bool PcCopyProtection(const std::string& from, const std::string& to);
 
 // PcKernelCopy's answer when the system cannot copy between these two files itself.
 inline constexpr int64_t kPcKernelCopyUnsupported = -2;

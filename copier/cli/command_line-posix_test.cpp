@@ -9,7 +9,8 @@ namespace copier {
 namespace {
 
 TEST(PlatformSwitchRules, LinuxTakesExistingRootEntriesAsPaths) {
-  const SwitchRules rules = PlatformSwitchRules();
+  const auto files = platform::MakeSystemFileSystem();
+  const SwitchRules rules = PlatformSwitchRules(*files);
   EXPECT_FALSE(rules.slashAlwaysSwitch);
   EXPECT_TRUE(rules.dashIsSwitch);
   ASSERT_TRUE(rules.pathExists);

@@ -1,11 +1,9 @@
 #include "copier/cli/command_line.h"
 
-#include <filesystem>
 #include <limits>
 
 #include "copier/cli/messages.h"
 #include "copier/names/names.h"
-#include "platform/native_path.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -61,15 +59,12 @@ bool ParseInt32(const std::string& text, int32_t& value) {
   return true;
 }
 
-SwitchRules PlatformSwitchRules() {
+SwitchRules PlatformSwitchRules(platform::FileSystem& files) {
   SwitchRules rules;
   // Where no path starts with "/", a "/" always starts a switch.
   rules.slashAlwaysSwitch = !platform::PathsMayStartWithSlash();
   rules.dashIsSwitch = !rules.slashAlwaysSwitch;
-  rules.pathExists = [](const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(platform::NativePath(path), ec);
-  };
+  rules.pathExists = [&files](const std::string& path) { return files.Stat(path).exists; };
   return rules;
 }
 

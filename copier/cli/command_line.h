@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace copier {
 
@@ -39,8 +40,9 @@ struct SwitchRules {
   std::function<bool(const std::string&)> pathExists;  // may be empty: nothing exists
 };
 
-// The rules of the platform the program was built for, checking existence on the PC.
-SwitchRules PlatformSwitchRules();
+// The rules of the platform the program was built for, checking existence in the PC's files
+// (which must outlive the rules).
+SwitchRules PlatformSwitchRules(platform::FileSystem& files);
 
 // kHelpShown: the help text (/?, -h, --help) or the version (--version) was shown.
 enum class ParseOutcome { kRun, kHelpShown };

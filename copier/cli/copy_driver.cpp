@@ -177,8 +177,9 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
   if (dest_receiver_) {
     if (s_.Resume) offset = OpenForResume(*source, file_size, {{dest_path, kOpenReadWrite}}, dest_path, dest, write_path, resume_note);
   } else {
-    std::string reason;
-    if (!receiver_->PcMayWrite(dest_path, reason) ||
+    const platform::Status writable = env_.pcFiles->MayWrite(dest_path);
+    std::string reason = writable.cause();
+    if (!writable.ok() ||
         !OpenPartial(*source, file_size, dest_path, dest, write_path, offset, resume_note, reason)) {
       EndOpenLine();
       console_.Print("Can not create file " + Shown(dest_path) + ".");
@@ -187,12 +188,13 @@ bool CopyDriver::CopyOneFile(const std::string& name, const std::string& source_
     }
     current_dest_ = write_path;
     // A partial file that replaces a file is as private as that file before any data is in it.
-    if (write_path != dest_path && receiver_->PcNameTaken(dest_path) &&
-        !receiver_->KeepProtection(dest_path, write_path, reason)) {
-      EndOpenLine();
-      console_.Print("Can not create file " + Shown(dest_path) + ".");
-      Cause(write_path, "can not give it the permissions of " + Shown(dest_path) + ": " + reason);
-      return false;
+    if (write_path != dest_path && env_.pcFiles->NameTaken(dest_path)) {
+      if (const platform::Status kept = env_.pcFiles->KeepProtection(dest_path, write_path); !kept.ok()) {
+        EndOpenLine();
+        console_.Print("Can not create file " + Shown(dest_path) + ".");
+        Cause(write_path, "can not give it the permissions of " + Shown(dest_path) + ": " + kept.cause());
+        return false;
+      }
     }
   }
   if (already_complete_) {

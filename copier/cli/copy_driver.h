@@ -13,6 +13,7 @@
 #include "copier/cli/receiver_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/pc_dir.h"
 #include "platform/stop_signal.h"
 
@@ -61,7 +62,8 @@ struct CopyEnvironment {
   // (platform::SharedLibrarySearchPlaces); no such line when empty.
   std::string programFolder;
   std::string librarySearchPlaces;
-  platform::PcFileSystem* pcFiles = nullptr;
+  // The PC's files and folders.
+  platform::FileSystem* pcFiles = nullptr;
   const platform::TickSource* ticks = nullptr;
   const platform::Clock* clock = nullptr;
   // Ctrl+C, termination requests, the console's closing; may be null (nothing stops the run).

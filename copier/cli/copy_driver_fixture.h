@@ -1,5 +1,5 @@
 // The copy driver's test fixture: the whole program after start (BoxferryMain) with the
-// Linux switch rules, a fake PC file system, a fake receiver over a fake disk, and consoles,
+// Linux switch rules, a fake file system (PC and receiver files alike), a fake receiver, and consoles,
 // a trace and a clock the tests read and set.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include "copier/cli/fakes/receiver_port.h"
 #include "copier/cli/resume.h"
 #include "platform/fakes/console.h"
-#include "platform/fakes/pc_dir.h"
+#include "platform/fakes/file_system.h"
 #include "platform/fakes/stop_signal.h"
 #include "platform/pc_dir.h"
 
@@ -42,17 +42,17 @@ class CopyDriverFixture : public ::testing::Test {
     disk.ticks = &ticks;
   }
 
-  // A PC file in the fake file system and on the fake disk.
+  // A PC file in the fake file system, with its time stamp.
   void PcFile(const std::string& dir, const std::string& name, const std::string& data,
               uint32_t time = Stamp(2026, 12, 1)) {
-    pc.Add(dir, name, 0, static_cast<int64_t>(data.size()), time);
-    disk.files[dir + "/" + name] = data;
+    pc.files[dir + "/" + name] = data;
+    pc.times[dir + "/" + name] = time;
   }
   // A receiver file that the search for `search` lists.
   void ReceiverFile(const std::string& search, const std::string& dir, const std::string& name,
                     const std::string& data, int32_t time = static_cast<int32_t>(Stamp(2026, 12, 1))) {
     config.listings[search].push_back({name, 0, time});
-    disk.files[dir + name] = data;
+    pc.files[dir + name] = data;
   }
 
   int Run(const std::vector<std::string>& args) {
@@ -69,7 +69,7 @@ class CopyDriverFixture : public ::testing::Test {
     env.trace = [this](const std::string& line) { trace.push_back(line); };
     env.makeReceiver = [this](TEventHandler& handler) -> std::unique_ptr<ReceiverPort> {
       if (factoryThrows) throw std::bad_alloc();
-      return std::make_unique<FakeReceiverPort>(handler, config, disk, ticks);
+      return std::make_unique<FakeReceiverPort>(handler, config, disk, pc, ticks);
     };
     SwitchRules rules;
     rules.slashAlwaysSwitch = false;
@@ -81,7 +81,7 @@ class CopyDriverFixture : public ::testing::Test {
 
   platform::FakeConsole console;
   platform::FakeConsole errors;
-  platform::FakePcFileSystem pc;
+  platform::FakeFileSystem pc;
   const platform::StopSignal* stop = nullptr;  // the run's stop requests; none when null
   platform::Console* output = nullptr;         // standard output in place of console when set
   platform::FakeTicks ticks{1000};

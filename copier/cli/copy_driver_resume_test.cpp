@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "copier/cli/copy_driver_fixture.h"
 #include "copier/cli/listing.h"
 
@@ -63,20 +65,20 @@ TEST_F(ResumeDriverTest, ResumeContinuesAShorterDestinationInEveryDirection) {
     SCOPED_TRACE(c.source + (" -> " + c.written));
     disk = FakeDisk{};
     config = FakeReceiverPort::Config{};
-    pc = platform::FakePcFileSystem{};
+    pc = platform::FakeFileSystem{};
     trace.clear();
     console.Clear();
     PcSource("a.rec", data);
     ReceiverSource("a.rec", data);
-    disk.files[c.written] = data.substr(0, 40);
+    pc.files[c.written] = data.substr(0, 40);
     std::vector<std::string> args{c.source, c.dest, "/R", "/B:16"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     ASSERT_EQ(Run(args), kExitOk) << console.Output();
-    EXPECT_EQ(disk.files[c.final], data);
+    EXPECT_EQ(pc.files[c.final], data);
     if (std::string(c.final) != c.written) {
-      EXPECT_EQ(disk.files.count(c.written), 0u);
+      EXPECT_EQ(pc.files.count(c.written), 0u);
     }
-    EXPECT_EQ(disk.files.count(Part(c.final)), 0u);
+    EXPECT_EQ(pc.files.count(Part(c.final)), 0u);
     EXPECT_THAT(console.Lines(), Contains("Resume: a.rec from 40 Bytes."));
     EXPECT_THAT(trace, Contains("resume " + std::string(c.dest) + "a.rec 40"));
     if (c.extra.empty()) {
@@ -106,13 +108,13 @@ TEST_F(ResumeDriverTest, ADestinationThatDiffersOrIsNotShorterIsCopiedAnew) {
   } cases[] = {{differs, true}, {data, false}, {data + "more", false}, {"", false}};
   for (const auto& c : cases) {
     disk = FakeDisk{};
-    pc = platform::FakePcFileSystem{};
+    pc = platform::FakeFileSystem{};
     console.Clear();
     PcSource("a.rec", data);
-    disk.files[Part("/out/a.rec")] = c.existing;
+    pc.files[Part("/out/a.rec")] = c.existing;
     ASSERT_EQ(Run({"/in/a.rec", "/out/", "/R", "/B:16"}), kExitOk);
-    EXPECT_EQ(disk.files["/out/a.rec"], data);
-    EXPECT_EQ(disk.files.count(Part("/out/a.rec")), 0u);
+    EXPECT_EQ(pc.files["/out/a.rec"], data);
+    EXPECT_EQ(pc.files.count(Part("/out/a.rec")), 0u);
     const std::vector<std::string> lines = console.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Resume: a.rec differs from the source; copied anew."),
               c.note ? 1 : 0);
@@ -125,13 +127,13 @@ TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
   for (const char* dest : {"/out/", "#:\\E\\"}) {
     SCOPED_TRACE(dest);
     disk = FakeDisk{};
-    pc = platform::FakePcFileSystem{};
+    pc = platform::FakeFileSystem{};
     console.Clear();
     trace.clear();
     PcSource("a.rec", data);
     PcSource("b.rec", data);
     const std::string final_a = std::string(dest) + "a.rec";
-    disk.files[final_a] = data;
+    pc.files[final_a] = data;
     DestinationStamped(dest, "a.rec", Stamp(2026, 12, 1));  // the source's, as a copy gives it
     ASSERT_EQ(Run({"/in/*.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
     const std::vector<std::string> lines = console.Lines();
@@ -139,8 +141,8 @@ TEST_F(ResumeDriverTest, ACompleteDestinationIsLeftAlone) {
     EXPECT_EQ(lines.back(), "2 files copied.");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 0) << "no blank line between the file lines and the count";
     EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 16, 16, 16, 16, 4)) << "only b.rec was written";
-    EXPECT_EQ(disk.files[final_a], data);
-    EXPECT_EQ(disk.files[std::string(dest) + "b.rec"], data);
+    EXPECT_EQ(pc.files[final_a], data);
+    EXPECT_EQ(pc.files[std::string(dest) + "b.rec"], data);
     EXPECT_THAT(trace, Contains("complete " + final_a + " 100"));
     // Alone, the note ends like a "Copy done" line: the count follows it at once.
     console.Clear();
@@ -170,15 +172,15 @@ TEST_F(ResumeDriverTest, AWholeDestinationWithAnotherDateOrOtherBytesIsCopiedAne
       SCOPED_TRACE(std::string(dest) + c.note);
       disk = FakeDisk{};
       config = FakeReceiverPort::Config{};
-      pc = platform::FakePcFileSystem{};
+      pc = platform::FakeFileSystem{};
       console.Clear();
       trace.clear();
       PcSource("a.rec", data);
-      disk.files[std::string(dest) + "a.rec"] = c.existing;
+      pc.files[std::string(dest) + "a.rec"] = c.existing;
       DestinationStamped(dest, "a.rec", c.stamp);
       ASSERT_EQ(Run({"/in/a.rec", dest, "/R", "/B:16"}), kExitOk) << console.Output();
       EXPECT_THAT(console.Lines(), Contains(c.note));
-      EXPECT_EQ(disk.files[std::string(dest) + "a.rec"], data);
+      EXPECT_EQ(pc.files[std::string(dest) + "a.rec"], data);
       EXPECT_THAT(trace, Contains("buffer copy /in/a.rec 1600"));
     }
   }
@@ -187,39 +189,40 @@ TEST_F(ResumeDriverTest, AWholeDestinationWithAnotherDateOrOtherBytesIsCopiedAne
 TEST_F(ResumeDriverTest, WithoutResumeAnExistingPartialFileIsReplaced) {
   const std::string data = Bytes(50, 3);
   PcSource("a.rec", data);
-  disk.files[Part("/out/a.rec")] = data.substr(0, 20);
+  pc.files[Part("/out/a.rec")] = data.substr(0, 20);
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
   // The earlier run's partial file is taken and emptied after the new name is refused.
   EXPECT_THAT(disk.opened, ElementsAre("R /in/a.rec", "N " + Part("/out/a.rec"), "E " + Part("/out/a.rec")));
-  EXPECT_THAT(disk.renames, ElementsAre(Part("/out/a.rec") + " -> /out/a.rec"));
+  EXPECT_THAT(pc.renames, ElementsAre(Part("/out/a.rec") + " -> /out/a.rec"));
 }
 
 TEST_F(ResumeDriverTest, AFailedCopyKeepsThePartialFileAndLeavesTheOldDestinationAlone) {
   const std::string data = Bytes(100, 4);
   PcSource("a.rec", data);
-  disk.files["/out/a.rec"] = "old";
+  pc.files["/out/a.rec"] = "old";
   disk.readFailAfter["/in/a.rec"] = 48;
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitFailed);
   EXPECT_THAT(console.Lines(), Contains("Copy failed!"));
-  EXPECT_EQ(disk.files["/out/a.rec"], "old");
-  EXPECT_EQ(disk.files[Part("/out/a.rec")], data.substr(0, 48));
-  EXPECT_THAT(disk.renames, IsEmpty());
+  EXPECT_EQ(pc.files["/out/a.rec"], "old");
+  EXPECT_EQ(pc.files[Part("/out/a.rec")], data.substr(0, 48));
+  EXPECT_THAT(pc.renames, IsEmpty());
 
   // The next try with /R picks the partial file up.
   disk.readFailAfter.clear();
   console.Clear();
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16", "/R"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
   EXPECT_THAT(console.Lines(), Contains("Resume: a.rec from 48 Bytes."));
 }
 
 TEST_F(ResumeDriverTest, AFailedRenameIsACopyFailureThatKeepsThePartialFile) {
   const std::string data = Bytes(30, 5);
   PcSource("norename.rec", data);
+  pc.failWith["/out/norename.rec"] = "No such file or directory";
   EXPECT_EQ(Run({"/in/norename.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(console.Lines(), Contains("Can not rename " + Part("/out/norename.rec") + ": No such file or directory"));
-  EXPECT_EQ(disk.files[Part("/out/norename.rec")], data);
+  EXPECT_EQ(pc.files[Part("/out/norename.rec")], data);
 }
 
 TEST_F(ResumeDriverTest, PcToPcUsesTheKernelCopyWhereTheStreamsOfferIt) {
@@ -228,18 +231,18 @@ TEST_F(ResumeDriverTest, PcToPcUsesTheKernelCopyWhereTheStreamsOfferIt) {
   ReceiverSource("a.rec", data);
   disk.kernelCopy = true;
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
   EXPECT_THAT(disk.kernelCopies, ElementsAre(100, 0));
   EXPECT_THAT(disk.readCounts, IsEmpty()) << "no buffer loop";
   EXPECT_THAT(trace, ElementsAre("kernel copy /in/a.rec 100"));
 
   // Resumed: the kernel copies only the rest.
   disk.kernelCopies.clear();
-  disk.files.erase("/out/a.rec");
-  disk.files[Part("/out/a.rec")] = data.substr(0, 64);
+  pc.files.erase("/out/a.rec");
+  pc.files[Part("/out/a.rec")] = data.substr(0, 64);
   trace.clear();
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/B:16", "/R"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], data);
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
   EXPECT_THAT(disk.kernelCopies, ElementsAre(36, 0));
   EXPECT_THAT(trace, ElementsAre("resume /out/a.rec 64", "kernel copy /in/a.rec 36"));
 
@@ -257,37 +260,37 @@ TEST_F(ResumeDriverTest, PartialFilesNeverReplaceAFileOfTheUserOrOfTheRun) {
   PcSource("f2.rec", data);
   PcSource("f2.rec.part", "mine");
   ASSERT_EQ(Run({"/in/*", "/out/"}), kExitOk) << console.Output();
-  EXPECT_EQ(disk.files["/out/f2.rec"], data);
-  EXPECT_EQ(disk.files["/out/f2.rec.part"], "mine");
-  EXPECT_EQ(disk.files["/in/f2.rec.part"], "mine");
+  EXPECT_EQ(pc.files["/out/f2.rec"], data);
+  EXPECT_EQ(pc.files["/out/f2.rec.part"], "mine");
+  EXPECT_EQ(pc.files["/in/f2.rec.part"], "mine");
 
   // The derived name holds something this program did not make (a link, a folder): a name
   // with a random part is made instead, and the foreign one stays.
   disk = FakeDisk{};
-  pc = platform::FakePcFileSystem{};
+  pc = platform::FakeFileSystem{};
   PcSource("a.rec", data);
-  disk.foreign.insert(Part("/out/a.rec"));
+  pc.foreign.insert(Part("/out/a.rec"));
   ASSERT_EQ(Run({"/in/a.rec", "/out/", "/R"}), kExitOk) << console.Output();
-  EXPECT_EQ(disk.files["/out/a.rec"], data);
-  ASSERT_EQ(disk.renames.size(), 1u);
-  const std::string used = disk.renames[0].substr(0, disk.renames[0].find(" -> "));
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
+  ASSERT_EQ(pc.renames.size(), 1u);
+  const std::string used = pc.renames[0].substr(0, pc.renames[0].find(" -> "));
   EXPECT_NE(used, Part("/out/a.rec"));
   EXPECT_EQ(used.rfind(Part("/out/a.rec").substr(0, Part("/out/a.rec").size() - 5) + "-", 0), 0u) << used;
-  EXPECT_EQ(disk.files.count(Part("/out/a.rec")), 0u);
+  EXPECT_EQ(pc.files.count(Part("/out/a.rec")), 0u);
 
   // A source the run listed never serves as another file's partial file, even when it has
   // the derived name (in a copy within one folder).
   disk = FakeDisk{};
-  pc = platform::FakePcFileSystem{};
+  pc = platform::FakeFileSystem{};
   const std::string hidden = Part("/in/b.bak").substr(4);  // the derived name of in/b.bak, without "/in/"
   pc.Add("/in", hidden, platform::kFaHidden, 4, Stamp(2026, 12, 1));
-  disk.files["/in/" + hidden] = "keep";
+  pc.files["/in/" + hidden] = "keep";
   PcSource("b", data);
   ASSERT_EQ(Run({"/in/*", "/in/*.bak"}), kExitOk) << console.Output();
-  EXPECT_EQ(disk.files["/in/b.bak"], data);
-  EXPECT_EQ(disk.files["/in/" + hidden], "keep");
+  EXPECT_EQ(pc.files["/in/b.bak"], data);
+  EXPECT_EQ(pc.files["/in/" + hidden], "keep");
   // Named as this program names its partial files, it is no source either.
-  EXPECT_EQ(disk.files.count("/in/" + hidden + ".bak"), 0u);
+  EXPECT_EQ(pc.files.count("/in/" + hidden + ".bak"), 0u);
 }
 
 // The program's own partial files, in either naming form, are no sources on either side; a
@@ -325,11 +328,11 @@ TEST_F(ResumeDriverTest, PartialFilesNoRunUsesAreReportedAtTheEnd) {
   PcFile("/out", ".boxferry-0123456789abcdef-f31591a3.part", std::string(917, 'x'));
   PcFile("/out", ".boxferry-0123456789abcdef-0000abcd.part", "yy");
   PcFile("/out", ".boxferry-0123456789abcdef.part", "zz");  // /R takes it up for its destination
-  disk.foreign.insert(held);
+  pc.foreign.insert(held);
   EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitOk);
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: a partial file no run uses: " + orphan +
                                           " (917 Bytes); remove it when no copy is running"));
-  EXPECT_EQ(disk.files[orphan], std::string(917, 'x')) << "reported, never removed";
+  EXPECT_EQ(pc.files[orphan], std::string(917, 'x')) << "reported, never removed";
   // A run to the receiver reports nothing of a PC folder.
   errors.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "#:\\E\\"}), kExitOk);
@@ -340,23 +343,36 @@ TEST_F(ResumeDriverTest, AProtectedDestinationIsRefusedAndAReplacedOneKeepsItsPr
   const std::string data = Bytes(30, 9);
   PcSource("a.rec", data);
   PcSource("b.rec", data);
-  disk.files["/out/a.rec"] = "old";
-  disk.readOnly.insert("/out/a.rec");
+  pc.files["/out/a.rec"] = "old";
+  pc.readOnly.insert("/out/a.rec");
   EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitFailed);
   EXPECT_THAT(console.Lines(), ElementsAre("Can not create file /out/a.rec.", "", "0 files copied."));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /out/a.rec: Permission denied"));
-  EXPECT_EQ(disk.files["/out/a.rec"], "old");
+  EXPECT_EQ(pc.files["/out/a.rec"], "old");
   EXPECT_THAT(disk.opened, ElementsAre("R /in/a.rec"));
 
-  disk.files["/out/b.rec"] = "old";
+  pc.files["/out/b.rec"] = "old";
   ASSERT_EQ(Run({"/in/b.rec", "/out/"}), kExitOk);
   // Once when the partial file is made, before any data is in it, and once at the end.
-  EXPECT_THAT(disk.protections,
+  EXPECT_THAT(pc.protections,
               ElementsAre("/out/b.rec -> " + Part("/out/b.rec"), "/out/b.rec -> " + Part("/out/b.rec")));
-  EXPECT_EQ(disk.protectedAtSize.front(), 0u) << "private while it grows";
+  EXPECT_EQ(pc.protectedAtSize.front(), 0u) << "private while it grows";
   // The copy carries the source's date and time.
-  EXPECT_EQ(disk.stamps[Part("/out/b.rec")], Stamp(2026, 12, 1));
-  EXPECT_EQ(disk.files["/out/b.rec"], data);
+  EXPECT_EQ(pc.times["/out/b.rec"], Stamp(2026, 12, 1));
+  EXPECT_EQ(pc.files["/out/b.rec"], data);
+}
+
+// A file system that keeps no date and time: the copy is whole and the error stream says why
+// it has another date.
+TEST_F(ResumeDriverTest, ACopyThatCannotTakeTheSourcesDateSaysWhy) {
+  const std::string data = Bytes(30, 9);
+  PcSource("a.rec", data);
+  pc.timeless.insert(Part("/out/a.rec"));
+  ASSERT_EQ(Run({"/in/a.rec", "/out/"}), kExitOk);
+  EXPECT_EQ(pc.files["/out/a.rec"], data);
+  EXPECT_EQ(console.Lines().back(), "1 files copied.");
+  EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /out/a.rec: can not give it the date of the source: " +
+                                          std::make_error_code(std::errc::operation_not_supported).message()));
 }
 
 TEST_F(ResumeDriverTest, QuietRunsShowNoProgressOnATerminal) {

@@ -31,8 +31,8 @@ TEST_F(CopyDriverTest, TwoPcFilesGiveTheFileLinesAndTheCount) {
   EXPECT_THAT(Lines(), ElementsAre(kPcStatus, "Copy file: a.rec (3 Bytes)",
                                    "Copy done: 500 msec (500 msec)", "Copy file: b.rec (5 Bytes)",
                                    "Copy done: 500 msec (500 msec)", "2 files copied."));
-  EXPECT_EQ(disk.files["/out/a.rec"], "abc");
-  EXPECT_EQ(disk.files["/out/b.rec"], "hello");
+  EXPECT_EQ(pc.files["/out/a.rec"], "abc");
+  EXPECT_EQ(pc.files["/out/b.rec"], "hello");
   EXPECT_FALSE(config.notificationStarted);
   EXPECT_TRUE(config.turboCalls.empty());
   EXPECT_TRUE(config.destroyed);
@@ -108,7 +108,7 @@ TEST_F(CopyDriverTest, StartUpFailures) {
   PcFile("/in", "a.rec", "abc");
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/out/"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], "abc");
+  EXPECT_EQ(pc.files["/out/a.rec"], "abc");
 
   config.dllLoaded = true;
   config.startThrows = true;
@@ -138,7 +138,7 @@ TEST_F(CopyDriverTest, WaitsForALateReceiverThenCopiesItOff) {
                                    "1 files copied."));
   EXPECT_GE(config.pumps, 3);
   EXPECT_EQ(config.listedWithAttr, 63);
-  EXPECT_EQ(disk.files["/out/Journaal 2000.rec"], std::string(10, 'j'));  // ":" stripped
+  EXPECT_EQ(pc.files["/out/Journaal 2000.rec"], std::string(10, 'j'));  // ":" stripped
   EXPECT_THAT(disk.opened, ElementsAre("R #:\\DataFiles\\Journaal 20:00.rec", "N " + Part("/out/Journaal 2000.rec")));
   EXPECT_THAT(config.turboCalls, ElementsAre(false, false));  // status, then off at the end
 }
@@ -147,7 +147,7 @@ TEST_F(CopyDriverTest, NoStripKeepsTheName) {
   // Typed with "/", which the command line spells "\" for the receiver.
   ReceiverFile("#:\\Data\\*", "#:\\Data\\", "a:b.rec", "x");
   EXPECT_EQ(Run({"#:/Data/*", "#:/Copy/", "/N"}), kExitOk);
-  EXPECT_EQ(disk.files["#:\\Copy\\a:b.rec"], "x");
+  EXPECT_EQ(pc.files["#:\\Copy\\a:b.rec"], "x");
 }
 
 // A "/" in a name the receiver lists is a character of that name: the file is opened by its
@@ -156,8 +156,8 @@ TEST_F(CopyDriverTest, SlashInAReceiverNameIsPartOfTheName) {
   ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "24/7.rec", "24 hours");
   EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/"}), kExitOk);
   EXPECT_THAT(disk.opened, ElementsAre("R #:\\D\\24/7.rec", "N " + Part("/out/247.rec")));
-  EXPECT_EQ(disk.files["/out/247.rec"], "24 hours");
-  EXPECT_FALSE(disk.files.count("/out/24/7.rec"));
+  EXPECT_EQ(pc.files["/out/247.rec"], "24 hours");
+  EXPECT_FALSE(pc.files.count("/out/24/7.rec"));
 }
 
 // A PC folder named without a trailing separator gets this system's own.
@@ -165,34 +165,34 @@ TEST_F(CopyDriverTest, DestinationOmittedGoesToTheCurrentDirectory) {
   const std::string sep(1, platform::PcPathSeparator());
   PcFile("/in", "a.rec", "abc");
   EXPECT_EQ(Run({"/in/a.rec"}), kExitOk);
-  EXPECT_EQ(disk.files["/cwd" + sep + "a.rec"], "abc");
+  EXPECT_EQ(pc.files["/cwd" + sep + "a.rec"], "abc");
   ReceiverFile("#:\\D\\x.rec", "#:\\D\\", "x.rec", "rx");
   EXPECT_EQ(Run({"#:\\D\\x.rec"}), kExitOk);
-  EXPECT_EQ(disk.files["/cwd" + sep + "x.rec"], "rx");
+  EXPECT_EQ(pc.files["/cwd" + sep + "x.rec"], "rx");
 }
 
 TEST_F(CopyDriverTest, DotDestinationsAreFolders) {
   const std::string sep(1, platform::PcPathSeparator());
   PcFile("/in", "a.rec", "abc");
   EXPECT_EQ(Run({"/in/a.rec", "."}), kExitOk);
-  EXPECT_EQ(disk.files["." + sep + "a.rec"], "abc");
+  EXPECT_EQ(pc.files["." + sep + "a.rec"], "abc");
   EXPECT_EQ(Run({"/in/a.rec", "/out/sub/.."}), kExitOk);
-  EXPECT_EQ(disk.files["/out/sub/.." + sep + "a.rec"], "abc");
+  EXPECT_EQ(pc.files["/out/sub/.." + sep + "a.rec"], "abc");
   EXPECT_EQ(Run({"/in/a.rec", "#:\\DataFiles\\.."}), kExitOk);
-  EXPECT_EQ(disk.files["#:\\DataFiles\\..\\a.rec"], "abc");
+  EXPECT_EQ(pc.files["#:\\DataFiles\\..\\a.rec"], "abc");
 }
 
 TEST_F(CopyDriverTest, DestinationMasksAndPlainNames) {
   PcFile("/in", "a.rec", "1");
   PcFile("/in", "b.rec", "22");
   EXPECT_EQ(Run({"/in/*.rec", "/out/*.bak"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec.bak"], "1");
-  EXPECT_EQ(disk.files["/out/b.rec.bak"], "22");
+  EXPECT_EQ(pc.files["/out/a.rec.bak"], "1");
+  EXPECT_EQ(pc.files["/out/b.rec.bak"], "22");
   // A destination naming one file takes the first source file; the others would overwrite
   // it and are skipped.
   console.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/dir"}), kExitFailed);
-  EXPECT_EQ(disk.files["/out/dir"], "1");
+  EXPECT_EQ(pc.files["/out/dir"], "1");
   EXPECT_THAT(Lines(), ::testing::Contains("Skipping \"b.rec\": \"/out/dir\" was already written in this run."));
   EXPECT_EQ(Lines().back(), "1 files copied.");
 }
@@ -203,12 +203,12 @@ TEST_F(CopyDriverTest, AnExistingFolderNamedWithoutASeparatorIsThatFolder) {
   PcFile("/in", "b.rec", "bb");
   pc.Add("/data", "out", platform::kFaDirectory, 0, Stamp(2026, 12, 1));
   EXPECT_EQ(Run({"/in/*.rec", "/data/out"}), kExitOk);
-  EXPECT_EQ(disk.files["/data/out" + sep + "a.rec"], "abc");
-  EXPECT_EQ(disk.files["/data/out" + sep + "b.rec"], "bb");
+  EXPECT_EQ(pc.files["/data/out" + sep + "a.rec"], "abc");
+  EXPECT_EQ(pc.files["/data/out" + sep + "b.rec"], "bb");
   // A name that is no folder stays a file name.
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/data/other"}), kExitOk);
-  EXPECT_EQ(disk.files["/data/other"], "abc");
+  EXPECT_EQ(pc.files["/data/other"], "abc");
 }
 
 TEST_F(CopyDriverTest, SourcesThatStripToOneNameAreWrittenOnce) {
@@ -218,10 +218,10 @@ TEST_F(CopyDriverTest, SourcesThatStripToOneNameAreWrittenOnce) {
   ReceiverFile("#:\\D\\*.rec", "#:\\D\\", ":.rec", "fourth");
   ReceiverFile("#:\\D\\*.rec", "#:\\D\\", "*", "fifth");
   EXPECT_EQ(Run({"#:\\D\\*.rec", "/out/"}), kExitFailed);
-  EXPECT_EQ(disk.files["/out/News.rec"], "first");
-  EXPECT_EQ(disk.files["/out/unnamed.rec"], "third") << "no hidden file, no empty name";
-  EXPECT_EQ(disk.files["/out/unnamed"], "fifth");
-  EXPECT_EQ(disk.files.count("/out/.rec"), 0u);
+  EXPECT_EQ(pc.files["/out/News.rec"], "first");
+  EXPECT_EQ(pc.files["/out/unnamed.rec"], "third") << "no hidden file, no empty name";
+  EXPECT_EQ(pc.files["/out/unnamed"], "fifth");
+  EXPECT_EQ(pc.files.count("/out/.rec"), 0u);
   EXPECT_THAT(Lines(), ::testing::Contains("Skipping \"News:.rec\": \"/out/News.rec\" was already written in this run."));
   EXPECT_THAT(Lines(), ::testing::Contains("Skipping \":.rec\": \"/out/unnamed.rec\" was already written in this run."));
   EXPECT_EQ(Lines().back(), "3 files copied.");
@@ -232,16 +232,16 @@ TEST_F(CopyDriverTest, WithoutADestinationEveryFileKeepsItsName) {
   PcFile("/in", "a.rec", "abc");
   PcFile("/in", "b.rec", "bb");
   EXPECT_EQ(Run({"/in/*.rec"}), kExitOk);
-  EXPECT_EQ(disk.files["/cwd" + sep + "a.rec"], "abc");
-  EXPECT_EQ(disk.files["/cwd" + sep + "b.rec"], "bb");
-  EXPECT_EQ(disk.files.count("/cwd" + sep + "a.rec.rec"), 0u);
+  EXPECT_EQ(pc.files["/cwd" + sep + "a.rec"], "abc");
+  EXPECT_EQ(pc.files["/cwd" + sep + "b.rec"], "bb");
+  EXPECT_EQ(pc.files.count("/cwd" + sep + "a.rec.rec"), 0u);
 }
 
 TEST_F(CopyDriverTest, ASourceThatGrowsWhileCopiedIsCopiedWhole) {
   PcFile("/in", "a.rec", std::string(20, 'a'));
   disk.reportedSize["/in/a.rec"] = 12;  // the size at the start; the recording went on
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], std::string(20, 'a'));
+  EXPECT_EQ(pc.files["/out/a.rec"], std::string(20, 'a'));
   EXPECT_THAT(Lines(), ::testing::Contains("Copy file: a.rec (12 Bytes)"));
   EXPECT_EQ(Lines().back(), "1 files copied.");
 }
@@ -249,7 +249,7 @@ TEST_F(CopyDriverTest, ASourceThatGrowsWhileCopiedIsCopiedWhole) {
 TEST_F(CopyDriverTest, AStreamCopyToTheReceiverCarriesTheSourcesDateAndTime) {
   PcFile("/in", "a.rec", "abc", Stamp(2026, 11, 3, 20, 15, 30));
   EXPECT_EQ(Run({"/in/a.rec", "#:\\D\\"}), kExitOk);
-  EXPECT_EQ(disk.files["#:\\D\\a.rec"], "abc");
+  EXPECT_EQ(pc.files["#:\\D\\a.rec"], "abc");
   EXPECT_EQ(disk.writeStamps["#:\\D\\a.rec"], Stamp(2026, 11, 3, 20, 15, 30));
   EXPECT_EQ(disk.writeStamps.count("/in/a.rec"), 0u) << "only the destination is stamped";
 }
@@ -266,7 +266,7 @@ TEST_F(CopyDriverTest, AnUploadGetsTheSourcesDateOnlyWithItsLastWrite) {
   for (const Case& c : {Case{"a.rec", 40, 32}, Case{"b.rec", 32, 32}, Case{"c.rec", 0, 0}}) {
     PcFile("/in", c.name, std::string(c.size, 'a'), Stamp(2026, 11, 3, 20, 15, 30));
     EXPECT_EQ(Run({"/in/" + c.name, "#:\\D\\", "/B:16"}), kExitOk);
-    EXPECT_EQ(disk.files["#:\\D\\" + c.name], std::string(c.size, 'a'));
+    EXPECT_EQ(pc.files["#:\\D\\" + c.name], std::string(c.size, 'a'));
     EXPECT_EQ(disk.writeStamps["#:\\D\\" + c.name], Stamp(2026, 11, 3, 20, 15, 30)) << c.name;
     EXPECT_EQ(disk.writeStampedAt["#:\\D\\" + c.name], c.stamped_at) << c.name;
   }
@@ -277,7 +277,7 @@ TEST_F(CopyDriverTest, AStoppedOrFailedUploadSaysWhatTheReceiverFileHolds) {
   platform::FakeStopSignal after_two_blocks([this] { return disk.readCounts.size() >= 2; });
   stop = &after_two_blocks;
   EXPECT_EQ(Run({"/in/a.rec", "#:\\D\\", "/B:16"}), kExitStopped);
-  EXPECT_EQ(disk.files["#:\\D\\a.rec"], std::string(32, 'a'));
+  EXPECT_EQ(pc.files["#:\\D\\a.rec"], std::string(32, 'a'));
   EXPECT_EQ(disk.writeStamps.count("#:\\D\\a.rec"), 0u) << "an unfinished upload keeps the receiver's date";
   EXPECT_THAT(errors.Lines(),
               ElementsAre("boxferry: stopped; the receiver file #:\\D\\a.rec holds 32 of 100 Bytes and is kept for /R"));
@@ -286,7 +286,7 @@ TEST_F(CopyDriverTest, AStoppedOrFailedUploadSaysWhatTheReceiverFileHolds) {
   // it written, and the line says what the receiver holds.
   stop = nullptr;
   errors.Clear();
-  disk.files.erase("#:\\D\\a.rec");
+  pc.files.erase("#:\\D\\a.rec");
   disk.writeLimit["#:\\D\\a.rec"] = 48;
   disk.storedButRefused["#:\\D\\a.rec"] = true;
   EXPECT_EQ(Run({"/in/a.rec", "#:\\D\\", "/B:16"}), kExitFailed);
@@ -316,39 +316,39 @@ TEST_F(CopyDriverTest, DateFilterKeepsFilesFromTheShiftedMidnightOn) {
   PcFile("/in", "midnight.rec", "m", Stamp(2026, 12, 14, 0, 0, 0));
   PcFile("/in", "today.rec", "t", Stamp(2026, 12, 15, 8, 0, 0));
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:-1"}), kExitOk);
-  EXPECT_EQ(disk.files.count("/out/before.rec"), 0u);
-  EXPECT_EQ(disk.files.count("/out/midnight.rec"), 1u);
-  EXPECT_EQ(disk.files.count("/out/today.rec"), 1u);
+  EXPECT_EQ(pc.files.count("/out/before.rec"), 0u);
+  EXPECT_EQ(pc.files.count("/out/midnight.rec"), 1u);
+  EXPECT_EQ(pc.files.count("/out/today.rec"), 1u);
   EXPECT_EQ(Lines().back(), "2 files copied.");
 
-  disk.files.clear();
+  pc.files.clear();
   PcFile("/in2", "midnight.rec", "m", Stamp(2026, 12, 14, 0, 0, 0));
   PcFile("/in2", "today.rec", "t", Stamp(2026, 12, 15, 0, 0, 0));
   console.Clear();
   EXPECT_EQ(Run({"/in2/*.rec", "/out/", "/D"}), kExitOk);
-  EXPECT_EQ(disk.files.count("/out/midnight.rec"), 0u);
-  EXPECT_EQ(disk.files.count("/out/today.rec"), 1u);
+  EXPECT_EQ(pc.files.count("/out/midnight.rec"), 0u);
+  EXPECT_EQ(pc.files.count("/out/today.rec"), 1u);
 
   // Receiver entries are filtered the same way.
   ReceiverFile("#:\\R\\*", "#:\\R\\", "old.rec", "o", static_cast<int32_t>(Stamp(2026, 12, 14, 23)));
   ReceiverFile("#:\\R\\*", "#:\\R\\", "new.rec", "n", static_cast<int32_t>(Stamp(2026, 12, 15, 1)));
   EXPECT_EQ(Run({"#:\\R\\*", "/out/", "/D:0"}), kExitOk);
-  EXPECT_EQ(disk.files.count("/out/old.rec"), 0u);
-  EXPECT_EQ(disk.files.count("/out/new.rec"), 1u);
+  EXPECT_EQ(pc.files.count("/out/old.rec"), 0u);
+  EXPECT_EQ(pc.files.count("/out/new.rec"), 1u);
 }
 
 TEST_F(CopyDriverTest, DateFilterWithExtremeOffsetsAndBadStamps) {
   PcFile("/in", "a.rec", "a", Stamp(2107, 12, 31, 23, 59, 58));
   PcFile("/in", "b.rec", "b", Stamp(1980, 1, 1));
   pc.Add("/in", "bad.rec", 0, 1, 0);  // no calendar date
-  disk.files["/in/bad.rec"] = "x";
+  pc.files["/in/bad.rec"] = "x";
   // Files that only the date filter leaves out: nothing was due, which is no failure.
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:2147483647"}), kExitOk);
   EXPECT_THAT(Lines(), ElementsAre("0 files copied."));
   console.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/", "/D:-2147483648"}), kExitOk);
   EXPECT_EQ(Lines().back(), "2 files copied.");
-  EXPECT_EQ(disk.files.count("/out/bad.rec"), 0u);
+  EXPECT_EQ(pc.files.count("/out/bad.rec"), 0u);
   console.Clear();
   EXPECT_EQ(Run({"/in/*.rec", "/out/"}), kExitOk);  // without the filter the stamp does not matter
   EXPECT_EQ(Lines().back(), "3 files copied.");
@@ -378,9 +378,9 @@ TEST_F(CopyDriverTest, AFolderNameCopiesItsFiles) {
     trace.clear();
     EXPECT_EQ(Run({c.source, "/out/"}), kExitOk) << console.Output();
     EXPECT_EQ(Lines().back(), std::to_string(c.copied.size()) + " files copied.");
-    for (const std::string& name : c.copied) EXPECT_NE(disk.files["/out/" + name], "") << name;
+    for (const std::string& name : c.copied) EXPECT_NE(pc.files["/out/" + name], "") << name;
   }
-  EXPECT_EQ(disk.files.count("/out/deeper"), 0u);
+  EXPECT_EQ(pc.files.count("/out/deeper"), 0u);
 }
 
 TEST_F(CopyDriverTest, NothingFoundOrOnlyDirectories) {
@@ -402,33 +402,33 @@ TEST_F(CopyDriverTest, SameFileIsRefused) {
   } else {
     // On Linux they are two files: a copy.
     EXPECT_EQ(Run({"/in/a.rec", "/in/A.rec"}), kExitOk);
-    EXPECT_EQ(disk.files["/in/A.rec"], "abc");
+    EXPECT_EQ(pc.files["/in/A.rec"], "abc");
     console.Clear();
     EXPECT_EQ(Run({"/in/a.rec", "/in/a.rec"}), kExitFailed);
     EXPECT_THAT(Lines(), ElementsAre("Can not copy file /in/a.rec.", "Source and destination must be different.",
                                      "", "0 files copied."));
   }
-  EXPECT_EQ(disk.files["/in/a.rec"], "abc");
+  EXPECT_EQ(pc.files["/in/a.rec"], "abc");
 
   // Another spelling of the same PC file, found by the file system.
   pc.AddSameFile("/in/a.rec", "/in/./a.rec");
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/in/./a.rec"}), kExitFailed);
   EXPECT_EQ(Lines()[1], "Source and destination must be different.");
-  EXPECT_EQ(disk.files["/in/a.rec"], "abc");
+  EXPECT_EQ(pc.files["/in/a.rec"], "abc");
 
   // Two spellings of one receiver file.
   ReceiverFile("#:\\D\\t.rec", "#:\\D\\", "t.rec", "rec");
   console.Clear();
   EXPECT_EQ(Run({"#:\\D\\t.rec", "#:/D/t.rec"}), kExitFailed);
   EXPECT_EQ(Lines()[3], "Source and destination must be different.");
-  EXPECT_EQ(disk.files["#:\\D\\t.rec"], "rec");
+  EXPECT_EQ(pc.files["#:\\D\\t.rec"], "rec");
 }
 
 TEST_F(CopyDriverTest, ReceiverNamesDifferingInCaseAreCopied) {
   ReceiverFile("#:\\D\\t.rec", "#:\\D\\", "t.rec", "rec");
   EXPECT_EQ(Run({"#:\\D\\t.rec", "#:\\D\\T.rec"}), kExitOk);
-  EXPECT_EQ(disk.files["#:\\D\\T.rec"], "rec");
+  EXPECT_EQ(pc.files["#:\\D\\T.rec"], "rec");
 }
 
 TEST_F(CopyDriverTest, OpenAndCreateFailuresReportTheFilesDoneSoFar) {
@@ -472,7 +472,7 @@ TEST_F(CopyDriverTest, ShortReadOrWriteIsACopyFailure) {
   EXPECT_TRUE(EndsWith(errors.Lines()[0], "); the partial file " + Part("/out/a.rec") +
                                               " holds 50 of 100 Bytes and is kept for /R"))
       << errors.Lines()[0];
-  EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);  // the run stopped
+  EXPECT_EQ(pc.files.count("/out/b.rec"), 0u);  // the run stopped
 }
 
 TEST_F(CopyDriverTest, ASourceEndingBeforeItsSizeIsACopyFailure) {
@@ -487,7 +487,7 @@ TEST_F(CopyDriverTest, ASourceEndingBeforeItsSizeIsACopyFailure) {
   disk.reportedSize.clear();
   console.Clear();
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:8"}), kExitOk);
-  EXPECT_EQ(disk.files["/out/a.rec"], std::string(20, 'a'));
+  EXPECT_EQ(pc.files["/out/a.rec"], std::string(20, 'a'));
 }
 
 TEST_F(CopyDriverTest, ExactMultipleOfTheBufferEndsWithAnEmptyReadAndWrite) {
@@ -495,7 +495,7 @@ TEST_F(CopyDriverTest, ExactMultipleOfTheBufferEndsWithAnEmptyReadAndWrite) {
   EXPECT_EQ(Run({"/in/a.rec", "/out/", "/B:16"}), kExitOk);
   EXPECT_THAT(disk.readCounts, ElementsAre(16, 16, 0));
   EXPECT_THAT(disk.writeCounts, ElementsAre(16, 16, 0));
-  EXPECT_EQ(disk.files["/out/a.rec"], std::string(32, 'a'));
+  EXPECT_EQ(pc.files["/out/a.rec"], std::string(32, 'a'));
 }
 
 TEST_F(CopyDriverTest, TurboStatusShowsWhatTheReceiverAccepted) {
@@ -531,7 +531,7 @@ TEST_F(CopyDriverTest, SmartTurboSwitchesOffAndOnAroundEachIdlePause) {
   console.Clear();
   EXPECT_EQ(Run({"#:\\D\\a.rec", "/out/", "/S:300", "/B:16"}), kExitOk);
   EXPECT_EQ(Lines()[4], "Copy done: 600 msec (600 msec)");  // three blocks, two pauses between them
-  EXPECT_EQ(disk.files["/out/a.rec"], std::string(40, 'a'));
+  EXPECT_EQ(pc.files["/out/a.rec"], std::string(40, 'a'));
 }
 
 // A stop that comes during an idle pause ends the pause and the copy: turbo stays off and no
@@ -554,7 +554,7 @@ TEST_F(CopyDriverTest, AssistModeOutcomes) {
                                    "Status: Turbo Mode = [OFF], Assist Mode = [ON], Buffer Size = [NONE]",
                                    "Copy file: a.rec (6 Bytes)", "Copy done: (0 msec)", "1 files copied."));
   EXPECT_THAT(config.tasks, ElementsAre("#:\\D\\a.rec -> " + Part("/out/a.rec")));
-  EXPECT_EQ(disk.files["/out/a.rec"], "assist");
+  EXPECT_EQ(pc.files["/out/a.rec"], "assist");
 
   config.taskSucceeds = false;
   console.Clear();
@@ -586,8 +586,8 @@ TEST_F(CopyDriverTest, AStopRequestEndsTheCopyAfterTheBlockInProgress) {
                                    "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                    "Copy file: a.rec (100 Bytes)", "Copy stopped.", "", "0 files copied."));
   EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
-  EXPECT_EQ(disk.files[Part("/out/a.rec")], std::string(32, 'a'));
-  EXPECT_EQ(disk.files.count("/out/a.rec"), 0u);
+  EXPECT_EQ(pc.files[Part("/out/a.rec")], std::string(32, 'a'));
+  EXPECT_EQ(pc.files.count("/out/a.rec"), 0u);
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped; the partial file " + Part("/out/a.rec") +
                                           " holds 32 of 100 Bytes and is kept for /R"));
 
@@ -635,9 +635,9 @@ TEST_F(CopyDriverTest, AFailedWriteToStandardOutputIsAStop) {
   EXPECT_THAT(console.Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                            "Status: Turbo Mode = [ON], Assist Mode = [OFF], Buffer Size = [16 Byte]",
                                            "Copy file: a.rec (40 Bytes)"));
-  EXPECT_EQ(disk.files["/out/a.rec"], std::string(40, 'a')) << "the file under way was finished";
-  EXPECT_EQ(disk.files.count("/out/b.rec"), 0u) << "no file after the stop";
-  EXPECT_EQ(disk.files.count(Part("/out/b.rec")), 0u);
+  EXPECT_EQ(pc.files["/out/a.rec"], std::string(40, 'a')) << "the file under way was finished";
+  EXPECT_EQ(pc.files.count("/out/b.rec"), 0u) << "no file after the stop";
+  EXPECT_EQ(pc.files.count(Part("/out/b.rec")), 0u);
   EXPECT_THAT(config.turboCalls, ElementsAre(true, false));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: stopped before #:\\D\\b.rec"));
 }
@@ -652,7 +652,7 @@ TEST_F(CopyDriverTest, AssistModeShowsTheLibrarysProgress) {
   const std::string out = console.Output();
   EXPECT_NE(out.find(" 500 Bytes 50%"), std::string::npos) << out;
   EXPECT_NE(out.find(" 900 Bytes 90%"), std::string::npos) << out;
-  EXPECT_EQ(disk.files["/out/a.rec"], std::string(1000, 'a'));
+  EXPECT_EQ(pc.files["/out/a.rec"], std::string(1000, 'a'));
 }
 
 TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {
@@ -660,7 +660,7 @@ TEST_F(CopyDriverTest, UnsafeReceiverNamesAreSkipped) {
     config.listings["#:\\D\\*"].push_back({bad, 0, static_cast<int32_t>(Stamp(2026, 12, 1))});
   }
   ReceiverFile("#:\\D\\*", "#:\\D\\", "good.rec", "g");
-  disk.files["#:\\D\\../x"] = "never";
+  pc.files["#:\\D\\../x"] = "never";
   EXPECT_EQ(Run({"#:\\D\\*", "/out/", "/N"}), kExitFailed);
   EXPECT_THAT(Lines(), ElementsAre("Try to detect PVR device...", "PVR device found. Ready to copy file.",
                                    "Skipping unsafe name: \"..\"", "Skipping unsafe name: \".\"",
@@ -756,7 +756,7 @@ TEST_F(CopyDriverTest, AnExceptionWhileCopyingIsACopyFailureAndClearsTheProgress
             RightTrimmedLines("Status: Turbo Mode = [OFF], Assist Mode = [OFF], Buffer Size = [16 Byte]\n"
                               "Copy file: a.rec (64 Bytes)\nCopy failed!\n\n0 files copied.\n"));
   EXPECT_THAT(errors.Lines(), ElementsAre("boxferry: /in/a.rec: read"));
-  EXPECT_EQ(disk.files.count("/out/b.rec"), 0u);
+  EXPECT_EQ(pc.files.count("/out/b.rec"), 0u);
 }
 
 TEST(FormatElapsed, Examples) {

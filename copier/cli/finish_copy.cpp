@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "copier/names/names.h"
+#include "platform/file_system.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -27,17 +28,23 @@ bool CopyDriver::Finish(std::unique_ptr<CopyStream>& dest, const std::string& wr
     return Failed(Shown(write_path) + " holds " + (size < 0 ? std::string("no readable size") : std::to_string(size) + " Bytes") +
                   " where " + std::to_string(expected) + " Bytes were written");
   }
-  std::string reason;
-  // The copy carries the source's date and time, as the library's transfers do.
-  if (const uint32_t stamp = SourceStamp(); stamp != 0) receiver_->SetPcFileTime(write_path, stamp, reason);
-  // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
-  if (!receiver_->KeepProtection(dest_path, write_path, reason)) {
-    return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + reason);
+  platform::FileSystem& files = *env_.pcFiles;
+  // The copy carries the source's date and time, as the library's transfers do; a file
+  // system that keeps no such stamp leaves the copy whole, with its cause on the error stream.
+  if (const uint32_t stamp = SourceStamp(); stamp != 0) {
+    if (const platform::Status stamped = files.SetFileTime(write_path, stamp); !stamped.ok()) {
+      Cause(dest_path, "can not give it the date of the source: " + stamped.cause());
+    }
   }
-  if (receiver_->RenamePcFile(write_path, dest_path, reason)) return true;
+  // A replaced file keeps its permissions (and owner): the copy takes the file's place, not its protection.
+  if (const platform::Status kept = files.KeepProtection(dest_path, write_path); !kept.ok()) {
+    return Failed("can not give " + Shown(write_path) + " the permissions of " + Shown(dest_path) + ": " + kept.cause());
+  }
+  const platform::Status renamed = files.RenameFile(write_path, dest_path);
+  if (renamed.ok()) return true;
   progress_.Erase();
   console_.Print("");
-  console_.Write("Can not rename " + Shown(write_path) + ": " + reason);
+  console_.Write("Can not rename " + Shown(write_path) + ": " + renamed.cause());
   return false;
 }
 

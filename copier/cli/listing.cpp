@@ -8,6 +8,7 @@
 #include "copier/cli/messages.h"
 #include "copier/cli/receiver_start.h"
 #include "copier/names/names.h"
+#include "platform/file_system.h"
 #include "platform/pc_dir.h"
 
 namespace copier {
@@ -65,7 +66,7 @@ class ReceiverLister {
   std::unique_ptr<ReceiverPort> port_;
 };
 
-int32_t SearchPc(platform::PcFileSystem& files, const std::string& path, std::vector<Item>& items) {
+int32_t SearchPc(platform::FileSystem& files, const std::string& path, std::vector<Item>& items) {
   platform::PcSearchRec rec;
   const int first = files.FindFirst(path, kAllEntries, rec);
   for (int r = first; r == platform::kFindOk; r = files.FindNext(rec)) {

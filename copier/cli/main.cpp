@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/dynlib.h"
 #include "platform/message_window.h"
-#include "platform/pc_dir.h"
+#include "platform/file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signal.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto ticks = platform::MakeSystemTicks();
     auto clock = platform::MakeSystemClock();
-    auto pc_files = platform::MakePcFileSystem();
+    auto pc_files = platform::MakeSystemFileSystem();
     // The vendor library is loaded once, before any receiver component exists; a missing
     // library is reported by the driver.
     pvrusbex::TPvrUsb usb;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       trace.open(trace_path, std::ios::app);
       env.trace = [&trace](const std::string& line) { trace << line << '\n' << std::flush; };
     }
-    return copier::BoxferryMain(args, copier::PlatformSwitchRules(), env);
+    return copier::BoxferryMain(args, copier::PlatformSwitchRules(*pc_files), env);
   } catch (const std::exception& e) {
     console->Print(std::string("Internal error. ") + e.what());
     return copier::kExitFailed;

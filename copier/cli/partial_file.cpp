@@ -134,15 +134,16 @@ std::vector<std::string> CopyDriver::PartialNames(const std::string& dest_path) 
 // Moves a shorter destination that /R continues to a partial name nothing has yet; throws
 // when it cannot.
 std::string CopyDriver::MoveToPartial(const std::string& dest_path) {
-  std::string reason;
+  platform::Status moved;
   for (const std::string& name : PartialNames(dest_path)) {
-    if (receiver_->RenamePcFileNoReplace(dest_path, name, reason)) {
+    moved = env_.pcFiles->RenameFileNoReplace(dest_path, name);
+    if (moved.ok()) {
       partials_.insert(PcNameKey(name));
       return name;
     }
-    if (!receiver_->PcNameTaken(name)) break;
+    if (!env_.pcFiles->NameTaken(name)) break;
   }
-  throw std::runtime_error(reason);
+  throw std::runtime_error(moved.cause());
 }
 
 // Opens the partial file a PC destination grows in: with /R the one of an earlier run (or a
@@ -171,7 +172,7 @@ bool CopyDriver::OpenPartial(CopyStream& source, int64_t file_size, const std::s
     } catch (const std::exception& e) {
       reason = e.what();
     }
-    if (!dest && name == derived && receiver_->PcNameTaken(name)) {
+    if (!dest && name == derived && env_.pcFiles->NameTaken(name)) {
       // An earlier run's partial file of this destination that no run holds now.
       try {
         dest = receiver_->OpenStream(name, kOpenPartialTakeEmpty);
@@ -185,7 +186,7 @@ bool CopyDriver::OpenPartial(CopyStream& source, int64_t file_size, const std::s
       return true;
     }
     // A folder that refuses a new file refuses every name.
-    if (!receiver_->PcNameTaken(name)) return false;
+    if (!env_.pcFiles->NameTaken(name)) return false;
   }
   return false;
 }

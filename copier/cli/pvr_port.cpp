@@ -138,34 +138,6 @@ class PvrReceiverPort : public ReceiverPort {
     }
   }
 
-  bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {
-    if (platform::PcFileRename(from, to)) return true;
-    reason = platform::PcLastErrorText();
-    return false;
-  }
-
-  bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) override {
-    if (platform::PcFileRenameNoReplace(from, to)) return true;
-    reason = platform::PcLastErrorText();
-    return false;
-  }
-  bool PcNameTaken(const std::string& path) override { return platform::PcNameTaken(path); }
-  bool PcMayWrite(const std::string& path, std::string& reason) override {
-    if (platform::PcFileMayWrite(path)) return true;
-    reason = platform::PcLastErrorText();
-    return false;
-  }
-  bool SetPcFileTime(const std::string& path, uint32_t packed, std::string& reason) override {
-    if (platform::PcFileSetTime(path, packed)) return true;
-    reason = platform::PcLastErrorText();
-    return false;
-  }
-  bool KeepProtection(const std::string& from, const std::string& to, std::string& reason) override {
-    if (platform::PcCopyProtection(from, to)) return true;
-    reason = platform::PcLastErrorText();
-    return false;
-  }
-
   void ProcessMessages() override { loop_.ProcessMessages(); }
   void WaitForMessage(uint32_t timeout_ms) override { loop_.WaitForMessage(timeout_ms); }
 

@@ -1,5 +1,6 @@
 // What the copy driver needs from the receiver component and the file streams. The program
-// wires these to TPvrReceiver and TPvrFileStream; the driver's tests use fakes.
+// wires these to TPvrReceiver and TPvrFileStream; the driver's tests use fakes. (What the
+// driver does to PC files by name goes through platform::FileSystem.)
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ class CopyStream {
   // the end of the source), kCopyFailed, or kKernelCopyUnsupported when the buffer loop must do it.
   virtual int64_t KernelCopyFrom(CopyStream& source, int64_t count);
   // A receiver file's later writes stamp it with this packed date and time; a PC file is
-  // stamped once complete (SetPcFileTime), so PC streams ignore it.
+  // stamped once complete (platform::FileSystem::SetFileTime), so PC streams ignore it.
   virtual void SetWriteStamp(uint32_t packed) { (void)packed; }
 };
 
@@ -109,19 +110,8 @@ class ReceiverPort {
   // A stream on a PC or receiver file (kOpenReadExclusive or kOpenCreate). Throws when the
   // file cannot be opened or created; what() is then the cause for people.
   virtual std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) = 0;
-  // Renames a PC file, replacing a file of the new name; false with the system's reason.
-  virtual bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) = 0;
-  // Renames a PC file only when nothing has the new name; false with the system's reason.
-  virtual bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) = 0;
-  // True when anything (a file, a folder, a link) has this PC name.
-  virtual bool PcNameTaken(const std::string& path) = 0;
-  // False with the system's reason when the PC file exists and may not be written.
-  virtual bool PcMayWrite(const std::string& path, std::string& reason) = 0;
-  // Stamps a PC file with a packed local date and time; false with the system's reason.
-  virtual bool SetPcFileTime(const std::string& path, uint32_t packed, std::string& reason) = 0;
-  // Gives the PC file `to` the permissions (and owner, where allowed) of the existing `from`.
-  virtual bool KeepProtection(const std::string& from, const std::string& to, std::string& reason) = 0;
-  // The application's message pump: handles every pending message and returns.
+  // The message pump through which the receiver's events (arrival, the end of an assist
+  // transfer) reach the handler: handles every pending message and returns.
   virtual void ProcessMessages() = 0;
   // Sleeps until a message may be there, at most the given time, so waits do not spin.
   virtual void WaitForMessage(uint32_t timeout_ms) = 0;

@@ -35,8 +35,9 @@ class ResumeCompare : public ::testing::Test {
     return n;
   }
   FakeDisk disk;
-  FakeStream source{disk, "src"};
-  FakeStream dest{disk, "dst"};
+  platform::FakeFileSystem pc;
+  FakeStream source{disk, pc.files, "src"};
+  FakeStream dest{disk, pc.files, "dst"};
 };
 
 TEST_F(ResumeCompare, APartialFileIsResumedOnlyWhenEverySampleAgrees) {
@@ -53,9 +54,9 @@ TEST_F(ResumeCompare, APartialFileIsResumedOnlyWhenEverySampleAgrees) {
       {{9000}, 8000},  // past what it holds: the copy writes that part anew
   };
   for (const Case& c : cases) {
-    disk.files["src"] = data;
-    disk.files["dst"] = data.substr(0, 8000);
-    for (size_t k : c.changed) disk.files["src"][k] ^= 0x55;
+    pc.files["src"] = data;
+    pc.files["dst"] = data.substr(0, 8000);
+    for (size_t k : c.changed) pc.files["src"][k] ^= 0x55;
     disk.readCounts.clear();
     source.Seek64(0, 0);
     dest.Seek64(0, 0);
@@ -70,17 +71,17 @@ TEST_F(ResumeCompare, APartialFileIsResumedOnlyWhenEverySampleAgrees) {
 TEST_F(ResumeCompare, AWholeDestinationIsCompleteOnlyWhenEverySampleAgrees) {
   const std::string data = Bytes(16000);
   for (size_t changed : {size_t{1000} * 16 - 1, size_t{0}, size_t{555 * 16 + 8}}) {
-    disk.files["src"] = data;
-    disk.files["dst"] = data;
+    pc.files["src"] = data;
+    pc.files["dst"] = data;
     EXPECT_TRUE(AlreadyComplete(source, dest, 16000, 16));
-    disk.files["src"][changed] ^= 1;
+    pc.files["src"][changed] ^= 1;
     disk.readCounts.clear();
     EXPECT_FALSE(AlreadyComplete(source, dest, 16000, 16)) << changed;
     EXPECT_LE(BytesRead(), 2 * 10 * 16);
     EXPECT_EQ(source.Seek64(0, 1), 0);
   }
-  disk.files["dst"] = data.substr(0, 15999);
-  disk.files["src"] = data;
+  pc.files["dst"] = data.substr(0, 15999);
+  pc.files["src"] = data;
   EXPECT_FALSE(AlreadyComplete(source, dest, 16000, 16));
 }
 

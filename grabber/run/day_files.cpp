@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "grabber/messages.h"
 #include "grabber/parse/page_lines.h"
 #include "platform/pc_dir.h"
 
@@ -11,6 +12,7 @@ namespace grabber {
 namespace {
 constexpr int kDefaultKeepDays = 14;
 constexpr int kMaxKeepDays = 3660;
+constexpr const char* kOldDayFilesKept = "an old day file stays";
 }  // namespace
 
 int ReadKeepDayFilesDays(const ProfileFile& ini) {
@@ -43,12 +45,16 @@ bool ParseDayFileName(const std::string& name, common::LocalDateTime& date) {
 }
 
 int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePrefix,
-                      const common::LocalDateTime& rangeStart, int keepDays) {
+                      const common::LocalDateTime& rangeStart, int keepDays, std::ostream& errors) {
   const size_t slash = dayFilePrefix.find_last_of(platform::PcPathSeparators());
   const std::string folder = slash == std::string::npos ? "." : dayFilePrefix.substr(0, slash + 1);
   const std::string namePrefix = slash == std::string::npos ? dayFilePrefix : dayFilePrefix.substr(slash + 1);
   std::vector<std::string> names;
-  if (!files.ListFolder(folder, names)) return 0;
+  // A missing folder holds no old day files (the run's start says when it should be there).
+  if (const platform::Status listed = files.ListFolder(folder, names); !listed.ok()) {
+    if (listed.code() != platform::Status::Code::kNotFound) ErrorLine(errors, WithCause(kOldDayFilesKept, listed.ToString()));
+    return 0;
+  }
   const int64_t oldestKept = common::DayNumber(rangeStart) - keepDays;
   int removed = 0;
   for (const std::string& name : names) {
@@ -56,8 +62,12 @@ int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePre
     if (name.compare(0, namePrefix.size(), namePrefix) != 0 || !ParseDayFileName(name.substr(namePrefix.size()), date)) {
       continue;
     }
-    if (common::DayNumber(date) < oldestKept && files.RemoveFile(dayFilePrefix + name.substr(namePrefix.size()))) {
+    if (common::DayNumber(date) >= oldestKept) continue;
+    const platform::Status gone = files.RemoveFile(dayFilePrefix + name.substr(namePrefix.size()));
+    if (gone.ok()) {
       ++removed;
+    } else {
+      ErrorLine(errors, WithCause(kOldDayFilesKept, gone.ToString()));
     }
   }
   return removed;

@@ -3,6 +3,7 @@
 // channel by channel.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "common/calendar.h"
@@ -22,9 +23,10 @@ bool ParseDayFileName(const std::string& name, common::LocalDateTime& date);
 
 // Removes the day files of dayFilePrefix (SingleDayFilePath) dated before rangeStart minus
 // keepDays. Only names of the day files' own form are touched; a user's other files stay.
-// Returns the number removed.
+// Returns the number removed. A day file that cannot be removed, or a folder that is there
+// but cannot be listed, is said on errors with the system's cause.
 int RemoveOldDayFiles(platform::FileSystem& files, const std::string& dayFilePrefix,
-                      const common::LocalDateTime& rangeStart, int keepDays);
+                      const common::LocalDateTime& rangeStart, int keepDays, std::ostream& errors);
 
 // True when every channel's kept first listing page lists days and none of them is day: the
 // guide site does not offer that day (yet), and grabbing it channel by channel only finds

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <system_error>
+
 #include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
 
@@ -40,7 +43,8 @@ TEST(DayFiles, OldDayFilesGoAndEverythingElseStays) {
   }
   files.files["/elsewhere/Kavrel_20250101.xml"] = "x";
   // Range from 15-12-2026, 14 days kept before it: 1-12-2026 is the oldest kept.
-  EXPECT_EQ(RemoveOldDayFiles(files, "/days/", Date(2026, 12, 15, 0, 0, 0), 14), 2);
+  std::ostringstream errors;
+  EXPECT_EQ(RemoveOldDayFiles(files, "/days/", Date(2026, 12, 15, 0, 0, 0), 14, errors), 2);
   std::vector<std::string> left;
   for (const auto& [path, content] : files.files) left.push_back(path);
   EXPECT_EQ(left, (std::vector<std::string>{"/days/Kavrel_20250101.xml.bak", "/days/Kavrel_20261201.xml",
@@ -48,7 +52,32 @@ TEST(DayFiles, OldDayFilesGoAndEverythingElseStays) {
                                             "/days/Kavrel_oud.xml", "/days/mijn_notities.txt",
                                             "/elsewhere/Kavrel_20250101.xml"}));
   // A folder that cannot be listed: nothing happens.
-  EXPECT_EQ(RemoveOldDayFiles(files, "/missing/", Date(2026, 12, 15, 0, 0, 0), 0), 0);
+  EXPECT_EQ(RemoveOldDayFiles(files, "/missing/", Date(2026, 12, 15, 0, 0, 0), 0, errors), 0);
+  EXPECT_EQ(errors.str(), "") << "a missing folder holds no old day files";
+}
+
+// A day file that stays although it is old, or a folder that is there but cannot be read, is
+// said on the error stream with the system's cause; the other old files still go.
+TEST(DayFiles, AnOldDayFileThatStaysIsSaidWithItsCause) {
+  platform::FakeFileSystem files;
+  for (const char* name : {"Kavrel_20250101.xml", "Kavrel_20250102.xml", "Kavrel_20250103.xml"}) {
+    files.files[std::string("/days/") + name] = "x";
+  }
+  files.readOnly.insert("/days/Kavrel_20250101.xml");
+  files.failWith["/days/Kavrel_20250102.xml"] = "Device or resource busy";
+  std::ostringstream errors;
+  EXPECT_EQ(RemoveOldDayFiles(files, "/days/", Date(2026, 12, 15, 0, 0, 0), 14, errors), 1);
+  EXPECT_EQ(errors.str(),
+            "kavreltoxml: an old day file stays: cannot remove /days/Kavrel_20250101.xml: " +
+                std::make_error_code(std::errc::permission_denied).message() +
+                "\nkavreltoxml: an old day file stays: cannot remove /days/Kavrel_20250102.xml: Device or resource busy\n");
+  EXPECT_EQ(files.files.count("/days/Kavrel_20250103.xml"), 0u);
+
+  files.denied.insert("/days");
+  errors.str("");
+  EXPECT_EQ(RemoveOldDayFiles(files, "/days/", Date(2026, 12, 15, 0, 0, 0), 14, errors), 0);
+  EXPECT_EQ(errors.str(), "kavreltoxml: an old day file stays: cannot list /days/: " +
+                              std::make_error_code(std::errc::permission_denied).message() + "\n");
 }
 
 TEST(DayFiles, KeepDayFilesDaysHasADefaultAndARange) {

@@ -126,7 +126,8 @@ std::optional<double> PauseScale(const std::optional<std::string>& text) {
   }
 }
 
-ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption) {
+ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption,
+                         const std::function<bool(const std::string&)>& fileExists) {
   ProgramFiles files;
   const fs::path program = platform::NativePath(programPath);
   fs::path folder = program.parent_path();
@@ -144,7 +145,9 @@ ProgramFiles LocateFiles(const std::string& programPath, const std::string& curr
     ini.replace_extension(".INI");
     fs::path lower = program;
     lower.replace_extension(".ini");
-    files.iniPath = platform::NarrowPath(!fs::exists(ini) && fs::exists(lower) ? lower : ini);
+    const std::string upperPath = platform::NarrowPath(ini);
+    const std::string lowerPath = platform::NarrowPath(lower);
+    files.iniPath = !fileExists(upperPath) && fileExists(lowerPath) ? lowerPath : upperPath;
   }
   files.logPath = platform::NarrowPath(log);
   files.programDir = platform::NarrowPath(folder);
@@ -212,8 +215,8 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   }
 
   CheckDayFolder(state.Instellingen, services.files, services.errors);
-  RunLog log(services.files, files.logPath, services.clock);
-  MoveOldFiles(files, services.files, log);
+  RunLog log(services.files, files.logPath, services.clock, &services.errors);
+  MoveOldFiles(files, services.files, log, services.errors);
   const std::optional<DutchClock> dutchClock =
       services.utcClock != nullptr ? std::optional<DutchClock>(*services.utcClock) : std::nullopt;
   const platform::Clock& dayClock = dutchClock ? static_cast<const platform::Clock&>(*dutchClock) : services.clock;
@@ -223,7 +226,7 @@ int RunGrabberProgram(KavrelState& state, const ProgramFiles& files, ProgramServ
   const common::LocalDateTime today = common::DateOnly(dayClock.Now());
   const int daysBack = std::max({0, originalPreviousDays, set.Download_Previous_Number_of_days});
   const int removed = RemoveOldDayFiles(services.files, set.SingleDayFilePath, common::AddDays(today, -daysBack),
-                                        keepDayFilesDays);
+                                        keepDayFilesDays, services.errors);
   if (removed > 0 && set.LogConnect) {
     log.SchrijfFOutLog(std::to_string(removed) + " oude dagbestanden verwijderd (KeepDayFilesDays=" +
                        std::to_string(keepDayFilesDays) + ")");

@@ -8,6 +8,7 @@
 // go to the error stream and, whenever it can be written, to the run log.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,9 +56,9 @@ struct ProgramFiles {
 // From the program path, the working directory and an optional --ini path: the settings
 // file is the program path with ".INI" (or ".ini" when only that exists), the log the
 // program path with ".log". With --ini, the folder of that file takes the place of the
-// program folder for the log and ProgramDir.
-ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir,
-                         const std::string& iniOption);
+// program folder for the log and ProgramDir. fileExists tells whether a settings file is there.
+ProgramFiles LocateFiles(const std::string& programPath, const std::string& currentDir, const std::string& iniOption,
+                         const std::function<bool(const std::string&)>& fileExists);
 
 // Parses the command line (without the program name): --ini PATH, -c PATH, --ini=PATH.
 // Returns false with a message for anything else.

@@ -75,9 +75,12 @@ int main(int argc, char** argv) {
   }
 
   try {
+    const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
+    const auto fileExists = [&files](const std::string& path) { return FileExists(*files, path); };
+    const auto folderWritable = [&files](const std::string& folder) { return FolderWritable(*files, folder); };
     const LocationFacts facts{programPath,      platform::CurrentDirectory(), options.iniPath,
-                              platform::UsesXdgFolders(), &platform::EnvironmentVariable, &FileExists,
-                              &FolderWritable, platform::UserHomeFolder()};
+                              platform::UsesXdgFolders(), &platform::EnvironmentVariable, fileExists,
+                              folderWritable, platform::UserHomeFolder()};
     const LocatedFiles located = LocateSettings(facts);
     // Without a settings file there are no channels and no guide: the run would only write
     // empty files. (A file named with --ini that is missing is reported by the run itself.)
@@ -89,7 +92,6 @@ int main(int argc, char** argv) {
     const std::unique_ptr<platform::Clock> clock = platform::MakeSystemClock();
     const std::unique_ptr<platform::Pauser> sleeper = platform::MakeSystemPauser(*scale);
     StopAwarePauser pauser(*sleeper, *signal);
-    const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
 
     // A settings file that is none (a device, a huge file) is refused before anything is
     // written beside it: no log, no lock.

@@ -24,7 +24,7 @@ bool ListDayFolder(platform::FileSystem& files, const std::string& prefix, std::
   const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
   std::vector<std::string> entries;
-  if (!files.ListFolder(folder, entries)) return false;
+  if (!files.ListFolder(folder, entries).ok()) return false;
   for (const std::string& name : entries) {
     if (name.compare(0, start.size(), start) == 0) names.push_back(name);
   }

@@ -1,5 +1,7 @@
 #include "grabber/run/run_log.h"
 
+#include "grabber/messages.h"
+
 namespace grabber {
 
 std::string LogDateTimeText(const common::LocalDateTime& t) {
@@ -13,12 +15,18 @@ std::string LogDateTimeText(const common::LocalDateTime& t) {
 void RunLog::SchrijfFOutLog(const std::string& message) {
   const std::string line = LogDateTimeText(clock_.Now()) + " " + message + "\r\n";
   // Past its size bound the log starts anew; the previous one stays as ".1" (one generation).
-  if (files_.Stat(path_).size > kRotateLogBytes) files_.RenameFile(path_, path_ + ".1");
-  switch (files_.AppendToFile(path_, line)) {
-    case platform::FileSystem::AppendResult::Appended: return;
-    case platform::FileSystem::AppendResult::CannotOpen: throw LogWriteError("cannot open the log file " + path_);
-    case platform::FileSystem::AppendResult::CannotWrite: throw LogWriteError("cannot write to the log file " + path_);
+  // A log that cannot be renamed grows on, and the error stream says why, once.
+  if (files_.Stat(path_).size > kRotateLogBytes) {
+    const platform::Status rotated = files_.RenameFile(path_, path_ + ".1");
+    if (!rotated.ok() && errors_ != nullptr && !rotationRefused_) {
+      ErrorLine(*errors_, WithCause("the run log is not started anew", rotated.ToString()));
+    }
+    rotationRefused_ = !rotated.ok();
   }
+  const platform::Status appended = files_.AppendToFile(path_, line);
+  if (appended.ok()) return;
+  const std::string what = appended.what() == "cannot open" ? "cannot open the log file " : "cannot write to the log file ";
+  throw LogWriteError(WithCause(what + path_, appended.cause()));
 }
 
 }  // namespace grabber

@@ -1,6 +1,7 @@
 // The run log: one dated line per message, appended to a text file beside the program.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -29,12 +30,14 @@ inline constexpr unsigned long long kRotateLogBytes = 1ull << 20;
 class RunLog : public RunLogSink {
  public:
   // path: the log file (the program path with ".log") in files. Every line takes its time stamp
-  // from clock; no line waits (a log line asks nothing of the site).
-  RunLog(platform::FileSystem& files, std::string path, const platform::Clock& clock)
-      : files_(files), path_(std::move(path)), clock_(clock) {}
+  // from clock; no line waits (a log line asks nothing of the site). errors (when given) hears
+  // why a full log could not be started anew.
+  RunLog(platform::FileSystem& files, std::string path, const platform::Clock& clock, std::ostream* errors = nullptr)
+      : files_(files), path_(std::move(path)), clock_(clock), errors_(errors) {}
 
   // Opens the file for appending (creating it), writes the line
-  // date-time, blank, message, CR LF, and closes it. Throws LogWriteError.
+  // date-time, blank, message, CR LF, and closes it. Throws LogWriteError, whose text names
+  // the file and the system's cause ("cannot open the log file PATH: CAUSE").
   void SchrijfFOutLog(const std::string& message) override;
 
   const std::string& Path() const { return path_; }
@@ -43,6 +46,8 @@ class RunLog : public RunLogSink {
   platform::FileSystem& files_;
   std::string path_;
   const platform::Clock& clock_;
+  std::ostream* errors_;
+  bool rotationRefused_ = false;  // said on errors already
 };
 
 }  // namespace grabber

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -216,7 +218,8 @@ TEST(MoveOldFiles, TheLogAndTheDayFilesOfTheSettingsFolderMoveEachNamedInTheLog)
   // A day file the cache already holds stays where it is; the cache's copy is newer.
   disk.files["/home/ann/.cache/kavreltoxml/kavreltoxml.INI-Kavrel_20261216.xml"] = "day 16, newer";
   testing::CollectingLog log;
-  MoveOldFiles(located.files, disk, log);
+  std::ostringstream errors;
+  MoveOldFiles(located.files, disk, log, errors);
 
   EXPECT_EQ(disk.files.at("/home/ann/.local/state/kavreltoxml/kavreltoxml.log"), "old lines\r\n");
   EXPECT_EQ(disk.files.at("/home/ann/.cache/kavreltoxml/kavreltoxml.INI-Kavrel_20261215.xml"), "day 15");
@@ -235,19 +238,41 @@ TEST(MoveOldFiles, TheLogAndTheDayFilesOfTheSettingsFolderMoveEachNamedInTheLog)
 
   // The second run finds nothing to move and says nothing.
   testing::CollectingLog again;
-  MoveOldFiles(located.files, disk, again);
+  MoveOldFiles(located.files, disk, again, errors);
   EXPECT_TRUE(again.messages.empty());
+  EXPECT_EQ(errors.str(), "");
+}
+
+// A file that cannot be moved stays named in the log as before, and the error stream says why.
+TEST(MoveOldFiles, AFileThatCannotBeMovedIsSaidWithItsCause) {
+  FakeSystem sys{{"/home/ann/.config/kavreltoxml/kavreltoxml.INI"}, {}, {{"HOME", "/home/ann"}}, {}};
+  const LocatedFiles located = LocateSettings(sys.Facts(""));
+  platform::FakeFileSystem disk;
+  const std::string config = "/home/ann/.config/kavreltoxml/";
+  const std::string state = "/home/ann/.local/state/kavreltoxml/kavreltoxml.log";
+  disk.files[config + "kavreltoxml.INI"] = "[SETUP]\r\n";
+  disk.files[config + "kavreltoxml.log"] = "old lines\r\n";
+  disk.folders.insert("/home/ann/.local/state/kavreltoxml");
+  disk.failWith[config + "kavreltoxml.log"] = "Device or resource busy";
+  testing::CollectingLog log;
+  std::ostringstream errors;
+  MoveOldFiles(located.files, disk, log, errors);
+  EXPECT_EQ(log.messages, (std::vector<std::string>{"Bestand niet verplaatst: " + config + "kavreltoxml.log naar " + state}));
+  EXPECT_EQ(errors.str(), "kavreltoxml: cannot move " + config + "kavreltoxml.log to " + state + ": cannot remove " +
+                              config + "kavreltoxml.log: Device or resource busy\n");
+  EXPECT_EQ(disk.files.at(config + "kavreltoxml.log"), "old lines\r\n");
 }
 
 TEST(FolderWritable, RealFolders) {
   platform::ScratchDir dir;
-  EXPECT_TRUE(FolderWritable(dir.File("made/on/demand")));
+  const auto files = platform::MakeSystemFileSystem();
+  EXPECT_TRUE(FolderWritable(*files, dir.File("made/on/demand")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("made/on/demand")));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("made/on/demand")));  // the probe is gone
   dir.Write("file", "x");
-  EXPECT_FALSE(FolderWritable(dir.File("file")));
-  EXPECT_TRUE(FileExists(dir.File("file")));
-  EXPECT_FALSE(FileExists(dir.File("made")));
+  EXPECT_FALSE(FolderWritable(*files, dir.File("file")));
+  EXPECT_TRUE(FileExists(*files, dir.File("file")));
+  EXPECT_FALSE(FileExists(*files, dir.File("made")));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "grabber/run/settings_location.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
+#include "grabber/messages.h"
 #include "grabber/run/day_files.h"
 #include "platform/native_path.h"
 #include "platform/pc_dir.h"
@@ -76,7 +76,7 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   std::string ini = f.iniOption;
   const auto config = f.userFolders ? ProgramFolderIn(f, "XDG_CONFIG_HOME", ".config") : std::nullopt;
   if (ini.empty()) {
-    const ProgramFiles beside = LocateFiles(f.programPath, f.currentDir, "");
+    const ProgramFiles beside = LocateFiles(f.programPath, f.currentDir, "", f.fileExists);
     out.searched = beside.iniPath;
     if (!f.fileExists(beside.iniPath) && config) {
       const std::string user = *config + kSettingsName;
@@ -84,7 +84,7 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
       if (f.fileExists(user)) ini = user;
     }
   }
-  out.files = LocateFiles(f.programPath, f.currentDir, ini);
+  out.files = LocateFiles(f.programPath, f.currentDir, ini, f.fileExists);
   out.settingsFound = f.fileExists(out.files.iniPath);
   if (!f.iniOption.empty()) out.searched = out.files.iniPath;
 
@@ -112,46 +112,48 @@ LocatedFiles LocateSettings(const LocationFacts& f) {
   return out;
 }
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(platform::NativePath(path), ec);
+bool FileExists(platform::FileSystem& files, const std::string& path) {
+  const platform::FileStatus status = files.Stat(path);
+  return status.exists && !status.folder && !status.special && !status.socket;
 }
 
-bool FolderWritable(const std::string& folder) {
-  std::error_code ec;
-  const fs::path native = platform::NativePath(folder);
-  fs::create_directories(native, ec);
-  if (!fs::is_directory(native, ec)) return false;
-  const fs::path probe = native / ".kavreltoxml-write-test";
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::app);
-    if (!out) return false;
-  }
-  fs::remove(probe, ec);
+bool FolderWritable(platform::FileSystem& files, const std::string& folder) {
+  if (!files.CreateFolders(folder).ok() || !files.Stat(folder).folder) return false;
+  const bool separated = !folder.empty() && platform::PcPathSeparators().find(folder.back()) != std::string_view::npos;
+  const std::string probe = folder + (separated ? "" : std::string(1, platform::PcPathSeparator())) + ".kavreltoxml-write-test";
+  if (!files.AppendToFile(probe, "").ok()) return false;
+  files.RemoveFile(probe);
   return true;
 }
 
 namespace {
 
 // A rename, or a copy and a removal where the two places lie on different file systems.
-bool MoveFile(platform::FileSystem& disk, const std::string& from, const std::string& to) {
-  if (disk.RenameFile(from, to)) return true;
+// False with the cause of the last step tried.
+bool MoveFile(platform::FileSystem& disk, const std::string& from, const std::string& to, std::string& error) {
+  const platform::Status renamed = disk.RenameFile(from, to);
+  if (renamed.ok()) return true;
+  error = renamed.ToString();
   std::string content;
-  std::string error;
-  return disk.ReadFile(from, content, error) && disk.WriteByRename(to, to + ".kavrel-move", content, error) &&
-         disk.RemoveFile(from);
+  if (!disk.ReadFile(from, content, error) || !disk.WriteByRename(to, to + ".kavrel-move", content, error)) return false;
+  const platform::Status removed = disk.RemoveFile(from);
+  error = removed.ToString();
+  return removed.ok();
 }
 
-void MoveOne(platform::FileSystem& disk, RunLogSink& log, const std::string& from, const std::string& to) {
+void MoveOne(platform::FileSystem& disk, RunLogSink& log, std::ostream& errors, const std::string& from,
+             const std::string& to) {
   if (!disk.Stat(from).exists || disk.Stat(to).exists) return;
-  log.SchrijfFOutLog((MoveFile(disk, from, to) ? "Bestand verplaatst: " : "Bestand niet verplaatst: ") + from +
-                     " naar " + to);
+  std::string error;
+  const bool moved = MoveFile(disk, from, to, error);
+  log.SchrijfFOutLog((moved ? "Bestand verplaatst: " : "Bestand niet verplaatst: ") + from + " naar " + to);
+  if (!moved) ErrorLine(errors, WithCause("cannot move " + from + " to " + to, error));
 }
 
 }  // namespace
 
-void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log) {
-  for (const auto& [from, to] : files.oldFiles) MoveOne(disk, log, from, to);
+void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log, std::ostream& errors) {
+  for (const auto& [from, to] : files.oldFiles) MoveOne(disk, log, errors, from, to);
   if (files.oldDayFilePrefix.empty() || files.defaults.dayFilePrefix.empty() ||
       files.oldDayFilePrefix == files.defaults.dayFilePrefix) {
     return;
@@ -161,13 +163,13 @@ void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogS
   const std::string folder = files.oldDayFilePrefix.substr(0, slash + 1);
   const std::string namePrefix = files.oldDayFilePrefix.substr(slash + 1);
   std::vector<std::string> names;
-  if (!disk.ListFolder(folder, names)) return;
+  if (!disk.ListFolder(folder, names).ok()) return;  // no old folder: nothing to move
   for (const std::string& name : names) {
     common::LocalDateTime date;
     if (name.compare(0, namePrefix.size(), namePrefix) != 0 || !ParseDayFileName(name.substr(namePrefix.size()), date)) {
       continue;
     }
-    MoveOne(disk, log, folder + name, files.defaults.dayFilePrefix + name.substr(namePrefix.size()));
+    MoveOne(disk, log, errors, folder + name, files.defaults.dayFilePrefix + name.substr(namePrefix.size()));
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "grabber/run/grabber_app.h"
@@ -51,14 +52,14 @@ struct LocatedFiles {
 
 LocatedFiles LocateSettings(const LocationFacts& facts);
 
-// The real checks: a file exists; a folder exists or can be made, and a file can be
-// created (and removed again) in it.
-bool FileExists(const std::string& path);
-bool FolderWritable(const std::string& folder);
+// The checks on the files: a regular file exists; a folder exists or can be made, and a file
+// can be created (and removed again) in it.
+bool FileExists(platform::FileSystem& files, const std::string& path);
+bool FolderWritable(platform::FileSystem& files, const std::string& folder);
 
 // Moves the files of files.oldFiles, and the day files under files.oldDayFilePrefix, to their
 // places in this run's folders, each named in the log. A file whose new place is taken stays
-// where it is.
-void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log);
+// where it is; one that cannot be moved stays too, with the system's cause on errors.
+void MoveOldFiles(const ProgramFiles& files, platform::FileSystem& disk, RunLogSink& log, std::ostream& errors);
 
 }  // namespace grabber

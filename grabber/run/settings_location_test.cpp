@@ -18,15 +18,16 @@ TEST(SettingsLocationPaths, AnAccentedFolderNameNamesThatFolder) {
   const platform::ScratchDir scratch("kavrel_accented");
   const std::string base = platform::NarrowPath(scratch.Path());
   const std::string folder = base + "/caf\xE9";
-  ASSERT_TRUE(FolderWritable(folder));
+  const auto files = platform::MakeSystemFileSystem();
+  ASSERT_TRUE(FolderWritable(*files, folder));
   EXPECT_TRUE(std::filesystem::is_directory(platform::NativePath(folder)));
   EXPECT_TRUE(std::filesystem::is_empty(platform::NativePath(folder)));  // the probe is gone
 
   const std::string ini = folder + "/kavreltoxml.INI";
-  EXPECT_FALSE(FileExists(ini));
+  EXPECT_FALSE(FileExists(*files, ini));
   { std::ofstream(platform::NativePath(ini)) << "[x]\r\n"; }
-  EXPECT_TRUE(FileExists(ini));
-  EXPECT_FALSE(FileExists(base + "/cafe/kavreltoxml.INI"));
+  EXPECT_TRUE(FileExists(*files, ini));
+  EXPECT_FALSE(FileExists(*files, base + "/cafe/kavreltoxml.INI"));
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
-// Files in memory for tests of code that reads and writes through platform::FileSystem. A
-// folder exists when it was added or holds a file; paths are compared as written.
+// Files and folders in memory for tests of code that works through platform::FileSystem. A
+// folder exists when it was added or holds a file; paths are compared as written. Failures
+// carry the system's words for their kind, as the disk's do.
 #pragma once
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "common/wildcard.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -23,6 +28,43 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> readOnly;
   // Paths that cannot be read or written at all (e.g. a full disk).
   std::set<std::string> broken;
+  // Paths whose renaming (from or to), removal, stamping or appending fails with these
+  // words of the system, as a disk does where a test cannot make it fail.
+  std::map<std::string, std::string> failWith;
+  // Files on a file system that keeps no time stamps: stamping them fails.
+  std::set<std::string> timeless;
+  // Names held by something the program did not make (a link, another user's file): taken,
+  // and never theirs.
+  std::set<std::string> foreign;
+  // Packed modification times and further attribute bits (kFa*) that searches report.
+  std::map<std::string, uint32_t> times;
+  std::map<std::string, uint32_t> attributes;
+  // Folders that exist but may not be read.
+  std::set<std::string> denied;
+  std::string currentDirectory = "/cwd";
+
+  // What was done, in order: renames ("from -> to", " (refused)" when the name was taken),
+  // KeepProtection calls ("from -> to") and the size of "to" at each of them.
+  std::vector<std::string> renames;
+  std::vector<std::string> protections;
+  std::vector<size_t> protectedAtSize;
+
+  // An entry that searches of folder dir report as given, whether or not a file has the
+  // name (a file listed and then gone, a size that differs from the content).
+  void Add(const std::string& dir, const std::string& name, uint32_t attr, int64_t size, uint32_t time) {
+    PcSearchRec rec;
+    rec.Name = name;
+    rec.Attr = attr;
+    rec.Size = size;
+    rec.Time = time;
+    listed_[dir].push_back(rec);
+  }
+  void SetCurrentDirectory(const std::string& dir) { currentDirectory = dir; }
+  void Deny(const std::string& dir) { denied.insert(dir); }
+  // Two spellings of one file.
+  void AddSameFile(const std::string& a, const std::string& b) { same_.emplace_back(a, b); }
+  int SearchesOpened() const { return searches_opened_; }
+  int SearchesClosed() const { return searches_closed_; }
 
   bool ReadFile(const std::string& path, std::string& content, std::string& error) override {
     const auto it = files.find(path);
@@ -56,17 +98,21 @@ class FakeFileSystem : public FileSystem {
     return true;
   }
 
-  AppendResult AppendToFile(const std::string& path, const std::string& text) override {
-    if (!FolderExists(FolderOf(path)) || readOnly.count(path) != 0 || IsFolder(path)) return AppendResult::CannotOpen;
-    if (broken.count(path) != 0) return AppendResult::CannotWrite;
+  Status AppendToFile(const std::string& path, const std::string& text) override {
+    if (!FolderExists(FolderOf(path))) return Error("cannot open", path, std::errc::no_such_file_or_directory);
+    if (IsFolder(path)) return Error("cannot open", path, std::errc::is_a_directory);
+    if (readOnly.count(path) != 0) return Error("cannot open", path, std::errc::permission_denied);
+    if (const Status injected = Injected("cannot open", path); !injected.ok()) return injected;
+    if (broken.count(path) != 0) return Error("cannot write", path, std::errc::io_error);
     files[path] += text;
-    return AppendResult::Appended;
+    return Status();
   }
 
-  bool ListFolder(const std::string& folder, std::vector<std::string>& names) override {
+  Status ListFolder(const std::string& folder, std::vector<std::string>& names) override {
     std::string dir = folder;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (!FolderExists(dir)) return false;
+    if (denied.count(dir) != 0) return Error("cannot list", folder, std::errc::permission_denied);
+    if (!FolderExists(dir)) return Error("cannot list", folder, std::errc::no_such_file_or_directory);
     std::set<std::string> found;
     for (const auto& [path, content] : files) {
       if (FolderOf(path) == dir) found.insert(path.substr(path.rfind('/') + 1));
@@ -75,12 +121,29 @@ class FakeFileSystem : public FileSystem {
       if (FolderOf(f) == dir && f != dir) found.insert(f.substr(f.rfind('/') + 1));
     }
     names.insert(names.end(), found.begin(), found.end());
-    return true;
+    return Status();
   }
 
-  bool RemoveFile(const std::string& path) override {
-    if (readOnly.count(path) != 0) return false;
-    return files.erase(path) != 0;
+  Status CreateFolders(const std::string& path) override {
+    std::string dir = path;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    for (std::string part = dir; part != "." && part != "/"; part = FolderOf(part)) {
+      if (files.count(part) != 0 || specials.count(part) != 0) return Error("cannot create", path, std::errc::file_exists);
+      if (denied.count(FolderOf(part)) != 0 && !IsFolder(part)) return Error("cannot create", path, std::errc::permission_denied);
+    }
+    for (std::string part = dir; part != "." && part != "/"; part = FolderOf(part)) folders.insert(part);
+    return Status();
+  }
+
+  Status RemoveFile(const std::string& path) override {
+    if (IsFolder(path)) return Error("cannot remove", path, std::errc::is_a_directory);
+    if (files.count(path) == 0) return Error("cannot remove", path, std::errc::no_such_file_or_directory);
+    if (readOnly.count(path) != 0) return Error("cannot remove", path, std::errc::permission_denied);
+    if (const Status injected = Injected("cannot remove", path); !injected.ok()) return injected;
+    files.erase(path);
+    times.erase(path);
+    attributes.erase(path);
+    return Status();
   }
 
   FileStatus Stat(const std::string& path) override {
@@ -115,19 +178,95 @@ class FakeFileSystem : public FileSystem {
     return true;
   }
 
-  bool RenameFile(const std::string& from, const std::string& to) override {
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    renames.push_back(from + " -> " + to);
     // A name is the folder's, not the file's: a read-only file is renamed like any other and
     // stays read-only under its new name.
     const auto it = files.find(from);
-    if (it == files.end()) return false;
+    if (it == files.end()) return Error("cannot rename", from, std::errc::no_such_file_or_directory);
+    if (IsFolder(to)) return Error("cannot rename", from, std::errc::is_a_directory);
+    for (const std::string& path : {from, to}) {
+      if (const Status injected = Injected("cannot rename", path); !injected.ok()) return Status::Failure(injected.code(), "cannot rename", from, injected.cause());
+    }
     files[to] = it->second;
     files.erase(from);
+    MoveFact(times, from, to);
+    MoveFact(attributes, from, to);
     if (readOnly.erase(from) != 0) {
       readOnly.insert(to);
     } else {
       readOnly.erase(to);
     }
-    return true;
+    return Status();
+  }
+
+  Status RenameFileNoReplace(const std::string& from, const std::string& to) override {
+    if (NameTaken(to)) {
+      renames.push_back(from + " -> " + to + " (refused)");
+      return Error("cannot rename", from, std::errc::file_exists);
+    }
+    return RenameFile(from, to);
+  }
+
+  bool NameTaken(const std::string& path) override {
+    return files.count(path) != 0 || IsFolder(path) || links.count(path) != 0 || specials.count(path) != 0 ||
+           foreign.count(path) != 0;
+  }
+
+  Status MayWrite(const std::string& path) override {
+    if (readOnly.count(path) != 0) return Error("cannot write", path, std::errc::permission_denied);
+    return Status();
+  }
+
+  Status SetFileTime(const std::string& path, uint32_t packed) override {
+    if (files.count(path) == 0 && !IsFolder(path)) return Error("cannot stamp", path, std::errc::no_such_file_or_directory);
+    if (packed == 0) return Error("cannot stamp", path, std::errc::invalid_argument);
+    if (timeless.count(path) != 0) return Error("cannot stamp", path, std::errc::operation_not_supported);
+    if (const Status injected = Injected("cannot stamp", path); !injected.ok()) return injected;
+    times[path] = packed;
+    return Status();
+  }
+
+  Status KeepProtection(const std::string& from, const std::string& to) override {
+    protections.push_back(from + " -> " + to);
+    protectedAtSize.push_back(files.count(to) != 0 ? files.at(to).size() : 0);
+    if (files.count(from) == 0) return Status();
+    if (const Status injected = Injected("cannot protect", to); !injected.ok()) return injected;
+    if (readOnly.count(from) != 0) readOnly.insert(to);
+    return Status();
+  }
+
+  int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) override {
+    FindClose(rec);
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? currentDirectory : path.substr(0, slash);
+    const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (denied.count(dir) != 0) return kFindAccessDenied;
+    if (!FolderExists(dir) && listed_.count(dir) == 0) return kFindPathNotFound;
+    const uint32_t exclude = ExcludedAttributes(attr);
+    std::vector<PcSearchRec> entries;
+    for (const PcSearchRec& e : Entries(dir)) {
+      const common::Characters characters = PcNamesAreUtf8() ? common::Characters::kUtf8 : common::Characters::kBytes;
+      if (common::MatchesMask(e.Name, pattern, characters) && (e.Attr & exclude) == 0) entries.push_back(e);
+    }
+    if (entries.empty()) return kFindNoMoreFiles;
+    ++searches_opened_;
+    return StartListedSearch(std::move(entries), rec);
+  }
+  int FindNext(PcSearchRec& rec) override { return NextListedEntry(rec); }
+  void FindClose(PcSearchRec& rec) override {
+    if (rec.FindHandle) ++searches_closed_;
+    rec = PcSearchRec{};
+  }
+
+  std::string CurrentDirectory() const override { return currentDirectory; }
+
+  bool SameFile(const std::string& a, const std::string& b) const override {
+    if (a == b) return files.count(a) != 0 || IsFolder(a);
+    for (const auto& [x, y] : same_) {
+      if ((x == a && y == b) || (x == b && y == a)) return true;
+    }
+    return false;
   }
 
   // The folder part of a path ("." for a bare name).
@@ -138,6 +277,49 @@ class FakeFileSystem : public FileSystem {
   }
 
  private:
+  static Status Error(const char* what, const std::string& path, std::errc error) {
+    return Status::FromError(what, path, std::make_error_code(error));
+  }
+  Status Injected(const char* what, const std::string& path) const {
+    const auto it = failWith.find(path);
+    return it == failWith.end() ? Status() : Status::Failure(Status::Code::kFailed, what, path, it->second);
+  }
+  static void MoveFact(std::map<std::string, uint32_t>& facts, const std::string& from, const std::string& to) {
+    const auto it = facts.find(from);
+    if (it == facts.end()) {
+      facts.erase(to);
+      return;
+    }
+    facts[to] = it->second;
+    facts.erase(it);
+  }
+  // What a search of dir sees, sorted by name: its files and folders, and the entries added
+  // to it, which take the place of a file or folder of the same name.
+  std::vector<PcSearchRec> Entries(const std::string& dir) const {
+    std::map<std::string, PcSearchRec> found;
+    const auto add = [&](const std::string& path, uint32_t attr, int64_t size) {
+      PcSearchRec e;
+      e.Name = path.substr(path.rfind('/') + 1);
+      e.Attr = attr | (attributes.count(path) != 0 ? attributes.at(path) : 0) |
+               (readOnly.count(path) != 0 ? kFaReadOnly : 0);
+      e.Size = size;
+      e.Time = times.count(path) != 0 ? times.at(path) : 0;
+      found[e.Name] = e;
+    };
+    for (const auto& [path, content] : files) {
+      if (FolderOf(path) == dir) add(path, 0, static_cast<int64_t>(content.size()));
+    }
+    for (const std::string& f : folders) {
+      if (FolderOf(f) == dir && f != dir) add(f, kFaDirectory, 0);
+    }
+    const auto listed = listed_.find(dir);
+    if (listed != listed_.end()) {
+      for (const PcSearchRec& e : listed->second) found[e.Name] = e;
+    }
+    std::vector<PcSearchRec> entries;
+    for (auto& [name, e] : found) entries.push_back(e);
+    return entries;
+  }
   bool IsFolder(const std::string& path) const {
     std::string dir = path;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -150,6 +332,11 @@ class FakeFileSystem : public FileSystem {
     }
     return false;
   }
+
+  std::map<std::string, std::vector<PcSearchRec>> listed_;
+  std::vector<std::pair<std::string, std::string>> same_;
+  int searches_opened_ = 0;
+  int searches_closed_ = 0;
 };
 
 // A folder in a FakeFileSystem, with the helpers of platform::ScratchDir.

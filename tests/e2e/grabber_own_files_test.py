@@ -149,6 +149,13 @@ class OwnFilesTest(GrabberCase):
         self.assertIn(line, run.stderr)
         self.assertGreater(self.programme_lines(self.read()), 0)
 
+    def test_a_run_log_that_cannot_be_written_names_the_systems_cause(self):
+        self.write_ini(self.setup_values(None), ONE)
+        os.makedirs(self.log)  # a folder where the log file should be
+        run = self.run_grabber()
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertIn(b"cannot open the log file " + self.log.encode() + b": Is a directory\n", run.stderr)
+
     def test_an_unattended_run_without_settings_says_where_it_looked_and_writes_nothing(self):
         folder = self.path("prog")
         os.makedirs(folder)

@@ -19,8 +19,8 @@
 #include "copier/names/names.h"
 #include "emulator/disk.h"
 #include "platform/fakes/clock.h"
+#include "platform/file_system.h"
 #include "platform/message_window.h"
-#include "platform/pc_dir.h"
 #include "platform/testing/environment.h"
 #include "platform/testing/scratch_dir.h"
 #include "pvrusb/wire.h"
@@ -365,7 +365,7 @@ TEST_F(Emulated, MasksPickTheSameFilesOnBothSides) {
     Spill(pc / name, "x");
   }
   Start();
-  auto pc_files = platform::MakePcFileSystem();
+  auto pc_files = platform::MakeSystemFileSystem();
   for (const auto& c : cases) {
     std::vector<std::string> on_receiver, on_pc;
     TPvrSearchRec rec;

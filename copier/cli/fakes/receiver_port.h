@@ -1,5 +1,5 @@
-// Test doubles for the copy driver: a receiver port over in-memory files, and tick and clock
-// sources the tests set by hand.
+// Test doubles for the copy driver: a receiver port whose streams read and write the files of
+// the one in-memory file system (platform/fakes/file_system.h), PC and receiver files alike.
 #pragma once
 
 #include <algorithm>
@@ -15,12 +15,13 @@
 #include "copier/cli/receiver_port.h"
 #include "platform/clock.h"
 #include "platform/fakes/clock.h"
+#include "platform/fakes/file_system.h"
 
 namespace copier {
 
-// All files, PC and receiver alike, keyed by the path the driver uses.
+// What the streams do beyond reading and writing the files, which are the fake file system's,
+// keyed by the path the driver uses.
 struct FakeDisk {
-  std::map<std::string, std::string> files;
   // Fault injection, by path: reads fail once this many bytes were read; writes store at most
   // this many bytes in total.
   std::map<std::string, int64_t> readFailAfter;
@@ -36,14 +37,6 @@ struct FakeDisk {
   // bytes each call moved.
   bool kernelCopy = false;
   std::vector<int64_t> kernelCopies;
-  std::vector<std::string> renames;  // "from -> to"
-  // PC names that hold something this program did not make (a link, a folder, another
-  // user's file): partial modes refuse them, and they count as taken.
-  std::set<std::string> foreign;
-  std::set<std::string> readOnly;          // PC files this user may not write
-  std::vector<std::string> protections;  // KeepProtection calls, "from -> to"
-  std::vector<size_t> protectedAtSize;    // the size of "to" at each of them
-  std::map<std::string, uint32_t> stamps;  // SetPcFileTime calls, by path
   std::map<std::string, uint32_t> writeStamps;  // SetWriteStamp calls on streams, by path
   std::map<std::string, size_t> writeStampedAt;  // the file's size when its stamp was given
   // Writes past writeLimit store the whole block yet report nothing written (a lost reply).
@@ -52,11 +45,12 @@ struct FakeDisk {
 
 class FakeStream : public CopyStream {
  public:
-  FakeStream(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  FakeStream(FakeDisk& disk, std::map<std::string, std::string>& files, std::string path)
+      : disk_(disk), files_(files), path_(std::move(path)) {}
   int32_t Read(void* buffer, int32_t count) override {
     auto thrower = disk_.throwOnRead.find(path_);
     if (thrower != disk_.throwOnRead.end() && ++reads_ == thrower->second) throw std::runtime_error("read");
-    const std::string& data = disk_.files[path_];
+    const std::string& data = files_[path_];
     int64_t available = static_cast<int64_t>(data.size()) - pos_;
     auto fail = disk_.readFailAfter.find(path_);
     last_error_ = 0;
@@ -77,7 +71,7 @@ class FakeStream : public CopyStream {
     return n;
   }
   int32_t Write(const void* buffer, int32_t count) override {
-    std::string& data = disk_.files[path_];
+    std::string& data = files_[path_];
     int32_t n = count;
     auto limit = disk_.writeLimit.find(path_);
     if (limit != disk_.writeLimit.end()) n = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(count, limit->second - pos_)));
@@ -95,16 +89,16 @@ class FakeStream : public CopyStream {
   }
   void SetWriteStamp(uint32_t packed) override {
     disk_.writeStamps[path_] = packed;
-    disk_.writeStampedAt[path_] = disk_.files[path_].size();
+    disk_.writeStampedAt[path_] = files_[path_].size();
   }
   int64_t LastError() const override { return last_error_; }
   int64_t GetSize64() override {
     auto reported = disk_.reportedSize.find(path_);
     if (reported != disk_.reportedSize.end()) return reported->second;
-    return static_cast<int64_t>(disk_.files[path_].size());
+    return static_cast<int64_t>(files_[path_].size());
   }
   int64_t Seek64(int64_t offset, int origin) override {
-    const int64_t base = origin == 0 ? 0 : origin == 1 ? pos_ : static_cast<int64_t>(disk_.files[path_].size());
+    const int64_t base = origin == 0 ? 0 : origin == 1 ? pos_ : static_cast<int64_t>(files_[path_].size());
     if (base + offset < 0) return -copier::kErrorNegativeSeek;
     pos_ = base + offset;
     return pos_;
@@ -114,11 +108,11 @@ class FakeStream : public CopyStream {
     if (!disk_.kernelCopy || from == nullptr || path_[0] == '#' || from->path_[0] == '#') {
       return kKernelCopyUnsupported;
     }
-    const std::string& data = disk_.files[from->path_];
+    const std::string& data = files_[from->path_];
     const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, static_cast<int64_t>(data.size()) - from->pos_));
     const std::string bytes = data.substr(static_cast<size_t>(from->pos_), static_cast<size_t>(n));
     from->pos_ += n;
-    std::string& out = disk_.files[path_];
+    std::string& out = files_[path_];
     out.resize(static_cast<size_t>(pos_));
     out += bytes;
     pos_ += n;
@@ -128,6 +122,7 @@ class FakeStream : public CopyStream {
 
  private:
   FakeDisk& disk_;
+  std::map<std::string, std::string>& files_;
   std::string path_;
   int64_t pos_ = 0;
   int64_t last_error_ = 0;
@@ -162,8 +157,9 @@ class FakeReceiverPort : public ReceiverPort {
     std::vector<int32_t> percents;
   };
 
-  FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, platform::FakeTicks& ticks)
-      : handler_(handler), config_(config), disk_(disk), ticks_(ticks) {}
+  FakeReceiverPort(TEventHandler& handler, Config& config, FakeDisk& disk, platform::FakeFileSystem& files,
+                   platform::FakeTicks& ticks)
+      : handler_(handler), config_(config), disk_(disk), files_(files), ticks_(ticks) {}
   ~FakeReceiverPort() override { config_.destroyed = true; }
 
   bool DllLoaded() const override { return config_.dllLoaded; }
@@ -220,70 +216,35 @@ class FakeReceiverPort : public ReceiverPort {
     entries = ListReceiver(path, attr);
     return entries.empty() ? copier::kFindNoMoreFiles : copier::kFindOk;
   }
-  bool RenamePcFile(const std::string& from, const std::string& to, std::string& reason) override {
-    disk_.renames.push_back(from + " -> " + to);
-    if (!disk_.files.count(from) || to.find("norename") != std::string::npos) {
-      reason = "No such file or directory";
-      return false;
-    }
-    disk_.files[to] = disk_.files[from];
-    disk_.files.erase(from);
-    return true;
-  }
   std::string ResolvePath(const std::string& path) const override {
     std::string p = path.size() > 1 && path[1] == ':' ? path.substr(2) : path;
     return p;
-  }
-  bool RenamePcFileNoReplace(const std::string& from, const std::string& to, std::string& reason) override {
-    if (PcNameTaken(to)) {
-      disk_.renames.push_back(from + " -> " + to + " (refused)");
-      reason = "File exists";
-      return false;
-    }
-    return RenamePcFile(from, to, reason);
-  }
-  bool PcNameTaken(const std::string& path) override {
-    return disk_.files.count(path) != 0 || disk_.foreign.count(path) != 0;
-  }
-  bool PcMayWrite(const std::string& path, std::string& reason) override {
-    if (disk_.readOnly.count(path) == 0) return true;
-    reason = "Permission denied";
-    return false;
-  }
-  bool SetPcFileTime(const std::string& path, uint32_t packed, std::string&) override {
-    disk_.stamps[path] = packed;
-    return true;
-  }
-  bool KeepProtection(const std::string& from, const std::string& to, std::string&) override {
-    disk_.protections.push_back(from + " -> " + to);
-    disk_.protectedAtSize.push_back(disk_.files[to].size());
-    return true;
   }
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
     if (mode == kOpenPartialNew) {
       disk_.opened.push_back("N " + path);
       if (path.find("denied") != std::string::npos) throw std::runtime_error("Permission denied");
-      if (PcNameTaken(path)) throw std::runtime_error("File exists");
-      disk_.files[path].clear();
+      if (files_.NameTaken(path)) throw std::runtime_error("File exists");
+      files_.files[path].clear();
     } else if (mode == kOpenPartialTake || mode == kOpenPartialTakeEmpty || mode == kOpenPartialHold) {
       disk_.opened.push_back((mode == kOpenPartialTake ? "T " : mode == kOpenPartialHold ? "H " : "E ") + path);
-      if (disk_.foreign.count(path) != 0) throw std::runtime_error("Operation not permitted");
-      if (disk_.files.count(path) == 0) throw std::runtime_error("No such file or directory");
-      if (mode == kOpenPartialTakeEmpty) disk_.files[path].clear();
+      if (files_.foreign.count(path) != 0) throw std::runtime_error("Operation not permitted");
+      if (files_.files.count(path) == 0) throw std::runtime_error("No such file or directory");
+      if (mode == kOpenPartialTakeEmpty) files_.files[path].clear();
     } else if (mode == kOpenCreate) {
       disk_.opened.push_back("C " + path);
       if (path.find("denied") != std::string::npos || path.back() == '/' || path.back() == '\\') {
         throw std::runtime_error("Cannot create file " + path);
       }
-      disk_.files[path].clear();
+      files_.files[path].clear();
     } else if (mode == kOpenReadWrite) {
       disk_.opened.push_back("W " + path);
-      if (!disk_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
+      if (!files_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
     } else {
       disk_.opened.push_back("R " + path);
-      if (!disk_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
+      if (!files_.files.count(path)) throw std::runtime_error("Cannot open file " + path);
     }
-    return std::make_unique<FakeStream>(disk_, path);
+    return std::make_unique<FakeStream>(disk_, files_.files, path);
   }
   void ProcessMessages() override {
     ++config_.pumps;
@@ -294,8 +255,8 @@ class FakeReceiverPort : public ReceiverPort {
     if (pendingTask_ && config_.percents.empty()) {
       pendingTask_ = false;
       if (config_.taskSucceeds) {
-        std::string& out = disk_.files[taskDest_];
-        out = out.substr(0, static_cast<size_t>(taskOffset_)) + disk_.files[taskSource_].substr(static_cast<size_t>(taskOffset_));
+        std::string& out = files_.files[taskDest_];
+        out = out.substr(0, static_cast<size_t>(taskOffset_)) + files_.files[taskSource_].substr(static_cast<size_t>(taskOffset_));
         handler_.HandleTaskDone();
       } else {
         handler_.HandleTaskFailed();
@@ -308,6 +269,7 @@ class FakeReceiverPort : public ReceiverPort {
   TEventHandler& handler_;
   Config& config_;
   FakeDisk& disk_;
+  platform::FakeFileSystem& files_;
   platform::FakeTicks& ticks_;
   bool connected_ = false;
   bool turbo_ = false;

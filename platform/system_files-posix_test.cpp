@@ -1,10 +1,17 @@
-#include "platform/pc_dir.h"
+// The system's file system on POSIX: what only the disk shows (hidden dot names, other
+// spellings of a file, owners and modes, another user's view).
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/testing/scratch_dir.h"
 
@@ -50,7 +57,7 @@ class PcDirSearch : public ::testing::Test {
 
   platform::ScratchDir scratch_{"pc_dir_test"};
   fs::path root_ = scratch_.Path();
-  std::unique_ptr<PcFileSystem> fs_ = MakePcFileSystem();
+  std::unique_ptr<FileSystem> fs_ = MakeSystemFileSystem();
 };
 
 TEST_F(PcDirSearch, AttributeMaskDecidesDirectoriesAndHiddenEntries) {
@@ -101,9 +108,84 @@ TEST_F(PcDirSearch, SameFileSeesThroughOtherSpellingsAndLinks) {
   EXPECT_FALSE(fs_->SameFile(a, (root_ / "nothing.rec").string()));
 }
 
-TEST(PcFileSystem, CurrentDirectoryIsTheProcessOne) {
-  EXPECT_EQ(fs::path(MakePcFileSystem()->CurrentDirectory()), fs::current_path());
+TEST(SystemFileSystem, CurrentDirectoryIsTheProcessOne) {
+  EXPECT_EQ(fs::path(MakeSystemFileSystem()->CurrentDirectory()), fs::current_path());
 }
+
+// Renaming, write permission and protection on the disk.
+class SystemFileNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = (dir / "a.bin").string();
+    std::ofstream(path, std::ios::binary) << "0123456789";
+  }
+  platform::ScratchDir scratch{"system_files_test"};
+  fs::path dir = scratch.Path();
+  std::string path;
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+};
+
+TEST_F(SystemFileNames, RenameReplacesTheTargetAndReportsAMissingSource) {
+  const std::string target = (dir / "b.bin").string();
+  std::ofstream(target, std::ios::binary) << "old";
+  ASSERT_TRUE(files->RenameFile(path, target).ok());
+  EXPECT_FALSE(fs::exists(path));
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0123456789");
+  const Status missing = files->RenameFile(path, target);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.cause().empty());
+}
+
+TEST_F(SystemFileNames, RenameNoReplaceLeavesAnExistingTarget) {
+  const std::string other = (dir / "b.bin").string();
+  std::ofstream(other) << "b";
+  EXPECT_FALSE(files->RenameFileNoReplace(path, other).ok());
+  EXPECT_EQ(fs::file_size(other), 1u);
+  EXPECT_TRUE(files->RenameFileNoReplace(path, (dir / "c.bin").string()).ok());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+
+// Whether a user may write a file, asked as an ordinary user (a child process that gives up
+// root when the tests run as root): a file of mode 444 may not be written, with the system's reason.
+TEST_F(SystemFileNames, MayWriteTellsAReadOnlyFileWithTheSystemsReason) {
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string missing = (dir / "none").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(9);
+    if (!files->MayWrite(missing).ok()) _exit(2);
+    const Status refused = files->MayWrite(path);
+    if (refused.ok()) _exit(3);
+    _exit(refused.cause() == "Permission denied" && refused.code() == Status::Code::kDenied ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(SystemFileNames, CopyProtectionGivesTheModeAndTheOwner) {
+  const std::string fresh = (dir / "fresh").string();
+  std::ofstream(fresh) << "new";
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  const Status kept = files->KeepProtection(path, fresh);
+  ASSERT_TRUE(kept.ok()) << kept.ToString();
+  struct stat st {};
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_TRUE(files->KeepProtection((dir / "none").string(), fresh).ok()) << "no file to take it from";
+}
+
 
 }  // namespace
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/pc_dir.h"
+#include "platform/file_system.h"
 
 namespace platform {
 namespace {
