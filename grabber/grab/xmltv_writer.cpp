@@ -1,20 +1,20 @@
 #include "grabber/grab/xmltv_writer.h"
 
 #include "grabber/grab/programma.h"
-#include "grabber/parse/dutch_time.h"
 #include "grabber/parse/page_text.h"
-#include "grabber/parse/string_rules.h"
 
 namespace grabber {
 namespace {
 
-constexpr int kMaxRatingBlocks = 4;
-
-// A text from the guide as it goes into the document; characters XML cannot hold are dropped
-// and counted in *dropped.
-std::string GuideText(const KavrelState& state, const std::string& text, int* dropped = nullptr) {
-  return state.Instellingen.UseStrictCharacters ? WideMarksAsReferences(XmlCharactersOnly(text, dropped))
-                                                : XmlEscape(text, false, dropped);
+// The lines of a text whose every line ends with CR LF.
+LineList LinesOf(const std::string& text) {
+  LineList lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
 }
 
 bool HasHighByte(const std::string& text) {
@@ -24,34 +24,131 @@ bool HasHighByte(const std::string& text) {
   return false;
 }
 
-// One element per non-empty name of a credits text.
-void AppendCredits(KavrelState& state, const std::string& names, const char* element,
-                   LineList& lines, int* dropped) {
-  if (names.empty()) return;
-  MaakCreditStringsVan(state, names);
-  for (const std::string& name : state.CreditLijst) {
-    if (name.empty()) continue;
-    lines.push_back(std::string("    <") + element + ">" + GuideText(state, name, dropped) + "</" + element + ">");
+// Appends text to out, escaped (XmlEscape), in one pass.
+void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == kWideMark) {
+      char32_t code = 0;
+      const size_t mark = WideMarkAt(text, i, &code);
+      if (mark > 0) {
+        // A letter Windows-1252 lacks is written as its character reference.
+        if (IsXmlCharacter(code)) out += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
+        i += mark;
+        continue;
+      }
+    }
+    ++i;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      default:
+        // Every other byte is a Windows-1252 character; only the C0 controls can be no XML one.
+        if (IsXmlCharacter(static_cast<unsigned char>(c))) out += c;
+    }
   }
 }
 
-void AppendRatings(KavrelState& state, const std::string& numbers, LineList& lines, int* dropped) {
-  std::string rest = numbers;
-  for (int blocks = 0; blocks < kMaxRatingBlocks && !rest.empty(); ++blocks) {
-    std::string number;
-    SplitString(state.KeepDoubleSlash, rest, ",", number, rest);
-    int64_t slot = 0;
-    try {
-      slot = std::stoll(number);
-    } catch (const std::exception&) {
-      throw RangeError("rating number '" + number + "' is not a number");
-    }
-    const KijkwijzerTp& rating = state.KijkwijzerLijst[slot];
-    lines.push_back("  <rating system=\"Kijkwijzer\">");
-    lines.push_back("    <value>" + GuideText(state, rating.Waarde, dropped) + "</value>");
-    lines.push_back("    <icon src=\"" + XmlEscape(rating.Icoon, true, dropped) + "\"/>");
-    lines.push_back("  </rating>");
+// Writes the elements of a day as lines of program text, each ending with CR LF, into one
+// string; the document is encoded once after.
+class ElementWriter {
+ public:
+  explicit ElementWriter(std::string& out) : out_(out) {}
+
+  void Line(const char* line) {
+    out_ += line;
+    out_ += "\r\n";
   }
+
+  void Channel(const GuideChannel& channel) {
+    Open("<channel id=\"", channel.id, "\">");
+    Text("  <display-name>", channel.name, "</display-name>");
+    Line("</channel>");
+  }
+
+  void Programme(const GuideProgramme& p) {
+    out_ += "<programme start=\"";
+    AppendEscaped(out_, p.start + p.startZone, true);
+    out_ += "\" stop=\"";
+    AppendEscaped(out_, p.stop + p.stopZone, true);
+    Open("\" channel=\"", p.channel, "\">");
+    Text("  <title>", p.title, "</title>");
+    Element("desc", p.desc);
+    Element(p.subtitleElement, p.subtitle);
+    Element("category", p.category);
+    if (!p.episodeNumber.empty()) Text("  <episode-num system=\"onscreen\">", p.episodeNumber, "</episode-num>");
+    if (!p.subtitles.empty()) Open("  <subtitles type=\"", p.subtitles, "\" />");
+    if (!p.aspect.empty()) {
+      Line("  <video>");
+      Text("    <aspect>", p.aspect, "</aspect>");
+      Line("  </video>");
+    }
+    if (p.credits) {
+      Line("  <credits>");
+      Names("actor", p.actors);
+      Names("writer", p.writers);
+      Names("presenter", p.presenters);
+      Line("  </credits>");
+    }
+    Element("kenmerken", p.kenmerken);
+    Element("url", p.url);
+    for (const GuideRating& rating : p.ratings) {
+      Line("  <rating system=\"Kijkwijzer\">");
+      Text("    <value>", rating.value, "</value>");
+      Open("    <icon src=\"", rating.icon, "\"/>");
+      Line("  </rating>");
+    }
+    if (p.previouslyShown == "yes") {
+      Line("  <previously-shown />");
+    } else if (!p.previouslyShown.empty()) {
+      Open("  <previously-shown start=\"", p.previouslyShown, "\" />");
+    }
+    Line("</programme>");
+  }
+
+ private:
+  // A line of head, the text escaped as an attribute value, and tail.
+  void Open(const char* head, const std::string& value, const char* tail) {
+    out_ += head;
+    AppendEscaped(out_, value, true);
+    Line(tail);
+  }
+  // A line of head, the text escaped, and tail.
+  void Text(const char* head, const std::string& text, const char* tail) {
+    out_ += head;
+    AppendEscaped(out_, text, false);
+    Line(tail);
+  }
+  // <name>text</name> after indent, when there is a text.
+  void Element(const std::string& name, const std::string& text, const char* indent = "  ") {
+    if (text.empty()) return;
+    out_ += indent;
+    out_ += '<';
+    out_ += name;
+    out_ += '>';
+    AppendEscaped(out_, text, false);
+    out_ += "</";
+    out_ += name;
+    Line(">");
+  }
+  void Names(const std::string& element, const std::vector<std::string>& names) {
+    for (const std::string& name : names) Element(element, name, "    ");
+  }
+
+  std::string& out_;
+};
+
+// Whether a document of these channels needs its declaration: it can hold bytes above 127.
+bool NeedsDeclaration(const Instellingen& settings, const std::vector<GuideChannel>& channels) {
+  bool highBytes = !settings.UseStrictCharacters;
+  for (size_t k = 0; k < channels.size() && !highBytes; ++k) {
+    highBytes = HasHighByte(channels[k].name) || HasHighByte(channels[k].id);
+  }
+  return highBytes;
 }
 
 }  // namespace
@@ -64,15 +161,6 @@ const char* XmlDeclaration(const Instellingen& settings) {
 
 std::string InFileEncoding(const Instellingen& settings, const std::string& line) {
   return settings.Windows1252Files ? line : Windows1252ToUtf8(line);
-}
-
-void XmltvHead(const KavrelState& state, LineList& lines) {
-  bool highBytes = !state.Instellingen.UseStrictCharacters;
-  for (int64_t k = 1; k <= state.AantalStations && !highBytes; ++k) {
-    highBytes = HasHighByte(state.StationLijst[k].StationNaam) || HasHighByte(XmltvChannelId(state, k));
-  }
-  if (highBytes) lines.push_back(XmlDeclaration(state.Instellingen));
-  XmltvHeadLine(lines);
 }
 
 bool IsXmlCharacter(char32_t c) {
@@ -110,21 +198,69 @@ std::string XmlCharactersOnly(const std::string& text, int* dropped) {
 }
 
 std::string XmlEscape(const std::string& text, bool attribute, int* dropped) {
+  if (dropped != nullptr) XmlCharactersOnly(text, dropped);
   std::string out;
   out.reserve(text.size());
-  for (const char c : XmlCharactersOnly(text, dropped)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      default: out += c;
-    }
+  AppendEscaped(out, text, attribute);
+  return out;
+}
+
+std::string DayText(const Instellingen& settings, const GuideDay& day) {
+  std::string text;
+  text.reserve(64 + 80 * day.channels.size() + 120 * day.programmes.size());
+  ElementWriter writer(text);
+  if (NeedsDeclaration(settings, day.channels)) writer.Line(XmlDeclaration(settings));
+  writer.Line(kXmltvHeadLine);
+  for (const GuideChannel& channel : day.channels) writer.Channel(channel);
+  for (const GuideProgramme& programme : day.programmes) writer.Programme(programme);
+  writer.Line(kXmltvClosingLine);
+  return InFileEncoding(settings, text);
+}
+
+LineList DayLines(const Instellingen& settings, const GuideDay& day) { return LinesOf(DayText(settings, day)); }
+
+int XmlCharactersLost(const GuideProgramme& p) {
+  int dropped = 0;
+  for (const std::string* text : {&p.title, &p.desc, &p.subtitle, &p.category, &p.episodeNumber, &p.subtitles,
+                                  &p.aspect, &p.kenmerken, &p.url, &p.previouslyShown}) {
+    XmlCharactersOnly(*text, &dropped);
   }
-  // A letter Windows-1252 lacks is written as its character reference.
-  return WideMarksAsReferences(out);
+  for (const auto* names : {&p.actors, &p.writers, &p.presenters}) {
+    for (const std::string& name : *names) XmlCharactersOnly(name, &dropped);
+  }
+  for (const GuideRating& rating : p.ratings) {
+    XmlCharactersOnly(rating.value, &dropped);
+    XmlCharactersOnly(rating.icon, &dropped);
+  }
+  return dropped;
+}
+
+GuideChannel ChannelOf(const KavrelState& state, int64_t k) {
+  return GuideChannel{XmltvChannelId(state, k), state.StationLijst[k].StationNaam};
+}
+
+void XmltvHead(const KavrelState& state, LineList& lines) {
+  std::vector<GuideChannel> channels;
+  for (int64_t k = 1; k <= state.AantalStations; ++k) channels.push_back(ChannelOf(state, k));
+  if (NeedsDeclaration(state.Instellingen, channels)) lines.push_back(XmlDeclaration(state.Instellingen));
+  XmltvHeadLine(lines);
+}
+
+void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines) {
+  std::string text;
+  ElementWriter(text).Channel(ChannelOf(state, k));
+  for (std::string& line : LinesOf(InFileEncoding(state.Instellingen, text))) lines.push_back(std::move(line));
+}
+
+int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
+  // A copy: cutting credits refills CreditLijst, never the record, but the record must not
+  // be read through a reference while the state changes under it.
+  const Programma_dataTp record = state.Programma_data[s];
+  const GuideProgramme programme = GuideProgrammeOf(state, record);
+  std::string text;
+  ElementWriter(text).Programme(programme);
+  for (std::string& line : LinesOf(InFileEncoding(state.Instellingen, text))) lines.push_back(std::move(line));
+  return XmlCharactersLost(programme);
 }
 
 void XmltvClosingLine(LineList& lines) { lines.push_back(kXmltvClosingLine); }
@@ -133,83 +269,6 @@ std::string XmltvChannelId(const KavrelState& state, int64_t k) {
   std::string id = state.StationLijst[k].StationID;
   if (state.Instellingen.UseXMLTVIds) id += state.DomainSuffix;
   return id;
-}
-
-void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines) {
-  lines.push_back(InFileEncoding(state.Instellingen, "<channel id=\"" + XmlEscape(XmltvChannelId(state, k), true) + "\">"));
-  lines.push_back(
-      InFileEncoding(state.Instellingen, "  <display-name>" + XmlEscape(state.StationLijst[k].StationNaam) + "</display-name>"));
-  lines.push_back("</channel>");
-}
-
-int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
-  const size_t first = lines.size();
-  int dropped = 0;
-  const auto text = [&](const std::string& t) { return GuideText(state, t, &dropped); };
-  const auto attribute = [&](const std::string& t) { return XmlEscape(t, true, &dropped); };
-  const Instellingen& settings = state.Instellingen;
-  // A copy: cutting credits refills CreditLijst, never the record, but the record must not
-  // be read through a reference while the state changes under it.
-  const Programma_dataTp r = state.Programma_data[s];
-  // Timezone=auto: each stamp's own Dutch offset, as the grab loop found it in listing order.
-  const auto zone = [&](const std::string& stamp, const std::string& found) {
-    if (!settings.TimezoneAuto) return settings.Timezone;
-    return found.empty() ? DutchZoneOfStamp(stamp) : found;
-  };
-
-  lines.push_back("<programme start=\"" + XmlEscape(r.BeginTijd + zone(r.BeginTijd, r.BeginZone), true) + "\" stop=\"" +
-                  XmlEscape(r.EindTijd + zone(r.EindTijd, r.EindZone), true) + "\" channel=\"" + XmlEscape(XmltvChannelId(state, r.KanaalNr), true) +
-                  "\">");
-  lines.push_back("  <title>" + text(r.Titel) + "</title>");
-
-  if (!settings.FastMode && settings.DetailsWanted) {
-    if (settings.Description && !r.Inhoud.empty()) {
-      lines.push_back("  <desc>" + text(r.Inhoud) + "</desc>");
-    }
-    if (settings.Episode && !r.TitelAflevering.empty()) {
-      const std::string& name = settings.SubtitleFieldName;
-      lines.push_back("  <" + name + ">" + text(r.TitelAflevering) + "</" + name + ">");
-    }
-    if (settings.Category && !r.Genre.empty()) {
-      lines.push_back("  <category>" + text(r.Genre) + "</category>");
-    }
-    if (settings.Episode && !r.AfleveringsNummer.empty()) {
-      lines.push_back("  <episode-num system=\"onscreen\">" + text(r.AfleveringsNummer) + "</episode-num>");
-    }
-    if (settings.OnderTitel && !r.Ondertiteling.empty()) {
-      lines.push_back("  <subtitles type=\"" + attribute(r.Ondertiteling) + "\" />");
-    }
-    if (settings.AspectRatio && !r.Beeldformaat.empty()) {
-      lines.push_back("  <video>");
-      lines.push_back("    <aspect>" + text(r.Beeldformaat) + "</aspect>");
-      lines.push_back("  </video>");
-    }
-    if (settings.Credits &&
-        (!r.Acteurs.empty() || !r.Presentatoren.empty() || !r.Schrijvers.empty())) {
-      lines.push_back("  <credits>");
-      AppendCredits(state, r.Acteurs, "actor", lines, &dropped);
-      AppendCredits(state, r.Schrijvers, "writer", lines, &dropped);
-      AppendCredits(state, r.Presentatoren, "presenter", lines, &dropped);
-      lines.push_back("  </credits>");
-    }
-    if (settings.Kenmerken && !r.Bijzonderheden.empty()) {
-      lines.push_back("  <kenmerken>" + text(r.Bijzonderheden) + "</kenmerken>");
-    }
-    if (settings.Website && !r.WebAdres.empty()) {
-      lines.push_back("  <url>" + XmlEscape(r.WebAdres, false, &dropped) + "</url>");
-    }
-    if (settings.Kijkwijzer && !r.KijkwijzerNrs.empty()) {
-      AppendRatings(state, r.KijkwijzerNrs, lines, &dropped);
-    }
-    if (r.Herhaling == "yes") {
-      lines.push_back("  <previously-shown />");
-    } else if (!r.Herhaling.empty()) {
-      lines.push_back("  <previously-shown start=\"" + attribute(r.Herhaling) + "\" />");
-    }
-  }
-  lines.push_back("</programme>");
-  for (size_t i = first; i < lines.size(); ++i) lines[i] = InFileEncoding(settings, lines[i]);
-  return dropped;
 }
 
 std::string DomainSuffixOf(const std::string& baseUrl) {

@@ -1,7 +1,7 @@
-// The XMLTV lines of a day document. Each operation appends to a line list. Every text is
-// escaped once as it is written: texts from the settings and addresses always, texts from
-// the guide when strict mode is off (in strict mode cleaning already left them ready for
-// XML: only the strict character set, "&" as the Alternative setting).
+// The XMLTV writer: the one place a day of programme records (guide_day.h) becomes bytes. It
+// escapes every text once, drops the characters XML cannot hold, writes a letter Windows-1252
+// lacks as its character reference, encodes the document in the file encoding (GuideEncoding),
+// declares that encoding when the bytes need it and ends every line with CR LF.
 #pragma once
 
 #include <string>
@@ -17,13 +17,7 @@ namespace grabber {
 inline constexpr const char* kXmltvHeadLine = "<tv generator-info-name=\"Quillmoor KAVREL grabber\">";
 void XmltvHeadLine(LineList& lines);
 
-// The head of a day document: an XML declaration naming the file encoding (GuideEncoding:
-// UTF-8 or windows-1252) when the document can hold bytes above 127 (strict mode off, or such
-// a byte in a channel's name or id), then the head line. A document of ASCII bytes alone is
-// the same in both encodings and has no declaration.
-void XmltvHead(const KavrelState& state, LineList& lines);
-
-// The declaration lines that XmltvHead writes before the head line when needed.
+// The declaration lines a document starts with when it needs one.
 inline constexpr const char* kXmlDeclarationUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 inline constexpr const char* kXmlDeclarationWindows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 const char* XmlDeclaration(const Instellingen& settings);
@@ -45,11 +39,29 @@ std::string XmlCharactersOnly(const std::string& text, int* dropped = nullptr);
 // characters XML cannot hold dropped (XmlCharactersOnly).
 std::string XmlEscape(const std::string& text, bool attribute = false, int* dropped = nullptr);
 
-// The three lines of the channel element of channel k (1..AantalStations).
+// The day's document in the file encoding, every line ending with CR LF: an XML declaration
+// naming the file encoding when the document can hold bytes above 127 (strict mode off, or
+// such a byte in a channel's name or id), the head line, the channel elements, the programme
+// elements and the closing line.
+std::string DayText(const Instellingen& settings, const GuideDay& day);
+
+// The lines of DayText.
+LineList DayLines(const Instellingen& settings, const GuideDay& day);
+
+// The characters XML cannot hold in the programme's texts, which the writer drops.
+int XmlCharactersLost(const GuideProgramme& programme);
+
+// The channel of channel k (1..AantalStations) of the run's channel list as a day holds it.
+GuideChannel ChannelOf(const KavrelState& state, int64_t k);
+
+// The head lines (XML declaration when needed, head line) and the three lines of a channel
+// element, in the file encoding, for the run's channel list.
+void XmltvHead(const KavrelState& state, LineList& lines);
 void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines);
 
-// The programme element of slot s of Programma_data. Uses CreditLijst for credits. Returns
-// the number of characters XML cannot hold that its texts lost.
+// The lines of the programme element of slot s of Programma_data, in the file encoding, as a
+// day written from the record holds them (GuideProgrammeOf, programma.h). Returns the number
+// of characters XML cannot hold that its texts lost.
 int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines);
 
 // </tv>

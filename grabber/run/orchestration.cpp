@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "grabber/grab/xmltv_writer.h"
 #include "grabber/messages.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/run/day_file_check.h"
 #include "grabber/run/guide_file.h"
 #include "grabber/run/output_target.h"
 #include "grabber/run/profile_file.h"
+#include "grabber/run/xmltv_utf8.h"
 #include "platform/pc_dir.h"
 
 namespace grabber {
@@ -63,7 +65,7 @@ class Run {
     result.total = totaal.ProgrammeCount();
     // The document is made once; the check and the total file (or the caller, which hands it
     // on) take these bytes, nothing writes them elsewhere or reads them back.
-    result.document = DayText(totaal);
+    result.document = DayText(set_, totaal);
     totaal.Clear();
     ctx_.pauser.Pause(kPauseAfterTotal);
     if (ctx_.installTotalFile) Deliver(result);
@@ -189,15 +191,18 @@ class Run {
     return true;
   }
 
-  // The total is built from whole parts, whatever the mix of days: the head and channel
-  // elements of the first usable day once and the programme elements of every day.
+  // The total is built from whole days, whatever the mix of fetched and reused ones: the
+  // channel list of the first usable day once and the programmes of every day.
   void AddToTotal(GuideDay& dag, GuideDay& totaal, const std::string& dayFile) {
     try {
       if (!haveHead_) {
         haveHead_ = true;
-        totaal.head = std::move(dag.head);
+        totaal.channels = std::move(dag.channels);
+        // Room for every day of the range at once: the total's programmes are never moved.
+        const int days = set_.Download_Previous_Number_of_days + set_.Download_Comming_Number_of_days + 1;
+        totaal.programmes.reserve(dag.programmes.size() * static_cast<size_t>(days));
       }
-      for (LineList& element : dag.programmes) totaal.programmes.push_back(std::move(element));
+      for (GuideProgramme& programme : dag.programmes) totaal.programmes.push_back(std::move(programme));
       dag.Clear();
     } catch (const std::exception& e) {
       if (set_.LogConnect || set_.LogFailConnect) Log(dayFile + " niet verwerkt");
@@ -255,38 +260,40 @@ class Run {
 
   // The day file of this day when it may go into the total document: whole, made for this
   // run's channel list, every programme on one of its channels, well-formed XML and with at
-  // least the day's minimum of programmes; brought to this run's form (ReviewDayFile) and saved so.
+  // least the day's minimum of programmes; its day is brought to this run's form
+  // (ReviewDayFile) and saved so.
   // A file that fails is named in the log with the reason.
   bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, const common::LocalDateTime& date,
                        GuideDay& dag) {
     std::vector<std::string> names;
     if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
-    std::optional<GuideDay> file;
+    std::optional<DayFileReview> review;
+    std::string content;
     for (const std::string& name : names) {
       if (!Contains(name, dayName + ".xml")) continue;
-      LineList lines;
-      try {
-        lines = LoadLines(ctx_.files, dayFile);
-      } catch (const RunError&) {
-        file.reset();
-        continue;
-      }
+      std::string error;
+      review.reset();
+      if (!ctx_.files.ReadFile(dayFile, content, error)) continue;
+      review = ReviewDayFile(s_, content, date);
       // A file cut short (a full disk, a crash while writing) is fetched again.
-      file = ReadGuideDay(lines);
-      if (!file && set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
+      if (review->match == DayFileMatch::kIncomplete && set_.LogFailConnect) {
+        Log("Bestand " + dayName + " wordt genegeerd omdat het niet compleet is");
+      }
     }
     dag.Clear();
-    if (!file) return false;
+    if (!review || review->match == DayFileMatch::kIncomplete) return false;
     std::string why;
-    DayFileReview review = ReviewDayFile(s_, *file, date);
-    switch (review.match) {
+    switch (review->match) {
       case DayFileMatch::kOtherChannels: why = "de zenders niet overeenkomen met de instellingen"; break;
       case DayFileMatch::kForeignChannel: why = "een programma een zender noemt die het bestand niet heeft"; break;
       case DayFileMatch::kOtherDate: why = "een programma op een andere dag begint"; break;
+      case DayFileMatch::kIncomplete:
       case DayFileMatch::kSame:
       case DayFileMatch::kRewritten: {
+        // The file as it was written, read in its own encoding: a file our writer did not
+        // make (a hand-edited one) is no day of ours even when its records could be read.
         std::string cause;
-        if (!Check().WellFormed(DayText(review.day), cause)) why = "het geen correcte XML is: " + cause;
+        if (!Check().WellFormed(XmltvDocumentInUtf8(content), cause)) why = "het geen correcte XML is: " + cause;
         break;
       }
     }
@@ -294,8 +301,8 @@ class Run {
       if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt genegeerd omdat " + why);
       return false;
     }
-    dag = std::move(review.day);
-    if (review.match == DayFileMatch::kRewritten) {
+    dag = std::move(review->day);
+    if (review->match == DayFileMatch::kRewritten) {
       // Only what the file itself gives changed (the encoding, the head line, the offsets of
       // its local times): the day keeps its programmes, also a day the site no longer lists.
       if (set_.LogFailConnect) Log("Bestand " + dayName + " wordt herschreven volgens de instellingen");
@@ -316,7 +323,7 @@ class Run {
   // the day still goes into the total, and the cause goes into the log.
   void SaveDayFile(const GuideDay& dag, const std::string& dayFile) {
     try {
-      SaveDocument(ctx_.files, DayText(dag), dayFile, ctx_.neighbourSuffix);
+      SaveDocument(ctx_.files, DayText(set_, dag), dayFile, ctx_.neighbourSuffix);
     } catch (const RunError& e) {
       Log("Bestand " + dayFile + " is niet opgeslagen: " + e.what());
     }
@@ -332,7 +339,7 @@ class Run {
   const Instellingen& set_;
   const int perDayMinimum_;  // programmes a day needs to be saved or reused
   const int totalMinimum_;   // programmes the total needs to be installed
-  bool haveHead_ = false;    // the total has the head of its first day
+  bool haveHead_ = false;    // the total has the channel list of its first day
   std::unique_ptr<XmlCheck> systemCheck_;
 };
 
@@ -342,23 +349,12 @@ std::string NeighbourSuffix(long processId) { return std::string(kNeighbourSuffi
 
 RunResult ZoekenNaarBestanden(RunContext& ctx) { return Run(ctx).Execute(); }
 
-LineList LoadLines(platform::FileSystem& files, const std::string& path) {
-  std::string content, error;
-  if (!files.ReadFile(path, content, error)) throw RunError(error);
-  return LinesOfText(content);
-}
-
 void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
                   const std::string& neighbourSuffix) {
   // Written beside the target and renamed over it: an interrupted or failed write never
   // leaves a short file under the target's name.
   std::string error;
   if (!files.WriteByRename(path, path + neighbourSuffix, content, error)) throw RunError(error);
-}
-
-void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
-               const std::string& neighbourSuffix) {
-  SaveDocument(files, JoinLines(lines), path, neighbourSuffix);
 }
 
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
