@@ -209,12 +209,16 @@ std::string DayText(const Instellingen& settings, const GuideDay& day) {
   std::string text;
   text.reserve(64 + 80 * day.channels.size() + 120 * day.programmes.size());
   ElementWriter writer(text);
-  if (NeedsDeclaration(settings, day.channels)) writer.Line(XmlDeclaration(settings));
   writer.Line(kXmltvHeadLine);
   for (const GuideChannel& channel : day.channels) writer.Channel(channel);
   for (const GuideProgramme& programme : day.programmes) writer.Programme(programme);
   writer.Line(kXmltvClosingLine);
-  return InFileEncoding(settings, text);
+  text = InFileEncoding(settings, text);
+  // Bytes above 127 are never left to a reader's guess: the declaration names their encoding.
+  if (!NeedsDeclaration(settings, day.channels) && !HasHighByte(text)) return text;
+  std::string declared = XmlDeclaration(settings);
+  declared += "\r\n";
+  return declared + text;
 }
 
 LineList DayLines(const Instellingen& settings, const GuideDay& day) { return LinesOf(DayText(settings, day)); }

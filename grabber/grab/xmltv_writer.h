@@ -41,8 +41,10 @@ std::string XmlEscape(const std::string& text, bool attribute = false, int* drop
 
 // The day's document in the file encoding, every line ending with CR LF: an XML declaration
 // naming the file encoding when the document can hold bytes above 127 (strict mode off, or
-// such a byte in a channel's name or id), the head line, the channel elements, the programme
-// elements and the closing line.
+// such a byte in a channel's name or id) or does hold one (a strict-mode text with a letter,
+// an &Alternative of letters), the head line, the channel elements, the programme elements and
+// the closing line. A document of ASCII bytes alone is the same in both encodings and, in
+// strict mode, has no declaration.
 std::string DayText(const Instellingen& settings, const GuideDay& day);
 
 // The lines of DayText.

@@ -142,6 +142,39 @@ TEST_F(XmltvWriterTest, TheHeadDeclaresTheFileEncodingWhenTheDocumentCanHoldHigh
   }
 }
 
+// In strict mode a text can still hold a letter: an &Alternative of letters (raw or as its
+// reference) written for "&". The document then declares the encoding its bytes are in; a
+// strict day of ASCII bytes keeps its bytes without a declaration.
+TEST_F(XmltvWriterTest, AStrictDayWithALetterDeclaresTheEncodingOfItsBytes) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  const std::string windows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+  const std::string head = "<tv generator-info-name=\"Quillmoor KAVREL grabber\">\r\n";
+  struct Case { bool in1252; std::string title; std::string want; } cases[] = {
+      {true, "Tom &#233; Jerry", windows1252 + head + "  <title>Tom \xE9 Jerry</title>"},
+      {true, "Tom \xE9 Jerry", windows1252 + head + "  <title>Tom \xE9 Jerry</title>"},
+      {false, "Tom &#233; Jerry", utf8 + head + "  <title>Tom \xC3\xA9 Jerry</title>"},
+      {true, "Tom &amp; Jerry", head + "  <title>Tom &amp; Jerry</title>"},
+      {false, "Tom en Jerry", head + "  <title>Tom en Jerry</title>"},
+  };
+  state.Instellingen.UseStrictCharacters = true;
+  state.AantalStations = 1;
+  Slot().KanaalNr = 1;
+  Slot().BeginTijd = "20081006200000";
+  Slot().EindTijd = "20081006202500";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    state.Instellingen.Windows1252Files = c.in1252;
+    Slot().Titel = c.title;  // as strict cleaning leaves it
+    GuideDay day;
+    day.channels.push_back(ChannelOf(state, 1));
+    day.programmes.push_back(GuideProgrammeOf(state, Slot()));
+    const std::string text = DayText(state.Instellingen, day);
+    const std::string head = c.want.substr(0, c.want.find("  <title>"));
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_NE(text.find(c.want.substr(head.size())), std::string::npos);
+  }
+}
+
 // The default file encoding is UTF-8: every letter of the settings and the guide as its UTF-8
 // bytes, a letter Windows-1252 lacks still as its reference.
 TEST_F(XmltvWriterTest, UnderUtf8EveryLetterIsWrittenInUtf8) {

@@ -644,6 +644,23 @@ TEST_F(OrchestrationTest, ABareAmpersandIsEscapedOnceAndTheSystemCheckRefusesADa
                           [&](const std::string& line) { return line.rfind(refused, 0) == 0; }));
 }
 
+// Strict mode with Windows-1252 files: a title that still holds a letter (an &Alternative of
+// letters) gives a total that declares windows-1252, which the system check takes.
+TEST_F(OrchestrationTest, AStrictWindows1252GuideWithALetterDeclaresItsEncodingAndIsInstalled) {
+  state.Instellingen.UseStrictCharacters = true;
+  state.Instellingen.Windows1252Files = true;
+  dir.Write("Kavrel.xml", "old");
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, off == 2 ? "Tom &#233; Jerry " : "g");
+  const RunResult r = Run();
+  EXPECT_TRUE(r.notWellFormed.empty()) << r.notWellFormed;
+  EXPECT_TRUE(r.installed);
+  const std::string total = dir.Read("Kavrel.xml");
+  EXPECT_EQ(total.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n", 0), 0u);
+  EXPECT_NE(total.find("<title>Tom \xE9 Jerry 0</title>"), std::string::npos);
+  // Days of ASCII bytes alone keep their bytes: no declaration.
+  EXPECT_EQ(dir.Read(DayName(0)), Text(grabber.days[0]));
+}
+
 // A day of ReDownload_Days that cannot be fetched anew keeps its whole day file.
 TEST_F(OrchestrationTest, AReDownloadDayThatCannotBeFetchedKeepsItsDayFile) {
   const struct {
