@@ -1,11 +1,12 @@
 #include "grabber/grab/guide_day.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "grabber/grab/xmltv_writer.h"
+#include "common/utf8.h"
 #include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
-#include "grabber/parse/text_cleaning.h"
 
 namespace grabber {
 namespace {
@@ -14,6 +15,48 @@ bool StartsWith(const std::string& line, const char* prefix) { return line.rfind
 
 bool EndsWith(const std::string& line, const std::string& suffix) {
   return line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Escaped XML text as decoded UTF-8 text: the five named references and numeric ones (a code
+// point that is no character, such as a lone surrogate, kept for the writer to drop); an "&"
+// that starts no reference stays.
+std::string XmlTextDecoded(const std::string& raw) {
+  if (raw.find('&') == std::string::npos) return raw;
+  static const struct { const char* name; char c; } kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    const size_t semicolon = raw[i] == '&' ? raw.find(';', i) : std::string::npos;
+    if (semicolon == std::string::npos || semicolon - i > 10) {
+      out += raw[i++];
+      continue;
+    }
+    const std::string name = raw.substr(i + 1, semicolon - i - 1);
+    bool known = false;
+    for (const auto& named : kNamed) {
+      if (name == named.name) {
+        out += named.c;
+        known = true;
+      }
+    }
+    const bool hex = name.size() > 2 && name[0] == '#' && name[1] == 'x';
+    const std::string digits = name.size() > 1 && name[0] == '#' ? name.substr(hex ? 2 : 1) : std::string();
+    if (!known && !digits.empty() &&
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos) {
+      const unsigned long c = std::stoul(digits, nullptr, hex ? 16 : 10);
+      if (c <= 0x10FFFF) {
+        common::AppendUtf8(static_cast<char32_t>(c), out);
+        known = true;
+      }
+    }
+    if (!known) {
+      out += raw[i++];
+      continue;
+    }
+    i = semicolon + 1;
+  }
+  return out;
 }
 
 // The text of the one-line element <name>text</name> after indent, decoded; false when the
@@ -29,7 +72,7 @@ bool ElementText(const std::string& line, const std::string& indent, std::string
   const std::string end = "</" + found + ">";
   if (!EndsWith(line, end) || line.size() < close + 1 + end.size()) return false;
   name = found;
-  text = DecodeCharacterReferences(line.substr(close + 1, line.size() - close - 1 - end.size()));
+  text = XmlTextDecoded(line.substr(close + 1, line.size() - close - 1 - end.size()));
   return true;
 }
 
@@ -41,7 +84,7 @@ bool ElementText(const std::string& line, const std::string& indent, const char*
 // The text between head and tail of a line that is head TEXT tail, decoded.
 bool EnclosedText(const std::string& line, const std::string& head, const std::string& tail, std::string& text) {
   if (!StartsWith(line, head.c_str()) || !EndsWith(line, tail) || line.size() < head.size() + tail.size()) return false;
-  text = DecodeCharacterReferences(line.substr(head.size(), line.size() - head.size() - tail.size()));
+  text = XmlTextDecoded(line.substr(head.size(), line.size() - head.size() - tail.size()));
   return true;
 }
 
@@ -53,19 +96,6 @@ bool AttributeLine(const std::string& line, const std::string& head, const std::
   return EnclosedText(line, head, tail, value);
 }
 
-// A UTF-8 line as program text: letters Windows-1252 lacks as character references, which
-// decoding a text turns into wide marks.
-std::string Utf8ToProgramText(const std::string& line) { return PageToProgramText(line, "text/xml; charset=utf-8"); }
-
-// A stamp attribute: the 14-digit local time and what follows it (the offset); a value of
-// another form is kept whole as the time.
-void SplitStamp(const std::string& value, std::string& stamp, std::string& zone) {
-  constexpr size_t kStampLength = 14;
-  bool digits = value.size() >= kStampLength && (value.size() == kStampLength || value[kStampLength] == ' ');
-  for (size_t i = 0; digits && i < kStampLength; ++i) digits = value[i] >= '0' && value[i] <= '9';
-  stamp = digits ? value.substr(0, kStampLength) : value;
-  zone = digits ? value.substr(kStampLength) : std::string();
-}
 
 // Reads the lines of a day document from line `at` on.
 class DayReader {
@@ -111,9 +141,11 @@ class DayReader {
     const std::string stopValue = head.substr(stopAt + stop.size(), channelAt - stopAt - stop.size());
     const std::string channelValue = head.substr(channelAt + channel.size(), head.size() - 2 - channelAt - channel.size());
     if ((startValue + stopValue + channelValue).find('"') != std::string::npos) return false;
-    SplitStamp(DecodeCharacterReferences(startValue), p.start, p.startZone);
-    SplitStamp(DecodeCharacterReferences(stopValue), p.stop, p.stopZone);
-    p.channel = DecodeCharacterReferences(channelValue);
+    const std::optional<GuideTime> startTime = GuideTimeOf(startValue), stopTime = GuideTimeOf(stopValue);
+    if (!startTime || !stopTime) return false;
+    p.start = *startTime;
+    p.stop = *stopTime;
+    p.channel = XmlTextDecoded(channelValue);
     while (More() && Line() != "</programme>") {
       if (!ReadPart(p)) return false;
     }
@@ -124,10 +156,12 @@ class DayReader {
   }
 
   // One part of a programme element: a line, or the lines of a video, credits or rating.
-  bool ReadPart(GuideProgramme& p) {
+  bool ReadPart(GuideProgramme& programme) {
     const std::string& line = Next();
+    if (ElementText(line, "  ", "title", programme.title)) return true;
+    GuideDetails& p = programme.Details();
     std::string text;
-    if (ElementText(line, "  ", "title", p.title) || ElementText(line, "  ", "desc", p.desc) ||
+    if (ElementText(line, "  ", "desc", p.desc) ||
         ElementText(line, "  ", "category", p.category) || ElementText(line, "  ", "kenmerken", p.kenmerken) ||
         ElementText(line, "  ", "url", p.url)) {
       return true;
@@ -150,11 +184,11 @@ class DayReader {
     return true;
   }
 
-  bool ReadVideo(GuideProgramme& p) {
+  bool ReadVideo(GuideDetails& p) {
     return More() && ElementText(Next(), "    ", "aspect", p.aspect) && More() && Next() == "  </video>";
   }
 
-  bool ReadCredits(GuideProgramme& p) {
+  bool ReadCredits(GuideDetails& p) {
     p.credits = true;
     while (More() && Line() != "  </credits>") {
       std::string name, text;
@@ -174,7 +208,7 @@ class DayReader {
     return true;
   }
 
-  bool ReadRating(GuideProgramme& p) {
+  bool ReadRating(GuideDetails& p) {
     GuideRating rating;
     if (!More() || !ElementText(Next(), "    ", "value", rating.value)) return false;
     if (!More() || !AttributeLine(Next(), "    <icon src=\"", "\"/>", rating.icon)) return false;
@@ -188,6 +222,78 @@ class DayReader {
 };
 
 }  // namespace
+
+GuideProgramme& GuideProgramme::operator=(const GuideProgramme& other) {
+  if (this == &other) return *this;
+  channel = other.channel;
+  start = other.start;
+  stop = other.stop;
+  title = other.title;
+  details_ = other.details_ ? std::make_unique<GuideDetails>(*other.details_) : nullptr;
+  return *this;
+}
+
+const GuideDetails& GuideProgramme::Details() const {
+  static const GuideDetails kNone;
+  return details_ ? *details_ : kNone;
+}
+
+GuideDetails& GuideProgramme::Details() {
+  if (!details_) details_ = std::make_unique<GuideDetails>();
+  return *details_;
+}
+
+bool GuideProgramme::operator==(const GuideProgramme& other) const {
+  return channel == other.channel && start == other.start && stop == other.stop && title == other.title &&
+         Details() == other.Details();
+}
+
+std::string StampText(const GuideTime& time) {
+  const common::LocalDateTime& t = time.local;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100);
+  std::string stamp = text;
+  if (time.offsetMinutes) {
+    const int minutes = *time.offsetMinutes < 0 ? -*time.offsetMinutes : *time.offsetMinutes;
+    std::snprintf(text, sizeof text, " %c%02d%02d", *time.offsetMinutes < 0 ? '-' : '+', minutes / 60 % 100,
+                  minutes % 60);
+    stamp += text;
+  }
+  return stamp;
+}
+
+std::optional<common::LocalDateTime> LocalOfStamp(const std::string& stamp) {
+  constexpr size_t kStampLength = 14;
+  if (stamp.size() != kStampLength || stamp.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const auto number = [&stamp](size_t at, size_t length) { return std::stoi(stamp.substr(at, length)); };
+  const common::LocalDateTime t{number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2), 0};
+  if (!common::IsValid(t)) return std::nullopt;
+  return t;
+}
+
+std::optional<int> OffsetOfText(const std::string& text) {
+  constexpr int kMaxHours = 14;
+  if (text.size() != 6 || text[0] != ' ' || (text[1] != '+' && text[1] != '-') ||
+      text.find_first_not_of("0123456789", 2) != std::string::npos) {
+    return std::nullopt;
+  }
+  const int hours = std::stoi(text.substr(2, 2)), minutes = std::stoi(text.substr(4, 2));
+  if (hours > kMaxHours || minutes > 59) return std::nullopt;
+  return (text[1] == '-' ? -1 : 1) * (hours * 60 + minutes);
+}
+
+std::optional<GuideTime> GuideTimeOf(const std::string& text) {
+  GuideTime time;
+  const std::optional<common::LocalDateTime> local = LocalOfStamp(text.substr(0, 14));
+  if (!local) return std::nullopt;
+  time.local = *local;
+  if (text.size() > 14) {
+    time.offsetMinutes = OffsetOfText(text.substr(14));
+    if (!time.offsetMinutes) return std::nullopt;
+  }
+  return time;
+}
 
 std::string JoinLines(const LineList& lines) {
   size_t size = 0;
@@ -215,9 +321,9 @@ std::optional<GuideDay> ReadGuideDay(const std::string& document, const common::
       !EndsWith(document, "\r\n")) {
     return std::nullopt;
   }
-  // The texts of the day are program text: a UTF-8 file's letters are taken into it.
-  if (utf8) {
-    for (std::string& line : lines) line = Utf8ToProgramText(line);
+  // The texts of a day are UTF-8: a Windows-1252 file's letters are taken into it.
+  if (!utf8) {
+    for (std::string& line : lines) line = Windows1252ToUtf8(line);
   }
   GuideDay day;
   day.date = date;

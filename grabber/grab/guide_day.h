@@ -1,11 +1,12 @@
 // One day of the guide as the run carries it: what made it (its date and channel list) and
-// its programme records, in listing order per channel. A day's programmes are counted and
+// its programme records, in listing order per channel, their texts in UTF-8. A day's programmes are counted and
 // days are joined by their records; the XMLTV writer (xmltv_writer.h) alone turns a day into
 // bytes, once, where it leaves as a document (its day file, grabber mode's output, the total
 // file). A day file of ours is read back into a day by ReadGuideDay, so writing the day again
 // gives the same bytes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace grabber {
 
 using LineList = std::vector<std::string>;
 
-// One channel of a day: its XMLTV id and its display name (program text).
+// One channel of a day: its XMLTV id and its display name.
 struct GuideChannel {
   std::string id;
   std::string name;
@@ -31,15 +32,31 @@ struct GuideRating {
   bool operator==(const GuideRating& other) const = default;
 };
 
-// One programme of a day: the record's texts (program text, decoded: the writer escapes
-// them), its channel's id, its credits cut into names and its ratings. Every field that is
-// not empty is written; which fields a day keeps is decided when the programme is taken from
-// the site (the settings' details), so a day read back from its file keeps what it holds.
-struct GuideProgramme {
-  std::string channel;  // the channel's XMLTV id
-  std::string start, stop;  // yyyymmddhhnnss, local time
-  std::string startZone, stopZone;  // what follows each stamp: the offset, e.g. " +0100", or empty
-  std::string title;
+// A programme's start or stop: the local date-time the listing gives and the offset from UTC
+// it is shown with (none: the time is written without one).
+struct GuideTime {
+  common::LocalDateTime local{};
+  std::optional<int> offsetMinutes;
+  bool operator==(const GuideTime& other) const = default;
+};
+
+// The time as XMLTV writes it: yyyymmddhhnnss, followed by " +HHMM" or " -HHMM" when it has an
+// offset.
+std::string StampText(const GuideTime& time);
+
+// The local time of a 14-digit stamp yyyymmddhhnnss; nothing for another text or a stamp that
+// names no real date and time.
+std::optional<common::LocalDateTime> LocalOfStamp(const std::string& stamp);
+
+// The offset of " +HHMM" or " -HHMM" (hours 00..14, minutes 00..59) in minutes; nothing for an
+// empty or any other text.
+std::optional<int> OffsetOfText(const std::string& text);
+
+// A stamp as StampText writes it; nothing for another text.
+std::optional<GuideTime> GuideTimeOf(const std::string& text);
+
+// The detail elements of a programme (outside fast mode).
+struct GuideDetails {
   std::string desc;
   std::string subtitleElement;  // the element the episode title goes in (SubtitleFieldName)
   std::string subtitle;
@@ -54,7 +71,33 @@ struct GuideProgramme {
   std::vector<GuideRating> ratings;
   std::string previouslyShown;  // "yes" or the start of an earlier showing
 
-  bool operator==(const GuideProgramme& other) const = default;
+  bool operator==(const GuideDetails& other) const = default;
+};
+
+// One programme of a day: its channel's id, its start and stop, its title and its details.
+// Every text of a day is decoded text in UTF-8 (a character reference is its character; the
+// writer escapes and encodes). Every field that is not empty is written; which fields a day
+// keeps is decided when the programme is taken from the site (the settings' details), so a
+// day read back from its file keeps what it holds. The details live apart, made on first use,
+// so a day of titles alone stays small.
+struct GuideProgramme {
+  std::string channel;  // the channel's XMLTV id
+  GuideTime start, stop;
+  std::string title;
+
+  GuideProgramme() = default;
+  GuideProgramme(const GuideProgramme& other) { *this = other; }
+  GuideProgramme(GuideProgramme&&) noexcept = default;
+  GuideProgramme& operator=(const GuideProgramme& other);
+  GuideProgramme& operator=(GuideProgramme&&) noexcept = default;
+
+  // The details; none yet gives empty ones.
+  const GuideDetails& Details() const;
+  GuideDetails& Details();
+  bool operator==(const GuideProgramme& other) const;
+
+ private:
+  std::unique_ptr<GuideDetails> details_;
 };
 
 struct GuideDay {

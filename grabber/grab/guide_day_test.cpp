@@ -9,63 +9,62 @@ namespace {
 
 const common::LocalDateTime kDate{2026, 12, 17, 0, 0, 0, 0};
 
-// A programme with every element the writer makes, its texts holding what needs escaping,
-// letters above 127 and a letter Windows-1252 lacks (a wide mark).
-GuideProgramme FullProgramme(const std::string& zone) {
+// A programme with every element the writer makes, its texts (UTF-8) holding what needs
+// escaping, letters above 127 and a letter Windows-1252 lacks.
+GuideProgramme FullProgramme(std::optional<int> offset) {
   GuideProgramme p;
   p.channel = "1.gids.example";
-  p.start = "20261217200000";
-  p.stop = "20261217212500";
-  p.startZone = p.stopZone = zone;
-  p.title = "Tom & Jerry <live> \"Caf\xE9\" Pet\x81" "337\x81" "fi";
-  p.desc = "\x91t Vliegend Hert\x92 \x80 5";
-  p.subtitleElement = "sub-title";
-  p.subtitle = "De \xC9\xE9rste";
-  p.category = "Film & Serie";
-  p.episodeNumber = "3/12 \"x\"";
-  p.subtitles = "teletekst \"888\"";
-  p.aspect = "16:9";
-  p.credits = true;
-  p.actors = {"Jan Smit", "Ren\xE9 & Co"};
-  p.writers = {"Schrijver"};
-  p.presenters = {"Anna <B>"};
-  p.kenmerken = "Breedbeeld";
-  p.url = "http://x/?a=1&b=2";
-  p.ratings = {{"12", "/k/12.png"}, {"geweld", "C:\\k\\g \"1\".png"}};
-  p.previouslyShown = "20080101200000";
+  p.start = {{2026, 12, 17, 20, 0, 0, 0}, offset};
+  p.stop = {{2026, 12, 17, 21, 25, 0, 0}, offset};
+  p.title = "Tom & Jerry <live> \"Caf\xC3\xA9\" Pet\xC5\x91" "fi";
+  p.Details().desc = "\xE2\x80\x98t Vliegend Hert\xE2\x80\x99 \xE2\x82\xAC 5";
+  p.Details().subtitleElement = "sub-title";
+  p.Details().subtitle = "De \xC3\x89\xC3\xA9rste";
+  p.Details().category = "Film & Serie";
+  p.Details().episodeNumber = "3/12 \"x\"";
+  p.Details().subtitles = "teletekst \"888\"";
+  p.Details().aspect = "16:9";
+  p.Details().credits = true;
+  p.Details().actors = {"Jan Smit", "Ren\xC3\xA9 & Co"};
+  p.Details().writers = {"Schrijver"};
+  p.Details().presenters = {"Anna <B>"};
+  p.Details().kenmerken = "Breedbeeld";
+  p.Details().url = "http://x/?a=1&b=2";
+  p.Details().ratings = {{"12", "/k/12.png"}, {"geweld", "C:\\k\\g \"1\".png"}};
+  p.Details().previouslyShown = "20080101200000";
   return p;
 }
 
-GuideDay FullDay(const std::string& zone) {
+GuideDay FullDay(std::optional<int> offset) {
   GuideDay day;
   day.date = kDate;
-  day.channels = {{"1.gids.example", "Caf\xE9 & TV"}, {"2", "Twee <HD>"}};
-  day.programmes.push_back(FullProgramme(zone));
+  day.channels = {{"1.gids.example", "Caf\xC3\xA9 & TV"}, {"2", "Twee <HD>"}};
+  day.programmes.push_back(FullProgramme(offset));
   GuideProgramme plain;
   plain.channel = "2";
-  plain.start = "20261218010000";
-  plain.stop = "20261218020000";
-  plain.startZone = plain.stopZone = zone;
+  plain.start = {{2026, 12, 18, 1, 0, 0, 0}, offset};
+  plain.stop = {{2026, 12, 18, 2, 0, 0, 0}, std::nullopt};
   plain.title = "Nieuws";
-  plain.previouslyShown = "yes";
-  plain.credits = true;  // a credits element whose names were all empty
-  day.programmes.push_back(plain);
+  plain.Details().previouslyShown = "yes";
+  plain.Details().credits = true;  // a credits element whose names were all empty
+  day.programmes.push_back(std::move(plain));
   return day;
 }
 
 // file -> day -> file gives the same bytes, and the day read is the day written, in either
 // file encoding, with and without offsets and in both cleaning modes' head forms.
 TEST(ReadGuideDay, ADayFileReadBackAndWrittenAgainIsByteIdentical) {
-  struct Case { bool in1252; bool strict; const char* zone; } cases[] = {
-      {false, false, " +0100"}, {true, false, " +0100"}, {false, false, ""}, {true, false, ""},
-      {false, true, " +0200"},  {true, true, ""},        {false, false, " "}, {true, true, " +0000"},
+  struct Case { bool in1252; bool strict; std::optional<int> offset; } cases[] = {
+      {false, false, 60}, {true, false, 60},  {false, false, {}}, {true, false, {}},
+      {false, true, 120}, {true, true, {}},   {false, false, -330}, {true, true, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.in1252 ? "windows-1252" : "UTF-8") + (c.strict ? " strict" : "") + " zone '" + c.zone + "'");
+    SCOPED_TRACE(std::string(c.in1252 ? "windows-1252" : "UTF-8") + (c.strict ? " strict" : "") + " offset " +
+                 (c.offset ? std::to_string(*c.offset) : "none"));
     Instellingen settings;
     settings.Windows1252Files = c.in1252;
     settings.UseStrictCharacters = c.strict;
-    const GuideDay day = FullDay(c.zone);
+    const GuideDay day = FullDay(c.offset);
     const std::string file = DayText(settings, day);
     const std::optional<GuideDay> read = ReadGuideDay(file, kDate);
     ASSERT_TRUE(read);
@@ -99,22 +98,45 @@ TEST(ReadGuideDay, EachElementGoesIntoItsField) {
   const std::optional<GuideDay> day = ReadGuideDay(file, kDate);
   ASSERT_TRUE(day);
   EXPECT_EQ(day->date.day, 17);
-  EXPECT_EQ(day->channels, (std::vector<GuideChannel>{{"n<1>", "Caf\xE9 & TV"}}));
+  EXPECT_EQ(day->channels, (std::vector<GuideChannel>{{"n<1>", "Caf\xC3\xA9 & TV"}}));
   ASSERT_EQ(day->ProgrammeCount(), 1);
   const GuideProgramme& p = day->programmes[0];
+  const GuideDetails& d = p.Details();
   EXPECT_EQ(p.channel, "n<1>");
-  EXPECT_EQ(p.start + "|" + p.startZone + "|" + p.stop + "|" + p.stopZone, "20261217200000| +0100|20261217210000|");
-  EXPECT_EQ(p.title, "\x91t Hert & Pet\x81" "337\x81" "fi");
-  EXPECT_EQ(p.subtitleElement + "=" + p.subtitle, "title2=Afl");
-  EXPECT_TRUE(p.credits);
-  EXPECT_TRUE(p.actors.empty());
-  EXPECT_EQ(p.writers, (std::vector<std::string>{"A"}));
-  EXPECT_EQ(p.ratings, (std::vector<GuideRating>{{"12", "/k&12.png"}}));
-  EXPECT_EQ(p.previouslyShown, "yes");
+  EXPECT_EQ(p.start, (GuideTime{{2026, 12, 17, 20, 0, 0, 0}, 60}));
+  EXPECT_EQ(p.stop, (GuideTime{{2026, 12, 17, 21, 0, 0, 0}, std::nullopt}));
+  EXPECT_EQ(p.title, "\xE2\x80\x98t Hert & Pet\xC5\x91" "fi");
+  EXPECT_EQ(d.subtitleElement + "=" + d.subtitle, "title2=Afl");
+  EXPECT_TRUE(d.credits);
+  EXPECT_TRUE(d.actors.empty());
+  EXPECT_EQ(d.writers, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(d.ratings, (std::vector<GuideRating>{{"12", "/k&12.png"}}));
+  EXPECT_EQ(d.previouslyShown, "yes");
   Instellingen settings;
   settings.Windows1252Files = false;
   settings.UseStrictCharacters = false;
   EXPECT_EQ(DayText(settings, *day), file);
+}
+
+// Times are typed: the stamp's text and its offset's text are the writer's.
+TEST(GuideTime, StampTextAndBack) {
+  struct Case { std::string text; std::optional<GuideTime> time; } cases[] = {
+      {"20261217200000", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}},
+      {"20261217200000 +0100", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, 60}},
+      {"20260329023000 -0530", GuideTime{{2026, 3, 29, 2, 30, 0, 0}, -330}},
+      {"20261231235959 +1400", GuideTime{{2026, 12, 31, 23, 59, 59, 0}, 14 * 60}},
+      {"20261217200000 +1500", std::nullopt},
+      {"20261217200000 +0160", std::nullopt},
+      {"20261217200000 ", std::nullopt},
+      {"20261217246000", std::nullopt},
+      {"20260229120000", std::nullopt},
+      {"2026121720000x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GuideTimeOf(c.text), c.time) << c.text;
+    if (c.time) EXPECT_EQ(StampText(*c.time), c.text);
+  }
 }
 
 // Only a whole day document of the writer's form is read; anything else is fetched again.
@@ -142,7 +164,14 @@ TEST(ReadGuideDay, AnythingButAWholeDayOfTheWritersFormGivesNothing) {
                                         "  <a>x</a>\r\n  <b>y</b>\r\n</programme>\r\n</tv>\r\n",
        false},
       {"another declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n" + head + "</tv>\r\n", false},
-      {"a programme without its channel", head + "<programme start=\"1\" stop=\"2\">\r\n</programme>\r\n</tv>\r\n", false},
+      {"a programme without its channel", head + "<programme start=\"20261217200000\" stop=\"20261217210000\">\r\n"
+                                          "</programme>\r\n</tv>\r\n", false},
+      {"a start that is no stamp", head + "<programme start=\"2026121720000\" stop=\"20261217210000\" channel=\"1\">\r\n"
+                                   "</programme>\r\n</tv>\r\n", false},
+      {"a stop on no real date", head + "<programme start=\"20261217200000\" stop=\"20261232210000\" channel=\"1\">\r\n"
+                                 "</programme>\r\n</tv>\r\n", false},
+      {"an offset of another form", head + "<programme start=\"20261217200000 +01:00\" stop=\"20261217210000\" "
+                                    "channel=\"1\">\r\n</programme>\r\n</tv>\r\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadGuideDay(c.file).has_value(), c.read) << c.what;
 }

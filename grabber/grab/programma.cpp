@@ -2,6 +2,7 @@
 
 #include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/dutch_time.h"
+#include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 #include "grabber/parse/text_cleaning.h"
 
@@ -46,48 +47,60 @@ std::vector<GuideRating> RatingsOf(KavrelState& state, const std::string& number
   return ratings;
 }
 
+// The time of a stamp the time rules made, shown with the offset of zone (" +0100", or empty).
+GuideTime ProgrammeTime(const std::string& stamp, const std::string& zone) {
+  const std::optional<common::LocalDateTime> local = LocalOfStamp(stamp);
+  if (!local) throw RangeError("programme time '" + stamp + "' is no stamp yyyymmddhhnnss");
+  return GuideTime{*local, OffsetOfText(zone)};
+}
+
 }  // namespace
 
 GuideProgramme GuideProgrammeOf(KavrelState& state, const Programma_dataTp& r) {
   const Instellingen& settings = state.Instellingen;
   // Texts that cleaning left as XML text (strict mode) are decoded: the writer escapes them.
   const bool strict = settings.UseStrictCharacters;
-  const auto text = [strict](const std::string& t) { return strict ? DecodeCharacterReferences(t) : t; };
+  const auto text = [strict](const std::string& t) {
+    return ProgramTextToUtf8(strict ? DecodeCharacterReferences(t) : t);
+  };
   const auto zone = [&settings](const std::string& stamp, const std::string& found) {
     if (!settings.TimezoneAuto) return settings.Timezone;
     return found.empty() ? DutchZoneOfStamp(stamp) : found;
   };
   GuideProgramme p;
-  p.channel = XmltvChannelId(state, r.KanaalNr);
-  p.start = r.BeginTijd;
-  p.stop = r.EindTijd;
-  p.startZone = zone(r.BeginTijd, r.BeginZone);
-  p.stopZone = zone(r.EindTijd, r.EindZone);
+  p.channel = ProgramTextToUtf8(XmltvChannelId(state, r.KanaalNr));
+  p.start = ProgrammeTime(r.BeginTijd, zone(r.BeginTijd, r.BeginZone));
+  p.stop = ProgrammeTime(r.EindTijd, zone(r.EindTijd, r.EindZone));
   p.title = text(r.Titel);
   if (settings.FastMode || !settings.DetailsWanted) return p;
-  if (settings.Description) p.desc = text(r.Inhoud);
+  GuideDetails d;
+  if (settings.Description) d.desc = text(r.Inhoud);
   if (settings.Episode && !r.TitelAflevering.empty()) {
-    p.subtitleElement = settings.SubtitleFieldName;
-    p.subtitle = text(r.TitelAflevering);
+    d.subtitleElement = settings.SubtitleFieldName;
+    d.subtitle = text(r.TitelAflevering);
   }
-  if (settings.Category) p.category = text(r.Genre);
-  if (settings.Episode) p.episodeNumber = text(r.AfleveringsNummer);
-  if (settings.OnderTitel) p.subtitles = r.Ondertiteling;
-  if (settings.AspectRatio) p.aspect = text(r.Beeldformaat);
+  if (settings.Category) d.category = text(r.Genre);
+  if (settings.Episode) d.episodeNumber = text(r.AfleveringsNummer);
+  if (settings.OnderTitel) d.subtitles = ProgramTextToUtf8(r.Ondertiteling);
+  if (settings.AspectRatio) d.aspect = text(r.Beeldformaat);
   if (settings.Credits && (!r.Acteurs.empty() || !r.Presentatoren.empty() || !r.Schrijvers.empty())) {
-    p.credits = true;
-    for (auto [names, into] : {std::pair{&r.Acteurs, &p.actors}, std::pair{&r.Schrijvers, &p.writers},
-                               std::pair{&r.Presentatoren, &p.presenters}}) {
+    d.credits = true;
+    for (auto [names, into] : {std::pair{&r.Acteurs, &d.actors}, std::pair{&r.Schrijvers, &d.writers},
+                               std::pair{&r.Presentatoren, &d.presenters}}) {
       for (const std::string& name : CreditNames(state, *names)) into->push_back(text(name));
     }
   }
-  if (settings.Kenmerken) p.kenmerken = text(r.Bijzonderheden);
-  if (settings.Website) p.url = r.WebAdres;
+  if (settings.Kenmerken) d.kenmerken = text(r.Bijzonderheden);
+  if (settings.Website) d.url = ProgramTextToUtf8(r.WebAdres);
   if (settings.Kijkwijzer && !r.KijkwijzerNrs.empty()) {
-    p.ratings = RatingsOf(state, r.KijkwijzerNrs);
-    for (GuideRating& rating : p.ratings) rating.value = text(rating.value);
+    d.ratings = RatingsOf(state, r.KijkwijzerNrs);
+    for (GuideRating& rating : d.ratings) {
+      rating.value = text(rating.value);
+      rating.icon = ProgramTextToUtf8(rating.icon);
+    }
   }
-  p.previouslyShown = r.Herhaling;
+  d.previouslyShown = ProgramTextToUtf8(r.Herhaling);
+  if (!(d == GuideDetails{})) p.Details() = std::move(d);
   return p;
 }
 

@@ -18,8 +18,8 @@ void CLearProgrammaTemp(KavrelState& state, int64_t index);
 void MaakCreditStringsVan(KavrelState& state, const std::string& credits);
 
 // The programme a day keeps of record r: the fields the settings want (the details only
-// outside fast mode and with DetailsWanted), each text decoded (cleaning in strict mode leaves
-// texts as XML text: "&" as &Alternative), the channel's XMLTV id, the credits cut into names
+// outside fast mode and with DetailsWanted), each text as decoded UTF-8 text (cleaning in strict
+// mode leaves texts as XML text: "&" as &Alternative), the channel's XMLTV id, the credits cut into names
 // (CreditLijst) and the ratings looked up in KijkwijzerLijst (a slot outside the table throws
 // RangeError), and the offset rule's text after each stamp: Timezone, or with Timezone=auto the
 // Dutch offsets the grab loop found in listing order (BeginZone, EindZone), else the stamp's own.

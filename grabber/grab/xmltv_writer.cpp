@@ -1,5 +1,7 @@
 #include "grabber/grab/xmltv_writer.h"
 
+#include "common/utf8.h"
+#include "common/windows1252.h"
 #include "grabber/grab/programma.h"
 #include "grabber/parse/page_text.h"
 
@@ -24,21 +26,32 @@ bool HasHighByte(const std::string& text) {
   return false;
 }
 
-// Appends text to out, escaped (XmlEscape), in one pass.
-void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
+// The next code point of the text at `at`, advanced past it. The three bytes of a lone
+// surrogate read as it; a byte that starts no UTF-8 sequence reads as U+FFFD.
+char32_t NextCodePoint(const std::string& text, size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  char32_t c = 0;
+  if (common::NextUtf8(text, at, c)) return c;
+  const auto byte = [&text](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  if (lead == 0xED && (byte(at + 1) & 0xE0) == 0xA0 && (byte(at + 2) & 0xC0) == 0x80) {
+    c = 0xD000 | static_cast<char32_t>((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+    at += 3;
+    return c;
+  }
+  ++at;
+  return 0xFFFD;
+}
+
+// Appends text (UTF-8) to out, escaped, in the file encoding: a character Windows-1252 lacks
+// as its character reference, in either encoding; characters XML cannot hold dropped.
+void AppendEscaped(std::string& out, const std::string& text, bool attribute, bool windows1252) {
   for (size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == kWideMark) {
-      char32_t code = 0;
-      const size_t mark = WideMarkAt(text, i, &code);
-      if (mark > 0) {
-        // A letter Windows-1252 lacks is written as its character reference.
-        if (IsXmlCharacter(code)) out += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
-        i += mark;
-        continue;
-      }
-    }
-    ++i;
+    const char32_t c = NextCodePoint(text, i);
+    if (!IsXmlCharacter(c)) continue;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -47,17 +60,24 @@ void AppendEscaped(std::string& out, const std::string& text, bool attribute) {
         out += attribute ? "&quot;" : "\"";
         break;
       default:
-        // Every other byte is a Windows-1252 character; only the C0 controls can be no XML one.
-        if (IsXmlCharacter(static_cast<unsigned char>(c))) out += c;
+        if (c < 0x80) {
+          out += static_cast<char>(c);
+        } else if (const int byte = common::Windows1252Byte(c); byte < 0) {
+          out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+        } else if (windows1252) {
+          out += static_cast<char>(byte);
+        } else {
+          common::AppendUtf8(c, out);
+        }
     }
   }
 }
 
-// Writes the elements of a day as lines of program text, each ending with CR LF, into one
-// string; the document is encoded once after.
+// Writes the elements of a day as lines in the file encoding, each ending with CR LF, into one
+// string.
 class ElementWriter {
  public:
-  explicit ElementWriter(std::string& out) : out_(out) {}
+  ElementWriter(std::string& out, bool windows1252) : out_(out), windows1252_(windows1252) {}
 
   void Line(const char* line) {
     out_ += line;
@@ -72,40 +92,41 @@ class ElementWriter {
 
   void Programme(const GuideProgramme& p) {
     out_ += "<programme start=\"";
-    AppendEscaped(out_, p.start + p.startZone, true);
+    out_ += StampText(p.start);
     out_ += "\" stop=\"";
-    AppendEscaped(out_, p.stop + p.stopZone, true);
+    out_ += StampText(p.stop);
     Open("\" channel=\"", p.channel, "\">");
     Text("  <title>", p.title, "</title>");
-    Element("desc", p.desc);
-    Element(p.subtitleElement, p.subtitle);
-    Element("category", p.category);
-    if (!p.episodeNumber.empty()) Text("  <episode-num system=\"onscreen\">", p.episodeNumber, "</episode-num>");
-    if (!p.subtitles.empty()) Open("  <subtitles type=\"", p.subtitles, "\" />");
-    if (!p.aspect.empty()) {
+    const GuideDetails& d = p.Details();
+    Element("desc", d.desc);
+    Element(d.subtitleElement, d.subtitle);
+    Element("category", d.category);
+    if (!d.episodeNumber.empty()) Text("  <episode-num system=\"onscreen\">", d.episodeNumber, "</episode-num>");
+    if (!d.subtitles.empty()) Open("  <subtitles type=\"", d.subtitles, "\" />");
+    if (!d.aspect.empty()) {
       Line("  <video>");
-      Text("    <aspect>", p.aspect, "</aspect>");
+      Text("    <aspect>", d.aspect, "</aspect>");
       Line("  </video>");
     }
-    if (p.credits) {
+    if (d.credits) {
       Line("  <credits>");
-      Names("actor", p.actors);
-      Names("writer", p.writers);
-      Names("presenter", p.presenters);
+      Names("actor", d.actors);
+      Names("writer", d.writers);
+      Names("presenter", d.presenters);
       Line("  </credits>");
     }
-    Element("kenmerken", p.kenmerken);
-    Element("url", p.url);
-    for (const GuideRating& rating : p.ratings) {
+    Element("kenmerken", d.kenmerken);
+    Element("url", d.url);
+    for (const GuideRating& rating : d.ratings) {
       Line("  <rating system=\"Kijkwijzer\">");
       Text("    <value>", rating.value, "</value>");
       Open("    <icon src=\"", rating.icon, "\"/>");
       Line("  </rating>");
     }
-    if (p.previouslyShown == "yes") {
+    if (d.previouslyShown == "yes") {
       Line("  <previously-shown />");
-    } else if (!p.previouslyShown.empty()) {
-      Open("  <previously-shown start=\"", p.previouslyShown, "\" />");
+    } else if (!d.previouslyShown.empty()) {
+      Open("  <previously-shown start=\"", d.previouslyShown, "\" />");
     }
     Line("</programme>");
   }
@@ -114,13 +135,13 @@ class ElementWriter {
   // A line of head, the text escaped as an attribute value, and tail.
   void Open(const char* head, const std::string& value, const char* tail) {
     out_ += head;
-    AppendEscaped(out_, value, true);
+    AppendEscaped(out_, value, true, windows1252_);
     Line(tail);
   }
   // A line of head, the text escaped, and tail.
   void Text(const char* head, const std::string& text, const char* tail) {
     out_ += head;
-    AppendEscaped(out_, text, false);
+    AppendEscaped(out_, text, false, windows1252_);
     Line(tail);
   }
   // <name>text</name> after indent, when there is a text.
@@ -130,7 +151,7 @@ class ElementWriter {
     out_ += '<';
     out_ += name;
     out_ += '>';
-    AppendEscaped(out_, text, false);
+    AppendEscaped(out_, text, false, windows1252_);
     out_ += "</";
     out_ += name;
     Line(">");
@@ -140,6 +161,7 @@ class ElementWriter {
   }
 
   std::string& out_;
+  const bool windows1252_;
 };
 
 // Whether a document of these channels needs its declaration: it can hold bytes above 127.
@@ -159,10 +181,6 @@ const char* XmlDeclaration(const Instellingen& settings) {
   return settings.Windows1252Files ? kXmlDeclarationWindows1252 : kXmlDeclarationUtf8;
 }
 
-std::string InFileEncoding(const Instellingen& settings, const std::string& line) {
-  return settings.Windows1252Files ? line : Windows1252ToUtf8(line);
-}
-
 bool IsXmlCharacter(char32_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
   if (c >= 0xD800 && c <= 0xDFFF) return false;
@@ -174,65 +192,74 @@ std::string XmlCharactersOnly(const std::string& text, int* dropped) {
   out.reserve(text.size());
   int count = 0;
   for (size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    const size_t mark = WideMarkAt(text, i, &c);
-    if (mark > 0) {
-      if (IsXmlCharacter(c)) {
-        out.append(text, i, mark);
-      } else {
-        ++count;
-      }
-      i += mark;
-      continue;
-    }
-    // Every other byte is a Windows-1252 character; only the C0 controls can be no XML one.
-    if (IsXmlCharacter(static_cast<unsigned char>(text[i]))) {
-      out += text[i];
+    const size_t from = i;
+    if (IsXmlCharacter(NextCodePoint(text, i))) {
+      out.append(text, from, i - from);
     } else {
       ++count;
     }
-    ++i;
   }
   if (dropped != nullptr) *dropped += count;
   return out;
 }
 
-std::string XmlEscape(const std::string& text, bool attribute, int* dropped) {
+std::string XmlEscape(const std::string& text, bool attribute, bool windows1252, int* dropped) {
   if (dropped != nullptr) XmlCharactersOnly(text, dropped);
   std::string out;
   out.reserve(text.size());
-  AppendEscaped(out, text, attribute);
+  AppendEscaped(out, text, attribute, windows1252);
   return out;
 }
 
-std::string DayText(const Instellingen& settings, const GuideDay& day) {
+namespace {
+
+// The document of the channels and the programmes of the days, in their order.
+std::string DocumentOf(const Instellingen& settings, const std::vector<GuideChannel>& channels,
+                       const std::vector<const GuideDay*>& days) {
+  size_t programmes = 0;
+  for (const GuideDay* day : days) programmes += day->programmes.size();
   std::string text;
-  text.reserve(64 + 80 * day.channels.size() + 120 * day.programmes.size());
-  ElementWriter writer(text);
+  text.reserve(64 + 80 * channels.size() + 120 * programmes);
+  ElementWriter writer(text, settings.Windows1252Files);
   writer.Line(kXmltvHeadLine);
-  for (const GuideChannel& channel : day.channels) writer.Channel(channel);
-  for (const GuideProgramme& programme : day.programmes) writer.Programme(programme);
+  for (const GuideChannel& channel : channels) writer.Channel(channel);
+  for (const GuideDay* day : days) {
+    for (const GuideProgramme& programme : day->programmes) writer.Programme(programme);
+  }
   writer.Line(kXmltvClosingLine);
-  text = InFileEncoding(settings, text);
   // Bytes above 127 are never left to a reader's guess: the declaration names their encoding.
-  if (!NeedsDeclaration(settings, day.channels) && !HasHighByte(text)) return text;
+  if (!NeedsDeclaration(settings, channels) && !HasHighByte(text)) return text;
   std::string declared = XmlDeclaration(settings);
   declared += "\r\n";
   return declared + text;
+}
+
+}  // namespace
+
+std::string DayText(const Instellingen& settings, const GuideDay& day) {
+  return DocumentOf(settings, day.channels, {&day});
+}
+
+std::string TotalText(const Instellingen& settings, const std::vector<GuideDay>& days) {
+  if (days.empty()) return DocumentOf(settings, {}, {});
+  std::vector<const GuideDay*> all;
+  for (const GuideDay& day : days) all.push_back(&day);
+  return DocumentOf(settings, days.front().channels, all);
 }
 
 LineList DayLines(const Instellingen& settings, const GuideDay& day) { return LinesOf(DayText(settings, day)); }
 
 int XmlCharactersLost(const GuideProgramme& p) {
   int dropped = 0;
-  for (const std::string* text : {&p.title, &p.desc, &p.subtitle, &p.category, &p.episodeNumber, &p.subtitles,
-                                  &p.aspect, &p.kenmerken, &p.url, &p.previouslyShown}) {
+  const GuideDetails& d = p.Details();
+  for (const std::string* text : {&p.title, &d.desc, &d.subtitle, &d.category, &d.episodeNumber, &d.subtitles,
+                                  &d.aspect, &d.kenmerken, &d.url, &d.previouslyShown}) {
     XmlCharactersOnly(*text, &dropped);
   }
-  for (const auto* names : {&p.actors, &p.writers, &p.presenters}) {
+  for (const auto* names : {&d.actors, &d.writers, &d.presenters}) {
     for (const std::string& name : *names) XmlCharactersOnly(name, &dropped);
   }
-  for (const GuideRating& rating : p.ratings) {
+  for (const GuideRating& rating : d.ratings) {
     XmlCharactersOnly(rating.value, &dropped);
     XmlCharactersOnly(rating.icon, &dropped);
   }
@@ -240,7 +267,7 @@ int XmlCharactersLost(const GuideProgramme& p) {
 }
 
 GuideChannel ChannelOf(const KavrelState& state, int64_t k) {
-  return GuideChannel{XmltvChannelId(state, k), state.StationLijst[k].StationNaam};
+  return GuideChannel{ProgramTextToUtf8(XmltvChannelId(state, k)), ProgramTextToUtf8(state.StationLijst[k].StationNaam)};
 }
 
 void XmltvHead(const KavrelState& state, LineList& lines) {
@@ -252,8 +279,8 @@ void XmltvHead(const KavrelState& state, LineList& lines) {
 
 void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines) {
   std::string text;
-  ElementWriter(text).Channel(ChannelOf(state, k));
-  for (std::string& line : LinesOf(InFileEncoding(state.Instellingen, text))) lines.push_back(std::move(line));
+  ElementWriter(text, state.Instellingen.Windows1252Files).Channel(ChannelOf(state, k));
+  for (std::string& line : LinesOf(text)) lines.push_back(std::move(line));
 }
 
 int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
@@ -262,8 +289,8 @@ int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
   const Programma_dataTp record = state.Programma_data[s];
   const GuideProgramme programme = GuideProgrammeOf(state, record);
   std::string text;
-  ElementWriter(text).Programme(programme);
-  for (std::string& line : LinesOf(InFileEncoding(state.Instellingen, text))) lines.push_back(std::move(line));
+  ElementWriter(text, state.Instellingen.Windows1252Files).Programme(programme);
+  for (std::string& line : LinesOf(text)) lines.push_back(std::move(line));
   return XmlCharactersLost(programme);
 }
 

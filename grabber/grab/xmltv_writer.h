@@ -1,7 +1,7 @@
 // The XMLTV writer: the one place a day of programme records (guide_day.h) becomes bytes. It
-// escapes every text once, drops the characters XML cannot hold, writes a letter Windows-1252
-// lacks as its character reference, encodes the document in the file encoding (GuideEncoding),
-// declares that encoding when the bytes need it and ends every line with CR LF.
+// escapes every text once, drops the characters XML cannot hold, writes a character
+// Windows-1252 lacks as its character reference, encodes the text in the file encoding
+// (GuideEncoding), declares that encoding when the bytes need it and ends every line with CR LF.
 #pragma once
 
 #include <string>
@@ -22,22 +22,20 @@ inline constexpr const char* kXmlDeclarationUtf8 = "<?xml version=\"1.0\" encodi
 inline constexpr const char* kXmlDeclarationWindows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 const char* XmlDeclaration(const Instellingen& settings);
 
-// A line of program text (Windows-1252 bytes) in the file encoding of the settings.
-std::string InFileEncoding(const Instellingen& settings, const std::string& line);
-
 // True for the characters XML 1.0 allows: tab, line feed, carriage return, U+0020..U+D7FF,
 // U+E000..U+FFFD and U+10000..U+10FFFF.
 bool IsXmlCharacter(char32_t c);
 
-// Program text without the characters XML cannot hold (C0 controls other than tab, line feed
-// and carriage return; wide marks of U+FFFE, U+FFFF and surrogates). One bad character costs
-// only itself; their number is added to *dropped when given.
+// Text (UTF-8) without the characters XML cannot hold (C0 controls other than tab, line feed
+// and carriage return; U+FFFE, U+FFFF and lone surrogates). One bad character costs only
+// itself; their number is added to *dropped when given.
 std::string XmlCharactersOnly(const std::string& text, int* dropped = nullptr);
 
-// text with "&", "<" and ">" escaped, and '"' too for an attribute value; a letter
-// Windows-1252 lacks (a wide mark, grabber/parse/page_text.h) as its character reference;
-// characters XML cannot hold dropped (XmlCharactersOnly).
-std::string XmlEscape(const std::string& text, bool attribute = false, int* dropped = nullptr);
+// Text (UTF-8) as the writer puts it into a document: "&", "<" and ">" escaped, and '"' too for
+// an attribute value; a character Windows-1252 lacks as its character reference; the others in
+// the file encoding (windows1252: its bytes, else UTF-8); characters XML cannot hold dropped.
+std::string XmlEscape(const std::string& text, bool attribute = false, bool windows1252 = false,
+                      int* dropped = nullptr);
 
 // The day's document in the file encoding, every line ending with CR LF: an XML declaration
 // naming the file encoding when the document can hold bytes above 127 (strict mode off, or
@@ -46,6 +44,10 @@ std::string XmlEscape(const std::string& text, bool attribute = false, int* drop
 // the closing line. A document of ASCII bytes alone is the same in both encodings and, in
 // strict mode, has no declaration.
 std::string DayText(const Instellingen& settings, const GuideDay& day);
+
+// The total of the days as one document, as DayText writes it: the channel list of the first
+// day (every day of a total has the run's) and the programmes of every day, in order.
+std::string TotalText(const Instellingen& settings, const std::vector<GuideDay>& days);
 
 // The lines of DayText.
 LineList DayLines(const Instellingen& settings, const GuideDay& day);

@@ -22,6 +22,9 @@ class XmltvWriterTest : public ::testing::Test {
     state.DomainSuffix = ".gids.example";
     state.Instellingen.TimezoneAuto = false;  // the fixed Timezone texts below
     state.Instellingen.Windows1252Files = true;  // the letters below as their Windows-1252 bytes
+    // A programme's times as the time rules make them, where a test does not say.
+    Slot().BeginTijd = "20081006200000";
+    Slot().EindTijd = "20081006202500";
   }
   void DetailsOn() {
     Instellingen& s = state.Instellingen;
@@ -78,9 +81,12 @@ TEST(XmlEscape, EscapesMarkupCharactersOnceAndQuotesInAttributes) {
       {"say \"hi\"", true, "say &quot;hi&quot;"},
       {"/img/a.png?x=1&y=<2>", true, "/img/a.png?x=1&amp;y=&lt;2&gt;"},
       {"&amp;", false, "&amp;amp;"},  // a text is plain: its "&" is a character
-      {"caf\xE9", false, "caf\xE9"},
+      {"caf\xC3\xA9", false, "caf\xC3\xA9"},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.text, c.attribute), c.want) << c.text;
+  // In a Windows-1252 file a letter is its byte, one Windows-1252 lacks its reference.
+  EXPECT_EQ(XmlEscape("caf\xC3\xA9 Pet\xC5\x91" "fi", false, true), "caf\xE9 Pet&#337;fi");
+  EXPECT_EQ(XmlEscape("caf\xC3\xA9 Pet\xC5\x91" "fi", false, false), "caf\xC3\xA9 Pet&#337;fi");
 }
 
 // Texts from the settings and addresses are always escaped; guide texts only when strict mode
@@ -241,13 +247,20 @@ TEST_F(XmltvWriterTest, DetailsSwitchNeedsFastModeOffAndDetailsWanted) {
   }
 }
 
-TEST_F(XmltvWriterTest, ABlankTimezoneLeavesTrailingBlankInStamps) {
+// A fixed Timezone is an offset or none; a stamp never ends in a blank.
+TEST_F(XmltvWriterTest, AFixedTimezoneIsTheOffsetOfEveryStampOrNone) {
   Slot().KanaalNr = 2;
   Slot().BeginTijd = "20080314203000";
   Slot().EindTijd = "20080314211500";
-  state.Instellingen.Timezone = " ";
-  EXPECT_EQ(Programme()[0],
-            "<programme start=\"20080314203000 \" stop=\"20080314211500 \" channel=\"2\">");
+  struct Case { const char* timezone; const char* suffix; } cases[] = {
+      {"", ""}, {" ", ""}, {" +0100", " +0100"}, {" -0330", " -0330"}, {" +1400", " +1400"},
+  };
+  for (const auto& c : cases) {
+    state.Instellingen.Timezone = c.timezone;
+    EXPECT_EQ(Programme()[0], std::string("<programme start=\"20080314203000") + c.suffix + "\" stop=\"20080314211500" +
+                                  c.suffix + "\" channel=\"2\">")
+        << "'" << c.timezone << "'";
+  }
 }
 
 TEST_F(XmltvWriterTest, AutoTimezoneWritesTheOffsetOfEachStamp) {
@@ -284,11 +297,11 @@ TEST(XmlCharactersOnly, DropsWhatXmlCannotHoldAndCountsIt) {
       {"\x1B[1mVet\x1B[0m", "[1mVet[0m", 2},
       {"tab\there\r\nen verder", "tab\there\r\nen verder", 0},
       {"\x0B\x0C\x1F", "", 3},
-      {"Caf\xE9 \x7F \x92t", "Caf\xE9 \x7F \x92t", 0},  // DEL and every letter above it stay
-      {"Pet\x81" "337\x81" "fi", "Pet\x81" "337\x81" "fi", 0},
-      {"a\x81" "65535\x81" "b\x81" "65534\x81" "c", "abc", 2},
-      {"a\x81" "55296\x81" "b\x81" "57343\x81" "c", "abc", 2},  // lone surrogates
-      {"a\x81" "65533\x81" "b\x81" "1114111\x81", "a\x81" "65533\x81" "b\x81" "1114111\x81", 0},
+      {"Caf\xC3\xA9 \x7F \xE2\x80\x99t", "Caf\xC3\xA9 \x7F \xE2\x80\x99t", 0},  // DEL and every letter above it stay
+      {"Pet\xC5\x91" "fi", "Pet\xC5\x91" "fi", 0},
+      {"a\xEF\xBF\xBF" "b\xEF\xBF\xBE" "c", "abc", 2},
+      {"a\xED\xA0\x80" "b\xED\xBF\xBF" "c", "abc", 2},  // lone surrogates
+      {"a\xEF\xBF\xBD" "b\xF4\x8F\xBF\xBF", "a\xEF\xBF\xBD" "b\xF4\x8F\xBF\xBF", 0},
       {"", "", 0},
   };
   for (const auto& c : cases) {
@@ -300,7 +313,7 @@ TEST(XmlCharactersOnly, DropsWhatXmlCannotHoldAndCountsIt) {
 
 TEST(XmlEscape, DropsCharactersXmlCannotHold) {
   int dropped = 0;
-  EXPECT_EQ(XmlEscape("A\x01&\x81" "65535\x81" "B", true, &dropped), "A&amp;B");
+  EXPECT_EQ(XmlEscape("A\x01&\xEF\xBF\xBF" "B", true, false, &dropped), "A&amp;B");
   EXPECT_EQ(dropped, 2);
 }
 

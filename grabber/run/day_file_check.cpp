@@ -9,14 +9,8 @@
 namespace grabber {
 namespace {
 
-bool IsStamp(const std::string& text) {
-  constexpr size_t kStampLength = 14;
-  if (text.size() != kStampLength) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
+// The 14-digit stamp of a local time, as the Dutch offset rule reads it.
+std::string StampDigits(const common::LocalDateTime& local) { return StampText(GuideTime{local, std::nullopt}); }
 
 }  // namespace
 
@@ -29,16 +23,20 @@ std::string DateDigits(const common::LocalDateTime& d) {
 void Restamp(const Instellingen& settings, std::vector<GuideProgramme>& programmes) {
   DutchZones zones;
   std::string channel;
+  const std::optional<int> fixed = OffsetOfText(settings.Timezone);
   for (GuideProgramme& p : programmes) {
-    if (!IsStamp(p.start) || !IsStamp(p.stop)) continue;
     if (p.channel != channel) zones.Reset();
     channel = p.channel;
-    p.startZone = p.stopZone = settings.Timezone;
-    if (settings.TimezoneAuto) {
-      zones.OfRow(p.start, p.stop, p.startZone, p.stopZone);
-      if (p.startZone.empty()) p.startZone = DutchZoneOfStamp(p.start);
-      if (p.stopZone.empty()) p.stopZone = DutchZoneOfStamp(p.stop);
-    }
+    p.start.offsetMinutes = p.stop.offsetMinutes = fixed;
+    if (!settings.TimezoneAuto) continue;
+    std::string start = StampDigits(p.start.local), stop = StampDigits(p.stop.local), startZone, stopZone;
+    zones.OfRow(start, stop, startZone, stopZone);
+    if (startZone.empty()) startZone = DutchZoneOfStamp(start);
+    if (stopZone.empty()) stopZone = DutchZoneOfStamp(stop);
+    // The stop of a row in the repeated hour can move back to the start's day.
+    p.stop.local = LocalOfStamp(stop).value_or(p.stop.local);
+    p.start.offsetMinutes = OffsetOfText(startZone);
+    p.stop.offsetMinutes = OffsetOfText(stopZone);
   }
 }
 
@@ -57,13 +55,14 @@ DayFileReview ReviewDayFile(const KavrelState& state, const std::string& file, c
   }
   std::set<std::string> declared;
   for (const GuideChannel& channel : day->channels) declared.insert(channel.id);
-  const std::string today = DateDigits(date), nextDay = DateDigits(common::AddDays(date, 1));
+  const int64_t today = common::DayNumber(date);
   for (const GuideProgramme& p : day->programmes) {
     if (declared.count(p.channel) == 0) {
       review.match = DayFileMatch::kForeignChannel;
       return review;
     }
-    if (p.start.compare(0, 8, today) != 0 && p.start.compare(0, 8, nextDay) != 0) {
+    const int64_t startDay = common::DayNumber(p.start.local);
+    if (startDay != today && startDay != today + 1) {
       review.match = DayFileMatch::kOtherDate;
       return review;
     }

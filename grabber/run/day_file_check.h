@@ -40,7 +40,7 @@ DayFileReview ReviewDayFile(const KavrelState& state, const std::string& file, c
 std::string DateDigits(const common::LocalDateTime& date);
 
 // The offsets of the programmes' stamps by the settings' offset rule (Timezone, with auto in
-// listing order per channel); a programme whose times are no 14-digit stamps stays as it is.
+// listing order per channel).
 void Restamp(const Instellingen& settings, std::vector<GuideProgramme>& programmes);
 
 }  // namespace grabber

@@ -50,7 +50,7 @@ class Run {
     s_.CreditLijst.clear();
     s_.Vandaag = common::DateOnly(ctx_.clock.Now());
     LogStart();
-    GuideDay totaal;
+    std::vector<GuideDay> totaal;
     // A stop ends the day loop too, so a stopped run ends after the day in progress.
     for (int offset = -set_.Download_Previous_Number_of_days; offset <= set_.Download_Comming_Number_of_days && !Stopped();
          ++offset) {
@@ -62,11 +62,11 @@ class Run {
         result.daysWithout.push_back(offset);
       }
     }
-    result.total = totaal.ProgrammeCount();
+    for (const GuideDay& day : totaal) result.total += day.ProgrammeCount();
     // The document is made once; the check and the total file (or the caller, which hands it
     // on) take these bytes, nothing writes them elsewhere or reads them back.
-    result.document = DayText(set_, totaal);
-    totaal.Clear();
+    result.document = TotalText(set_, totaal);
+    totaal.clear();
     ctx_.pauser.Pause(kPauseAfterTotal);
     if (ctx_.installTotalFile) Deliver(result);
     if (set_.LogFailConnect || set_.LogConnect) {
@@ -192,18 +192,10 @@ class Run {
   }
 
   // The total is built from whole days, whatever the mix of fetched and reused ones: the
-  // channel list of the first usable day once and the programmes of every day.
-  void AddToTotal(GuideDay& dag, GuideDay& totaal, const std::string& dayFile) {
+  // channel list of the first usable day and the programmes of every day.
+  void AddToTotal(GuideDay& dag, std::vector<GuideDay>& totaal, const std::string& dayFile) {
     try {
-      if (!haveHead_) {
-        haveHead_ = true;
-        totaal.channels = std::move(dag.channels);
-        // Room for every day of the range at once: the total's programmes are never moved.
-        const int days = set_.Download_Previous_Number_of_days + set_.Download_Comming_Number_of_days + 1;
-        totaal.programmes.reserve(dag.programmes.size() * static_cast<size_t>(days));
-      }
-      for (GuideProgramme& programme : dag.programmes) totaal.programmes.push_back(std::move(programme));
-      dag.Clear();
+      totaal.push_back(std::move(dag));
     } catch (const std::exception& e) {
       if (set_.LogConnect || set_.LogFailConnect) Log(dayFile + " niet verwerkt");
       Cause(dayFile + " was not added to the guide", e);
@@ -339,7 +331,6 @@ class Run {
   const Instellingen& set_;
   const int perDayMinimum_;  // programmes a day needs to be saved or reused
   const int totalMinimum_;   // programmes the total needs to be installed
-  bool haveHead_ = false;    // the total has the channel list of its first day
   std::unique_ptr<XmlCheck> systemCheck_;
 };
 

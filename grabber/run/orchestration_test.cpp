@@ -509,12 +509,14 @@ TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {
 
 TEST(ReadGuideDay, OnlyClosedElementsBetweenHeadAndClosingLine) {
   const std::string head = "<tv generator=\"g\">";
+  const std::string first = "<programme start=\"20080314060000\" stop=\"20080314070000\" channel=\"1\">";
+  const std::string second = "<programme start=\"20080314070000\" stop=\"20080314080000\" channel=\"1\">";
   struct Case { LineList lines; bool want; } cases[] = {
       {{head, "</tv>"}, true},
-      {{head, "<channel id=\"1\">", "  <display-name>A</display-name>", "</channel>",
-        "<programme start=\"1\" stop=\"2\" channel=\"1\">", "  <title>T</title>", "</programme>", "</tv>"}, true},
-      {{head, "<programme start=\"1\" stop=\"2\" channel=\"1\">", "  <title>T</title>", "</tv>"}, false},
-      {{head, "<programme start=\"1\" stop=\"2\" channel=\"1\">", "<programme start=\"2\" stop=\"3\" channel=\"1\">", "</programme>", "</tv>"}, false},
+      {{head, "<channel id=\"1\">", "  <display-name>A</display-name>", "</channel>", first, "  <title>T</title>",
+        "</programme>", "</tv>"}, true},
+      {{head, first, "  <title>T</title>", "</tv>"}, false},
+      {{head, first, second, "</programme>", "</tv>"}, false},
       {{head, "</programme>", "</tv>"}, false},
       {{head, "<channel id=\"1\">", "</programme>", "</tv>"}, false},
       {{head, "stray", "</tv>"}, false},
