@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "grabber/grab/xmltv_writer.h"
 #include "common/utf8.h"
+#include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/page_text.h"
 #include "grabber/parse/string_rules.h"
 
