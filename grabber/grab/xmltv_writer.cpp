@@ -175,8 +175,6 @@ bool NeedsDeclaration(const Instellingen& settings, const std::vector<GuideChann
 
 }  // namespace
 
-void XmltvHeadLine(LineList& lines) { lines.push_back(kXmltvHeadLine); }
-
 const char* XmlDeclaration(const Instellingen& settings) {
   return settings.Windows1252Files ? kXmlDeclarationWindows1252 : kXmlDeclarationUtf8;
 }
@@ -269,32 +267,6 @@ int XmlCharactersLost(const GuideProgramme& p) {
 GuideChannel ChannelOf(const KavrelState& state, int64_t k) {
   return GuideChannel{ProgramTextToUtf8(XmltvChannelId(state, k)), ProgramTextToUtf8(state.StationLijst[k].StationNaam)};
 }
-
-void XmltvHead(const KavrelState& state, LineList& lines) {
-  std::vector<GuideChannel> channels;
-  for (int64_t k = 1; k <= state.AantalStations; ++k) channels.push_back(ChannelOf(state, k));
-  if (NeedsDeclaration(state.Instellingen, channels)) lines.push_back(XmlDeclaration(state.Instellingen));
-  XmltvHeadLine(lines);
-}
-
-void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines) {
-  std::string text;
-  ElementWriter(text, state.Instellingen.Windows1252Files).Channel(ChannelOf(state, k));
-  for (std::string& line : LinesOf(text)) lines.push_back(std::move(line));
-}
-
-int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines) {
-  // A copy: cutting credits refills CreditLijst, never the record, but the record must not
-  // be read through a reference while the state changes under it.
-  const Programma_dataTp record = state.Programma_data[s];
-  const GuideProgramme programme = GuideProgrammeOf(state, record);
-  std::string text;
-  ElementWriter(text, state.Instellingen.Windows1252Files).Programme(programme);
-  for (std::string& line : LinesOf(text)) lines.push_back(std::move(line));
-  return XmlCharactersLost(programme);
-}
-
-void XmltvClosingLine(LineList& lines) { lines.push_back(kXmltvClosingLine); }
 
 std::string XmltvChannelId(const KavrelState& state, int64_t k) {
   std::string id = state.StationLijst[k].StationID;

@@ -15,7 +15,6 @@ namespace grabber {
 // <tv generator-info-name="Quillmoor KAVREL grabber">: the root element with only what the
 // XMLTV format defines.
 inline constexpr const char* kXmltvHeadLine = "<tv generator-info-name=\"Quillmoor KAVREL grabber\">";
-void XmltvHeadLine(LineList& lines);
 
 // The declaration lines a document starts with when it needs one.
 inline constexpr const char* kXmlDeclarationUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -57,19 +56,6 @@ int XmlCharactersLost(const GuideProgramme& programme);
 
 // The channel of channel k (1..AantalStations) of the run's channel list as a day holds it.
 GuideChannel ChannelOf(const KavrelState& state, int64_t k);
-
-// The head lines (XML declaration when needed, head line) and the three lines of a channel
-// element, in the file encoding, for the run's channel list.
-void XmltvHead(const KavrelState& state, LineList& lines);
-void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines);
-
-// The lines of the programme element of slot s of Programma_data, in the file encoding, as a
-// day written from the record holds them (GuideProgrammeOf, programma.h). Returns the number
-// of characters XML cannot hold that its texts lost.
-int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines);
-
-// </tv>
-void XmltvClosingLine(LineList& lines);
 
 // StationID of channel k, followed by DomainSuffix when UseXMLTVIds is on.
 std::string XmltvChannelId(const KavrelState& state, int64_t k);

@@ -12,6 +12,41 @@
 namespace grabber {
 namespace {
 
+// The lines of the first element of `tag` in lines.
+LineList ElementOf(const LineList& lines, const std::string& tag) {
+  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind("<" + tag, 0) == 0; });
+  const auto last = std::find(first, lines.end(), "</" + tag + ">");
+  return last == lines.end() ? LineList{} : LineList(first, last + 1);
+}
+
+// The lines the writer gives channel k of the run's channel list, appended to lines.
+void AppendChannel(const KavrelState& state, int64_t k, LineList& lines) {
+  GuideDay day;
+  day.channels.push_back(ChannelOf(state, k));
+  const LineList element = ElementOf(DayLines(state.Instellingen, day), "channel");
+  lines.insert(lines.end(), element.begin(), element.end());
+}
+
+// The lines the writer gives the programme of slot s, appended to lines; the number of
+// characters XML cannot hold that its texts lose.
+int AppendProgramme(KavrelState& state, int64_t s, LineList& lines) {
+  GuideDay day;
+  day.programmes.push_back(GuideProgrammeOf(state, state.Programma_data[s]));
+  const LineList element = ElementOf(DayLines(state.Instellingen, day), "programme");
+  lines.insert(lines.end(), element.begin(), element.end());
+  return XmlCharactersLost(day.programmes.front());
+}
+
+// The lines before the channel elements of the run's channel list: declaration and head line.
+void AppendHead(const KavrelState& state, LineList& lines) {
+  GuideDay day;
+  for (int64_t k = 1; k <= state.AantalStations; ++k) day.channels.push_back(ChannelOf(state, k));
+  for (const std::string& line : DayLines(state.Instellingen, day)) {
+    if (line.rfind("<channel", 0) == 0 || line == "</tv>") break;
+    lines.push_back(line);
+  }
+}
+
 class XmltvWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,7 +69,7 @@ class XmltvWriterTest : public ::testing::Test {
   }
   LineList Programme(int64_t s = 1) {
     LineList lines;
-    XmltvProgramme(state, s, lines);
+    AppendProgramme(state, s, lines);
     return lines;
   }
   Programma_dataTp& Slot(int64_t s = 1) { return state.Programma_data[s]; }
@@ -112,7 +147,7 @@ TEST_F(XmltvWriterTest, EveryTextIsEscapedExactlyOnce) {
     r.Titel = strict ? "Tom &amp; Jerry" : "Tom & Jerry <live>";  // as cleaning leaves them
     r.KijkwijzerNrs = "1,";
     LineList channel;
-    XmltvChannel(state, 1, channel);
+    AppendChannel(state, 1, channel);
     EXPECT_EQ(channel, (LineList{"<channel id=\"cc&lt;1&gt;\">", "  <display-name>Comedy Central &amp; Nick</display-name>",
                                  "</channel>"}));
     const LineList lines = Programme();
@@ -141,7 +176,7 @@ TEST_F(XmltvWriterTest, TheHeadDeclaresTheFileEncodingWhenTheDocumentCanHoldHigh
     state.StationLijst[1].StationNaam = c.name;
     state.StationLijst[1].StationID = "1";
     LineList lines;
-    XmltvHead(state, lines);
+    AppendHead(state, lines);
     LineList want{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">"};
     if (!c.declaration.empty()) want.insert(want.begin(), c.declaration);
     EXPECT_EQ(lines, want) << c.name;
@@ -175,9 +210,9 @@ TEST_F(XmltvWriterTest, AStrictDayWithALetterDeclaresTheEncodingOfItsBytes) {
     day.channels.push_back(ChannelOf(state, 1));
     day.programmes.push_back(GuideProgrammeOf(state, Slot()));
     const std::string text = DayText(state.Instellingen, day);
-    const std::string head = c.want.substr(0, c.want.find("  <title>"));
-    EXPECT_EQ(text.substr(0, head.size()), head);
-    EXPECT_NE(text.find(c.want.substr(head.size())), std::string::npos);
+    const std::string start = c.want.substr(0, c.want.find("  <title>"));
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_NE(text.find(c.want.substr(start.size())), std::string::npos);
   }
 }
 
@@ -192,14 +227,14 @@ TEST_F(XmltvWriterTest, UnderUtf8EveryLetterIsWrittenInUtf8) {
   Slot().EindTijd = "20081006202500";
   Slot().Titel = "\x91t Vliegend Hert\x92 & Pet\x81" "337\x81" "fi";
   LineList lines;
-  XmltvChannel(state, 1, lines);
-  XmltvProgramme(state, 1, lines);
+  AppendChannel(state, 1, lines);
+  AppendProgramme(state, 1, lines);
   EXPECT_EQ(lines[1], "  <display-name>Caf\xC3\xA9 TV</display-name>");
   EXPECT_EQ(lines[4], "  <title>\xE2\x80\x98t Vliegend Hert\xE2\x80\x99 &amp; Pet&#337;fi</title>");
   state.Instellingen.Windows1252Files = true;
   lines.clear();
-  XmltvChannel(state, 1, lines);
-  XmltvProgramme(state, 1, lines);
+  AppendChannel(state, 1, lines);
+  AppendProgramme(state, 1, lines);
   EXPECT_EQ(lines[1], "  <display-name>Caf\xE9 TV</display-name>");
   EXPECT_EQ(lines[4], "  <title>\x91t Vliegend Hert\x92 &amp; Pet&#337;fi</title>");
 }
@@ -213,11 +248,10 @@ TEST_F(XmltvWriterTest, WholeDayInFastMode) {
   r.EindTijd = "20081006202500";
   r.Titel = "Journaal";
   r.Inhoud = "wordt niet geschreven";
-  LineList lines;
-  XmltvHeadLine(lines);
-  XmltvChannel(state, 1, lines);
-  XmltvProgramme(state, 1, lines);
-  XmltvClosingLine(lines);
+  GuideDay day;
+  day.channels.push_back(ChannelOf(state, 1));
+  day.programmes.push_back(GuideProgrammeOf(state, r));
+  const LineList lines = DayLines(state.Instellingen, day);
   const LineList want = {
       "<tv generator-info-name=\"Quillmoor KAVREL grabber\">",
       "<channel id=\"1\">",
@@ -331,7 +365,7 @@ TEST_F(XmltvWriterTest, AProgrammeLosesOnlyTheCharactersXmlCannotHold) {
     Slot().Inhoud = "Nieuws\x81" "65535\x81";
     Slot().Genre = "Film";
     LineList lines;
-    EXPECT_EQ(XmltvProgramme(state, 1, lines), 3);
+    EXPECT_EQ(AppendProgramme(state, 1, lines), 3);
     EXPECT_EQ(lines[1], "  <title>Bel  een</title>");
     EXPECT_EQ(lines[2], "  <desc>Nieuws</desc>");
     EXPECT_EQ(lines[3], "  <category>Film</category>");
@@ -339,14 +373,14 @@ TEST_F(XmltvWriterTest, AProgrammeLosesOnlyTheCharactersXmlCannotHold) {
   Slot().Titel = "Gewoon";
   Slot().Inhoud = "Niets";
   LineList lines;
-  EXPECT_EQ(XmltvProgramme(state, 1, lines), 0);
+  EXPECT_EQ(AppendProgramme(state, 1, lines), 0);
 }
 
 TEST_F(XmltvWriterTest, XmltvIdsAddDomainSuffixToChannelAndProgramme) {
   state.Instellingen.UseXMLTVIds = true;
   Slot().KanaalNr = 3;
   LineList channel;
-  XmltvChannel(state, 3, channel);
+  AppendChannel(state, 3, channel);
   EXPECT_EQ(channel[0], "<channel id=\"5.gids.example\">");
   EXPECT_NE(Programme()[0].find("channel=\"5.gids.example\">"), std::string::npos);
 }
