@@ -62,12 +62,7 @@ class Run {
         result.daysWithout.push_back(offset);
       }
     }
-    for (const GuideDay& day : totaal) result.total += day.ProgrammeCount();
-    // The document is made once; the check and the total file (or the caller, which hands it
-    // on) take these bytes, nothing writes them elsewhere or reads them back.
-    result.document = TotalText(set_, totaal);
-    totaal.clear();
-    ctx_.pauser.Pause(kPauseAfterTotal);
+    MakeTotal(totaal, result);
     if (ctx_.installTotalFile) Deliver(result);
     if (set_.LogFailConnect || set_.LogConnect) {
       Log("Kavrel_to_xml is gestopt, totaal: " + std::to_string(result.total) +
@@ -200,6 +195,15 @@ class Run {
       if (set_.LogConnect || set_.LogFailConnect) Log(dayFile + " niet verwerkt");
       Cause(dayFile + " was not added to the guide", e);
     }
+  }
+
+  // The total document of the days, made once: the check and the total file (or the caller,
+  // which hands it on) take these bytes, nothing writes them elsewhere or reads them back.
+  void MakeTotal(std::vector<GuideDay>& days, RunResult& result) {
+    for (const GuideDay& day : days) result.total += day.ProgrammeCount();
+    result.document = TotalText(set_, days);
+    days.clear();
+    ctx_.pauser.Pause(kPauseAfterTotal);
   }
 
   // The total file replaced by the document when it holds enough programmes and is
