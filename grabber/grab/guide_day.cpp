@@ -284,15 +284,10 @@ std::optional<int> OffsetOfText(const std::string& text) {
 }
 
 std::optional<GuideTime> GuideTimeOf(const std::string& text) {
-  GuideTime time;
+  if (text.size() > 14 && text[14] != ' ') return std::nullopt;
   const std::optional<common::LocalDateTime> local = LocalOfStamp(text.substr(0, 14));
   if (!local) return std::nullopt;
-  time.local = *local;
-  if (text.size() > 14) {
-    time.offsetMinutes = OffsetOfText(text.substr(14));
-    if (!time.offsetMinutes) return std::nullopt;
-  }
-  return time;
+  return GuideTime{*local, OffsetOfText(text.substr(14))};
 }
 
 std::string JoinLines(const LineList& lines) {

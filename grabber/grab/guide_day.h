@@ -52,7 +52,9 @@ std::optional<common::LocalDateTime> LocalOfStamp(const std::string& stamp);
 // empty or any other text.
 std::optional<int> OffsetOfText(const std::string& text);
 
-// A stamp as StampText writes it; nothing for another text.
+// A stamp as StampText writes it; nothing when it does not start with a 14-digit stamp of a
+// real local time followed by nothing or a blank. An offset text of another form after the
+// blank (an older file's zone name) reads as none: the local time is what counts.
 std::optional<GuideTime> GuideTimeOf(const std::string& text);
 
 // The detail elements of a programme (outside fast mode).
@@ -121,9 +123,10 @@ std::string JoinLines(const LineList& lines);
 // A day file of ours read back into its day (date: the day it is the file of): an optional
 // XML declaration naming UTF-8 or windows-1252 (none: Windows-1252 or ASCII alone), the head
 // line, the channel elements, the programme elements with the elements the writer makes, in
-// its order, and the closing line, every line ending with CR LF. Anything else (a file cut
-// short, text between elements, an element the writer does not make) gives nothing, so the
-// day is fetched again.
+// its order, and the closing line, every line ending with CR LF; stamps of 14 digits naming a
+// real local time, with an offset (an offset text of another form reads as none). Anything
+// else (a file cut short, text between elements, an element the writer does not make) gives
+// nothing, so the day is fetched again.
 std::optional<GuideDay> ReadGuideDay(const std::string& document, const common::LocalDateTime& date = {});
 
 }  // namespace grabber

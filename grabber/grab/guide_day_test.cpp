@@ -120,22 +120,24 @@ TEST(ReadGuideDay, EachElementGoesIntoItsField) {
 
 // Times are typed: the stamp's text and its offset's text are the writer's.
 TEST(GuideTime, StampTextAndBack) {
-  struct Case { std::string text; std::optional<GuideTime> time; } cases[] = {
-      {"20261217200000", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}},
-      {"20261217200000 +0100", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, 60}},
-      {"20260329023000 -0530", GuideTime{{2026, 3, 29, 2, 30, 0, 0}, -330}},
-      {"20261231235959 +1400", GuideTime{{2026, 12, 31, 23, 59, 59, 0}, 14 * 60}},
-      {"20261217200000 +1500", std::nullopt},
-      {"20261217200000 +0160", std::nullopt},
-      {"20261217200000 ", std::nullopt},
-      {"20261217246000", std::nullopt},
-      {"20260229120000", std::nullopt},
-      {"2026121720000x", std::nullopt},
-      {"", std::nullopt},
+  struct Case { std::string text; std::optional<GuideTime> time; bool written; } cases[] = {
+      {"20261217200000", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}, true},
+      {"20261217200000 +0100", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, 60}, true},
+      {"20260329023000 -0530", GuideTime{{2026, 3, 29, 2, 30, 0, 0}, -330}, true},
+      {"20261231235959 +1400", GuideTime{{2026, 12, 31, 23, 59, 59, 0}, 14 * 60}, true},
+      // An offset text the writer never writes reads as none.
+      {"20261217200000 +1500", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}, false},
+      {"20261217200000 +0160", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}, false},
+      {"20261217200000 ", GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}, false},
+      {"20261217200000+0100", std::nullopt, false},
+      {"20261217246000", std::nullopt, false},
+      {"20260229120000", std::nullopt, false},
+      {"2026121720000x", std::nullopt, false},
+      {"", std::nullopt, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GuideTimeOf(c.text), c.time) << c.text;
-    if (c.time) EXPECT_EQ(StampText(*c.time), c.text);
+    if (c.written) EXPECT_EQ(StampText(*c.time), c.text);
   }
 }
 
@@ -170,10 +172,22 @@ TEST(ReadGuideDay, AnythingButAWholeDayOfTheWritersFormGivesNothing) {
                                    "</programme>\r\n</tv>\r\n", false},
       {"a stop on no real date", head + "<programme start=\"20261217200000\" stop=\"20261232210000\" channel=\"1\">\r\n"
                                  "</programme>\r\n</tv>\r\n", false},
-      {"an offset of another form", head + "<programme start=\"20261217200000 +01:00\" stop=\"20261217210000\" "
-                                    "channel=\"1\">\r\n</programme>\r\n</tv>\r\n", false},
+      {"a stamp run on into other text", head + "<programme start=\"20261217200000+0100\" stop=\"20261217210000\" "
+                                         "channel=\"1\">\r\n</programme>\r\n</tv>\r\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadGuideDay(c.file).has_value(), c.read) << c.what;
+}
+
+// An older file's offset text of another form (a zone name) keeps the file's local times: the
+// day reads with no offset, which the offset rule then gives it.
+TEST(ReadGuideDay, AnOffsetTextOfAnotherFormReadsAsNone) {
+  const std::string file = "<tv generator=\"g\">\r\n<programme start=\"20261217200000 Europe/Amsterdam\" "
+                           "stop=\"20261217210000 +01:00\" channel=\"1\">\r\n</programme>\r\n</tv>\r\n";
+  const std::optional<GuideDay> day = ReadGuideDay(file);
+  ASSERT_TRUE(day);
+  ASSERT_EQ(day->ProgrammeCount(), 1);
+  EXPECT_EQ(day->programmes[0].start, (GuideTime{{2026, 12, 17, 20, 0, 0, 0}, std::nullopt}));
+  EXPECT_EQ(day->programmes[0].stop, (GuideTime{{2026, 12, 17, 21, 0, 0, 0}, std::nullopt}));
 }
 
 TEST(JoinLines, EveryLineEndsWithCarriageReturnAndLineFeed) {

@@ -75,6 +75,7 @@ TEST_F(DayFileCheckTest, WhatTheFileCanGiveIsRewrittenInThisRunsForm) {
       {"another fixed offset", Day(true, kHead, " +0000"), false, false, " +0100"},
       {"no offset before", Day(true, kHead, ""), false, false, " +0100"},
       {"a fixed offset to none", Day(true, kHead, " +0100"), false, false, ""},
+      {"a zone name of an older form", Day(true, kHead, " Europe/Amsterdam"), false, false, " +0100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
