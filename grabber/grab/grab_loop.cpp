@@ -50,8 +50,8 @@ class DayGrab {
     out_.Clear();
     ctx_.dayPastTheListing = false;
     ctx_.lastFailure.clear();
-    XmltvHead(s_, out_.head);
-    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) XmltvChannel(s_, k, out_.head);
+    out_.date = common::AddDays(s_.Vandaag, dag_);
+    for (int64_t k = 1; k <= s_.AantalStations && !Stopped(); ++k) out_.channels.push_back(ChannelOf(s_, k));
 
     ChannelLoop();
     ReportChannelsWithoutTheDay();
@@ -261,9 +261,9 @@ class DayGrab {
           }
           continue;
         }
-        LineList element;
-        droppedCharacters_ += XmltvProgramme(s_, slot, element);
-        out_.programmes.push_back(std::move(element));
+        GuideProgramme programme = GuideProgrammeOf(s_, r);
+        droppedCharacters_ += XmlCharactersLost(programme);
+        out_.programmes.push_back(std::move(programme));
       }
       client_.reset();
     }

@@ -1,6 +1,6 @@
 // The channel-day grab loop: for one day, every channel's listing pages, their programme
-// rows and (when details are wanted) each programme's detail page become the lines of that
-// day's XMLTV document.
+// rows and (when details are wanted) each programme's detail page become the programme
+// records of that day.
 #pragma once
 
 #include <ostream>
@@ -76,8 +76,8 @@ std::string PercentEncoded(const std::string& text);
 // next_page=page.
 std::string ListingAddress(const KavrelState& state, int64_t k, int page);
 
-// Fills day with day Vandaag + dag for all channels: its head and one programme element per
-// programme record kept. Exceptions of the tables and the parsers leave it; day then holds
+// Fills day with day Vandaag + dag for all channels: its date, the channel list and one
+// programme per programme record kept. Exceptions of the tables and the parsers leave it; day then holds
 // what was added so far. A stopped grab leaves day empty.
 void TvDataBinnenHalen(GrabContext& ctx, int dag, GuideDay& day);
 

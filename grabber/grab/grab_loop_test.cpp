@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "grabber/fakes/run_log_sink.h"
+#include "grabber/grab/xmltv_writer.h"
 #include "platform/console.h"
 #include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
@@ -89,10 +90,13 @@ class GrabLoopTest : public ::testing::Test {
   std::vector<std::string> Grab(int dag) {
     GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, stop, &errors};
     ctx.siteWatch = watch;
-    GuideDay day{{"left over"}, {{"left over"}}};
+    GuideDay day;
+    day.channels = {{"left", "over"}};
+    day.programmes.emplace_back().title = "left over";
     TvDataBinnenHalen(ctx, dag, day);
-    // A stopped grab leaves the day empty: no lines at all.
-    return day.head.empty() && day.programmes.empty() ? std::vector<std::string>{} : DayLines(day);
+    // A stopped grab leaves the day empty: no lines at all (a day of channels has its list).
+    const bool empty = day.channels.empty() && day.programmes.empty() && state.AantalStations > 0;
+    return empty ? std::vector<std::string>{} : DayLines(state.Instellingen, day);
   }
 
   static int Programmes(const std::vector<std::string>& lines) {
@@ -660,7 +664,7 @@ TEST_F(GrabLoopTest, ARangeErrorLeavesTheCallWithWhatWasAppended) {
   GrabContext ctx{state, clock, pauser, log, files, tips, http, &Options, nullptr};
   GuideDay day;
   EXPECT_THROW(TvDataBinnenHalen(ctx, 0, day), RangeError);
-  EXPECT_EQ(day.head.size(), 4u);  // head line and channel element only
+  EXPECT_EQ(day.channels.size(), 1u);  // the channel list only
   EXPECT_TRUE(day.programmes.empty());
   EXPECT_EQ(state.AantalKijkwijzer, 130);
 }

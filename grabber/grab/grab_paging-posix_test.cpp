@@ -9,6 +9,7 @@
 
 #include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/grab_loop.h"
+#include "grabber/grab/xmltv_writer.h"
 #include "grabber/parse/string_rules.h"
 #include "platform/fakes/clock.h"
 #include "platform/fakes/file_system.h"
@@ -110,7 +111,7 @@ class GrabPagingTest : public ::testing::Test {
     GrabContext ctx{state, clock, pauser, log, files, tray, http, &DefaultOptions, nullptr, &errors};
     GuideDay day;
     TvDataBinnenHalen(ctx, 0, day);
-    const std::vector<std::string> lines = DayLines(day);
+    const std::vector<std::string> lines = DayLines(state.Instellingen, day);
     for (const std::string& url : http.requests) {
       const size_t at = url.find("next_page=");
       requestedPages.push_back(at == std::string::npos ? 1 : std::stoi(url.substr(at + 10)));

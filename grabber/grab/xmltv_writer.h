@@ -1,7 +1,7 @@
-// The XMLTV lines of a day document. Each operation appends to a line list. Every text is
-// escaped once as it is written: texts from the settings and addresses always, texts from
-// the guide when strict mode is off (in strict mode cleaning already left them ready for
-// XML: only the strict character set, "&" as the Alternative setting).
+// The XMLTV writer: the one place a day of programme records (guide_day.h) becomes bytes. It
+// escapes every text once, drops the characters XML cannot hold, writes a character
+// Windows-1252 lacks as its character reference, encodes the text in the file encoding
+// (GuideEncoding), declares that encoding when the bytes need it and ends every line with CR LF.
 #pragma once
 
 #include <string>
@@ -15,45 +15,47 @@ namespace grabber {
 // <tv generator-info-name="Quillmoor KAVREL grabber">: the root element with only what the
 // XMLTV format defines.
 inline constexpr const char* kXmltvHeadLine = "<tv generator-info-name=\"Quillmoor KAVREL grabber\">";
-void XmltvHeadLine(LineList& lines);
 
-// The head of a day document: an XML declaration naming the file encoding (GuideEncoding:
-// UTF-8 or windows-1252) when the document can hold bytes above 127 (strict mode off, or such
-// a byte in a channel's name or id), then the head line. A document of ASCII bytes alone is
-// the same in both encodings and has no declaration.
-void XmltvHead(const KavrelState& state, LineList& lines);
-
-// The declaration lines that XmltvHead writes before the head line when needed.
+// The declaration lines a document starts with when it needs one.
 inline constexpr const char* kXmlDeclarationUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 inline constexpr const char* kXmlDeclarationWindows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 const char* XmlDeclaration(const Instellingen& settings);
-
-// A line of program text (Windows-1252 bytes) in the file encoding of the settings.
-std::string InFileEncoding(const Instellingen& settings, const std::string& line);
 
 // True for the characters XML 1.0 allows: tab, line feed, carriage return, U+0020..U+D7FF,
 // U+E000..U+FFFD and U+10000..U+10FFFF.
 bool IsXmlCharacter(char32_t c);
 
-// Program text without the characters XML cannot hold (C0 controls other than tab, line feed
-// and carriage return; wide marks of U+FFFE, U+FFFF and surrogates). One bad character costs
-// only itself; their number is added to *dropped when given.
+// Text (UTF-8) without the characters XML cannot hold (C0 controls other than tab, line feed
+// and carriage return; U+FFFE, U+FFFF and lone surrogates). One bad character costs only
+// itself; their number is added to *dropped when given.
 std::string XmlCharactersOnly(const std::string& text, int* dropped = nullptr);
 
-// text with "&", "<" and ">" escaped, and '"' too for an attribute value; a letter
-// Windows-1252 lacks (a wide mark, grabber/parse/page_text.h) as its character reference;
-// characters XML cannot hold dropped (XmlCharactersOnly).
-std::string XmlEscape(const std::string& text, bool attribute = false, int* dropped = nullptr);
+// Text (UTF-8) as the writer puts it into a document: "&", "<" and ">" escaped, and '"' too for
+// an attribute value; a character Windows-1252 lacks as its character reference; the others in
+// the file encoding (windows1252: its bytes, else UTF-8); characters XML cannot hold dropped.
+std::string XmlEscape(const std::string& text, bool attribute = false, bool windows1252 = false,
+                      int* dropped = nullptr);
 
-// The three lines of the channel element of channel k (1..AantalStations).
-void XmltvChannel(const KavrelState& state, int64_t k, LineList& lines);
+// The day's document in the file encoding, every line ending with CR LF: an XML declaration
+// naming the file encoding when the document can hold bytes above 127 (strict mode off, or
+// such a byte in a channel's name or id) or does hold one (a strict-mode text with a letter,
+// an &Alternative of letters), the head line, the channel elements, the programme elements and
+// the closing line. A document of ASCII bytes alone is the same in both encodings and, in
+// strict mode, has no declaration.
+std::string DayText(const Instellingen& settings, const GuideDay& day);
 
-// The programme element of slot s of Programma_data. Uses CreditLijst for credits. Returns
-// the number of characters XML cannot hold that its texts lost.
-int XmltvProgramme(KavrelState& state, int64_t s, LineList& lines);
+// The total of the days as one document, as DayText writes it: the channel list of the first
+// day (every day of a total has the run's) and the programmes of every day, in order.
+std::string TotalText(const Instellingen& settings, const std::vector<GuideDay>& days);
 
-// </tv>
-void XmltvClosingLine(LineList& lines);
+// The lines of DayText.
+LineList DayLines(const Instellingen& settings, const GuideDay& day);
+
+// The characters XML cannot hold in the programme's texts, which the writer drops.
+int XmlCharactersLost(const GuideProgramme& programme);
+
+// The channel of channel k (1..AantalStations) of the run's channel list as a day holds it.
+GuideChannel ChannelOf(const KavrelState& state, int64_t k);
 
 // StationID of channel k, followed by DomainSuffix when UseXMLTVIds is on.
 std::string XmltvChannelId(const KavrelState& state, int64_t k);

@@ -12,6 +12,41 @@
 namespace grabber {
 namespace {
 
+// The lines of the first element of `tag` in lines.
+LineList ElementOf(const LineList& lines, const std::string& tag) {
+  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind("<" + tag, 0) == 0; });
+  const auto last = std::find(first, lines.end(), "</" + tag + ">");
+  return last == lines.end() ? LineList{} : LineList(first, last + 1);
+}
+
+// The lines the writer gives channel k of the run's channel list, appended to lines.
+void AppendChannel(const KavrelState& state, int64_t k, LineList& lines) {
+  GuideDay day;
+  day.channels.push_back(ChannelOf(state, k));
+  const LineList element = ElementOf(DayLines(state.Instellingen, day), "channel");
+  lines.insert(lines.end(), element.begin(), element.end());
+}
+
+// The lines the writer gives the programme of slot s, appended to lines; the number of
+// characters XML cannot hold that its texts lose.
+int AppendProgramme(KavrelState& state, int64_t s, LineList& lines) {
+  GuideDay day;
+  day.programmes.push_back(GuideProgrammeOf(state, state.Programma_data[s]));
+  const LineList element = ElementOf(DayLines(state.Instellingen, day), "programme");
+  lines.insert(lines.end(), element.begin(), element.end());
+  return XmlCharactersLost(day.programmes.front());
+}
+
+// The lines before the channel elements of the run's channel list: declaration and head line.
+void AppendHead(const KavrelState& state, LineList& lines) {
+  GuideDay day;
+  for (int64_t k = 1; k <= state.AantalStations; ++k) day.channels.push_back(ChannelOf(state, k));
+  for (const std::string& line : DayLines(state.Instellingen, day)) {
+    if (line.rfind("<channel", 0) == 0 || line == "</tv>") break;
+    lines.push_back(line);
+  }
+}
+
 class XmltvWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,6 +57,9 @@ class XmltvWriterTest : public ::testing::Test {
     state.DomainSuffix = ".gids.example";
     state.Instellingen.TimezoneAuto = false;  // the fixed Timezone texts below
     state.Instellingen.Windows1252Files = true;  // the letters below as their Windows-1252 bytes
+    // A programme's times as the time rules make them, where a test does not say.
+    Slot().BeginTijd = "20081006200000";
+    Slot().EindTijd = "20081006202500";
   }
   void DetailsOn() {
     Instellingen& s = state.Instellingen;
@@ -31,7 +69,7 @@ class XmltvWriterTest : public ::testing::Test {
   }
   LineList Programme(int64_t s = 1) {
     LineList lines;
-    XmltvProgramme(state, s, lines);
+    AppendProgramme(state, s, lines);
     return lines;
   }
   Programma_dataTp& Slot(int64_t s = 1) { return state.Programma_data[s]; }
@@ -78,9 +116,12 @@ TEST(XmlEscape, EscapesMarkupCharactersOnceAndQuotesInAttributes) {
       {"say \"hi\"", true, "say &quot;hi&quot;"},
       {"/img/a.png?x=1&y=<2>", true, "/img/a.png?x=1&amp;y=&lt;2&gt;"},
       {"&amp;", false, "&amp;amp;"},  // a text is plain: its "&" is a character
-      {"caf\xE9", false, "caf\xE9"},
+      {"caf\xC3\xA9", false, "caf\xC3\xA9"},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.text, c.attribute), c.want) << c.text;
+  // In a Windows-1252 file a letter is its byte, one Windows-1252 lacks its reference.
+  EXPECT_EQ(XmlEscape("caf\xC3\xA9 Pet\xC5\x91" "fi", false, true), "caf\xE9 Pet&#337;fi");
+  EXPECT_EQ(XmlEscape("caf\xC3\xA9 Pet\xC5\x91" "fi", false, false), "caf\xC3\xA9 Pet&#337;fi");
 }
 
 // Texts from the settings and addresses are always escaped; guide texts only when strict mode
@@ -106,7 +147,7 @@ TEST_F(XmltvWriterTest, EveryTextIsEscapedExactlyOnce) {
     r.Titel = strict ? "Tom &amp; Jerry" : "Tom & Jerry <live>";  // as cleaning leaves them
     r.KijkwijzerNrs = "1,";
     LineList channel;
-    XmltvChannel(state, 1, channel);
+    AppendChannel(state, 1, channel);
     EXPECT_EQ(channel, (LineList{"<channel id=\"cc&lt;1&gt;\">", "  <display-name>Comedy Central &amp; Nick</display-name>",
                                  "</channel>"}));
     const LineList lines = Programme();
@@ -135,10 +176,43 @@ TEST_F(XmltvWriterTest, TheHeadDeclaresTheFileEncodingWhenTheDocumentCanHoldHigh
     state.StationLijst[1].StationNaam = c.name;
     state.StationLijst[1].StationID = "1";
     LineList lines;
-    XmltvHead(state, lines);
+    AppendHead(state, lines);
     LineList want{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">"};
     if (!c.declaration.empty()) want.insert(want.begin(), c.declaration);
     EXPECT_EQ(lines, want) << c.name;
+  }
+}
+
+// In strict mode a text can still hold a letter: an &Alternative of letters (raw or as its
+// reference) written for "&". The document then declares the encoding its bytes are in; a
+// strict day of ASCII bytes keeps its bytes without a declaration.
+TEST_F(XmltvWriterTest, AStrictDayWithALetterDeclaresTheEncodingOfItsBytes) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  const std::string windows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+  const std::string head = "<tv generator-info-name=\"Quillmoor KAVREL grabber\">\r\n";
+  struct Case { bool in1252; std::string title; std::string want; } cases[] = {
+      {true, "Tom &#233; Jerry", windows1252 + head + "  <title>Tom \xE9 Jerry</title>"},
+      {true, "Tom \xE9 Jerry", windows1252 + head + "  <title>Tom \xE9 Jerry</title>"},
+      {false, "Tom &#233; Jerry", utf8 + head + "  <title>Tom \xC3\xA9 Jerry</title>"},
+      {true, "Tom &amp; Jerry", head + "  <title>Tom &amp; Jerry</title>"},
+      {false, "Tom en Jerry", head + "  <title>Tom en Jerry</title>"},
+  };
+  state.Instellingen.UseStrictCharacters = true;
+  state.AantalStations = 1;
+  Slot().KanaalNr = 1;
+  Slot().BeginTijd = "20081006200000";
+  Slot().EindTijd = "20081006202500";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    state.Instellingen.Windows1252Files = c.in1252;
+    Slot().Titel = c.title;  // as strict cleaning leaves it
+    GuideDay day;
+    day.channels.push_back(ChannelOf(state, 1));
+    day.programmes.push_back(GuideProgrammeOf(state, Slot()));
+    const std::string text = DayText(state.Instellingen, day);
+    const std::string start = c.want.substr(0, c.want.find("  <title>"));
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_NE(text.find(c.want.substr(start.size())), std::string::npos);
   }
 }
 
@@ -153,14 +227,14 @@ TEST_F(XmltvWriterTest, UnderUtf8EveryLetterIsWrittenInUtf8) {
   Slot().EindTijd = "20081006202500";
   Slot().Titel = "\x91t Vliegend Hert\x92 & Pet\x81" "337\x81" "fi";
   LineList lines;
-  XmltvChannel(state, 1, lines);
-  XmltvProgramme(state, 1, lines);
+  AppendChannel(state, 1, lines);
+  AppendProgramme(state, 1, lines);
   EXPECT_EQ(lines[1], "  <display-name>Caf\xC3\xA9 TV</display-name>");
   EXPECT_EQ(lines[4], "  <title>\xE2\x80\x98t Vliegend Hert\xE2\x80\x99 &amp; Pet&#337;fi</title>");
   state.Instellingen.Windows1252Files = true;
   lines.clear();
-  XmltvChannel(state, 1, lines);
-  XmltvProgramme(state, 1, lines);
+  AppendChannel(state, 1, lines);
+  AppendProgramme(state, 1, lines);
   EXPECT_EQ(lines[1], "  <display-name>Caf\xE9 TV</display-name>");
   EXPECT_EQ(lines[4], "  <title>\x91t Vliegend Hert\x92 &amp; Pet&#337;fi</title>");
 }
@@ -174,11 +248,10 @@ TEST_F(XmltvWriterTest, WholeDayInFastMode) {
   r.EindTijd = "20081006202500";
   r.Titel = "Journaal";
   r.Inhoud = "wordt niet geschreven";
-  LineList lines;
-  XmltvHeadLine(lines);
-  XmltvChannel(state, 1, lines);
-  XmltvProgramme(state, 1, lines);
-  XmltvClosingLine(lines);
+  GuideDay day;
+  day.channels.push_back(ChannelOf(state, 1));
+  day.programmes.push_back(GuideProgrammeOf(state, r));
+  const LineList lines = DayLines(state.Instellingen, day);
   const LineList want = {
       "<tv generator-info-name=\"Quillmoor KAVREL grabber\">",
       "<channel id=\"1\">",
@@ -208,13 +281,20 @@ TEST_F(XmltvWriterTest, DetailsSwitchNeedsFastModeOffAndDetailsWanted) {
   }
 }
 
-TEST_F(XmltvWriterTest, ABlankTimezoneLeavesTrailingBlankInStamps) {
+// A fixed Timezone is an offset or none; a stamp never ends in a blank.
+TEST_F(XmltvWriterTest, AFixedTimezoneIsTheOffsetOfEveryStampOrNone) {
   Slot().KanaalNr = 2;
   Slot().BeginTijd = "20080314203000";
   Slot().EindTijd = "20080314211500";
-  state.Instellingen.Timezone = " ";
-  EXPECT_EQ(Programme()[0],
-            "<programme start=\"20080314203000 \" stop=\"20080314211500 \" channel=\"2\">");
+  struct Case { const char* timezone; const char* suffix; } cases[] = {
+      {"", ""}, {" ", ""}, {" +0100", " +0100"}, {" -0330", " -0330"}, {" +1400", " +1400"},
+  };
+  for (const auto& c : cases) {
+    state.Instellingen.Timezone = c.timezone;
+    EXPECT_EQ(Programme()[0], std::string("<programme start=\"20080314203000") + c.suffix + "\" stop=\"20080314211500" +
+                                  c.suffix + "\" channel=\"2\">")
+        << "'" << c.timezone << "'";
+  }
 }
 
 TEST_F(XmltvWriterTest, AutoTimezoneWritesTheOffsetOfEachStamp) {
@@ -251,11 +331,11 @@ TEST(XmlCharactersOnly, DropsWhatXmlCannotHoldAndCountsIt) {
       {"\x1B[1mVet\x1B[0m", "[1mVet[0m", 2},
       {"tab\there\r\nen verder", "tab\there\r\nen verder", 0},
       {"\x0B\x0C\x1F", "", 3},
-      {"Caf\xE9 \x7F \x92t", "Caf\xE9 \x7F \x92t", 0},  // DEL and every letter above it stay
-      {"Pet\x81" "337\x81" "fi", "Pet\x81" "337\x81" "fi", 0},
-      {"a\x81" "65535\x81" "b\x81" "65534\x81" "c", "abc", 2},
-      {"a\x81" "55296\x81" "b\x81" "57343\x81" "c", "abc", 2},  // lone surrogates
-      {"a\x81" "65533\x81" "b\x81" "1114111\x81", "a\x81" "65533\x81" "b\x81" "1114111\x81", 0},
+      {"Caf\xC3\xA9 \x7F \xE2\x80\x99t", "Caf\xC3\xA9 \x7F \xE2\x80\x99t", 0},  // DEL and every letter above it stay
+      {"Pet\xC5\x91" "fi", "Pet\xC5\x91" "fi", 0},
+      {"a\xEF\xBF\xBF" "b\xEF\xBF\xBE" "c", "abc", 2},
+      {"a\xED\xA0\x80" "b\xED\xBF\xBF" "c", "abc", 2},  // lone surrogates
+      {"a\xEF\xBF\xBD" "b\xF4\x8F\xBF\xBF", "a\xEF\xBF\xBD" "b\xF4\x8F\xBF\xBF", 0},
       {"", "", 0},
   };
   for (const auto& c : cases) {
@@ -267,7 +347,7 @@ TEST(XmlCharactersOnly, DropsWhatXmlCannotHoldAndCountsIt) {
 
 TEST(XmlEscape, DropsCharactersXmlCannotHold) {
   int dropped = 0;
-  EXPECT_EQ(XmlEscape("A\x01&\x81" "65535\x81" "B", true, &dropped), "A&amp;B");
+  EXPECT_EQ(XmlEscape("A\x01&\xEF\xBF\xBF" "B", true, false, &dropped), "A&amp;B");
   EXPECT_EQ(dropped, 2);
 }
 
@@ -285,7 +365,7 @@ TEST_F(XmltvWriterTest, AProgrammeLosesOnlyTheCharactersXmlCannotHold) {
     Slot().Inhoud = "Nieuws\x81" "65535\x81";
     Slot().Genre = "Film";
     LineList lines;
-    EXPECT_EQ(XmltvProgramme(state, 1, lines), 3);
+    EXPECT_EQ(AppendProgramme(state, 1, lines), 3);
     EXPECT_EQ(lines[1], "  <title>Bel  een</title>");
     EXPECT_EQ(lines[2], "  <desc>Nieuws</desc>");
     EXPECT_EQ(lines[3], "  <category>Film</category>");
@@ -293,14 +373,14 @@ TEST_F(XmltvWriterTest, AProgrammeLosesOnlyTheCharactersXmlCannotHold) {
   Slot().Titel = "Gewoon";
   Slot().Inhoud = "Niets";
   LineList lines;
-  EXPECT_EQ(XmltvProgramme(state, 1, lines), 0);
+  EXPECT_EQ(AppendProgramme(state, 1, lines), 0);
 }
 
 TEST_F(XmltvWriterTest, XmltvIdsAddDomainSuffixToChannelAndProgramme) {
   state.Instellingen.UseXMLTVIds = true;
   Slot().KanaalNr = 3;
   LineList channel;
-  XmltvChannel(state, 3, channel);
+  AppendChannel(state, 3, channel);
   EXPECT_EQ(channel[0], "<channel id=\"5.gids.example\">");
   EXPECT_NE(Programme()[0].find("channel=\"5.gids.example\">"), std::string::npos);
 }

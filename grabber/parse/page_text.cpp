@@ -87,15 +87,33 @@ char32_t Windows1252CodePointOf(unsigned char byte) {
   return c != 0 ? c : kReplacement;
 }
 
-std::string Windows1252ToUtf8(const std::string& text) {
+namespace {
+
+// Windows-1252 bytes in UTF-8; with wideMarks, each wide mark as its code point.
+std::string TextInUtf8(const std::string& text, bool wideMarks) {
   size_t high = 0;
   while (high < text.size() && static_cast<unsigned char>(text[high]) < 0x80) ++high;
   if (high == text.size()) return text;
   std::string out(text, 0, high);
   out.reserve(text.size() + text.size() / 8);
-  for (size_t i = high; i < text.size(); ++i) common::AppendUtf8(Windows1252CodePointOf(static_cast<unsigned char>(text[i])), out);
+  for (size_t i = high; i < text.size();) {
+    char32_t c = 0;
+    const size_t mark = wideMarks ? WideMarkAt(text, i, &c) : 0;
+    if (mark > 0) {
+      i += mark;
+    } else {
+      c = Windows1252CodePointOf(static_cast<unsigned char>(text[i++]));
+    }
+    common::AppendUtf8(c, out);
+  }
   return out;
 }
+
+}  // namespace
+
+std::string Windows1252ToUtf8(const std::string& text) { return TextInUtf8(text, false); }
+
+std::string ProgramTextToUtf8(const std::string& text) { return TextInUtf8(text, true); }
 
 std::string ProgramChar(char32_t codePoint) {
   if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {

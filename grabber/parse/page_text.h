@@ -31,6 +31,12 @@ char32_t Windows1252CodePointOf(unsigned char byte);
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
 std::string Windows1252ToUtf8(const std::string& text);
 
+// Program text as decoded text in UTF-8: each Windows-1252 byte as its character (the five
+// bytes that name none as U+FFFD) and each wide mark as its code point. A mark of a code point
+// that is no character (a lone surrogate) keeps it in the three bytes UTF-8 would give it, so
+// the writer can drop it as a character XML cannot hold.
+std::string ProgramTextToUtf8(const std::string& text);
+
 // A code point in program text: its Windows-1252 byte, else its wide mark. Code points that
 // name no character (0, surrogates, above 0x10FFFF) give the mark of U+FFFD.
 std::string ProgramChar(char32_t codePoint);

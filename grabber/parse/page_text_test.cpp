@@ -76,5 +76,20 @@ TEST(WideMarks, BecomeReferencesForXmlAndAQuestionMarkForTheLog) {
   EXPECT_EQ(ProgramChar(0xD800), "\x81" "65533\x81");
 }
 
+// Program text into the decoded UTF-8 text a day holds: each byte its Windows-1252 character,
+// each wide mark its code point.
+TEST(ProgramTextToUtf8, EachByteAndWideMarkBecomesItsCharacter) {
+  struct Case { std::string text; std::string want; } cases[] = {
+      {"plain ascii & <tags>", "plain ascii & <tags>"},
+      {"Caf\xE9 \x80 \x91t\x92", "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x98t\xE2\x80\x99"},
+      {"Pet\x81" "337\x81" "fi", "Pet\xC5\x91" "fi"},
+      {"\x81" "128512\x81", "\xF0\x9F\x98\x80"},
+      {"a\x81" "55296\x81" "b", "a\xED\xA0\x80" "b"},  // a lone surrogate keeps its three bytes
+      {"a\x81" "b\x8D", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},  // bytes that name no character
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramTextToUtf8(c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace grabber

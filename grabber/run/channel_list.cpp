@@ -9,13 +9,9 @@
 namespace grabber {
 
 std::string ChannelListDocument(const KavrelState& state) {
-  LineList lines;
-  XmltvHead(state, lines);
-  for (int64_t k = 1; k <= state.AantalStations; ++k) XmltvChannel(state, k, lines);
-  XmltvClosingLine(lines);
-  std::string document;
-  for (const std::string& line : lines) document += line + "\r\n";
-  return XmltvDocumentInUtf8(document);
+  GuideDay channels;
+  for (int64_t k = 1; k <= state.AantalStations; ++k) channels.channels.push_back(ChannelOf(state, k));
+  return XmltvDocumentInUtf8(DayText(state.Instellingen, channels));
 }
 
 int ListChannels(platform::FileSystem& disk, const ProgramFiles& files, std::ostream& out, std::ostream& errors) {

@@ -22,12 +22,12 @@ class DayFileCheckTest : public ::testing::Test {
     state.Instellingen.TimezoneAuto = false;
     state.Instellingen.Timezone = " +0100";
   }
-  // A day of two programmes, in UTF-8 or Windows-1252 bytes, with this head line and zone.
+  // A day file of two programmes, in UTF-8 or Windows-1252 bytes, with this head line and zone.
   // The second programme starts in the night after the day, as a late row does.
-  static GuideDay Day(bool utf8, const std::string& head, const std::string& zone, const std::string& channel2 = "2",
+  static std::string Day(bool utf8, const std::string& head, const std::string& zone, const std::string& channel2 = "2",
                       const std::string& date = "20261217", const std::string& nextDate = "20261218") {
     const std::string cafe = utf8 ? "Caf\xC3\xA9" : "Caf\xE9";
-    return *ReadGuideDay({utf8 ? kUtf8 : k1252,
+    return JoinLines({utf8 ? kUtf8 : k1252,
             head,
             "<channel id=\"1\">",
             "  <display-name>" + cafe + " TV</display-name>",
@@ -44,16 +44,18 @@ class DayFileCheckTest : public ::testing::Test {
             "</programme>",
             "</tv>"});
   }
+  // The day a file holds.
+  static GuideDay Read(const std::string& file) { return *ReadGuideDay(file, kDate); }
   KavrelState state;
 };
 
 TEST_F(DayFileCheckTest, AFileInThisRunsFormIsUsedAsItIs) {
   for (const bool in1252 : {false, true}) {
     state.Instellingen.Windows1252Files = in1252;
-    const GuideDay day = Day(!in1252, kHead, " +0100");
+    const std::string day = Day(!in1252, kHead, " +0100");
     const DayFileReview review = ReviewDayFile(state, day, kDate);
     EXPECT_EQ(review.match, DayFileMatch::kSame);
-    EXPECT_EQ(review.day, day);
+    EXPECT_EQ(review.day, Read(day));
   }
 }
 
@@ -62,7 +64,7 @@ TEST_F(DayFileCheckTest, AFileInThisRunsFormIsUsedAsItIs) {
 TEST_F(DayFileCheckTest, WhatTheFileCanGiveIsRewrittenInThisRunsForm) {
   struct Case {
     const char* what;
-    GuideDay file;
+    std::string file;
     bool in1252;
     bool automatic;
     std::string zone;
@@ -73,6 +75,7 @@ TEST_F(DayFileCheckTest, WhatTheFileCanGiveIsRewrittenInThisRunsForm) {
       {"another fixed offset", Day(true, kHead, " +0000"), false, false, " +0100"},
       {"no offset before", Day(true, kHead, ""), false, false, " +0100"},
       {"a fixed offset to none", Day(true, kHead, " +0100"), false, false, ""},
+      {"a zone name of an older form", Day(true, kHead, " Europe/Amsterdam"), false, false, " +0100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,7 +84,8 @@ TEST_F(DayFileCheckTest, WhatTheFileCanGiveIsRewrittenInThisRunsForm) {
     state.Instellingen.Timezone = c.zone;
     const DayFileReview review = ReviewDayFile(state, c.file, kDate);
     EXPECT_EQ(review.match, DayFileMatch::kRewritten);
-    EXPECT_EQ(review.day, Day(!c.in1252, kHead, c.zone));
+    EXPECT_EQ(review.day, Read(Day(!c.in1252, kHead, c.zone)));
+    EXPECT_EQ(DayText(state.Instellingen, review.day), Day(!c.in1252, kHead, c.zone));
   }
 }
 
@@ -91,14 +95,14 @@ TEST_F(DayFileCheckTest, AutoGivesEachStampTheDutchOffsetOfItsDate) {
   state.Instellingen.Timezone = " auto";
   DayFileReview review = ReviewDayFile(state, Day(true, kHead, " +0000"), kDate);
   EXPECT_EQ(review.match, DayFileMatch::kRewritten);
-  EXPECT_EQ(DayLines(review.day)[8], "<programme start=\"20261217200000 +0100\" stop=\"20261217210000 +0100\" channel=\"1\">");
-  EXPECT_EQ(DayLines(review.day)[11], "<programme start=\"20261218010000 +0100\" stop=\"20261218020000 +0100\" channel=\"2\">");
+  EXPECT_EQ(DayLines(state.Instellingen, review.day)[8], "<programme start=\"20261217200000 +0100\" stop=\"20261217210000 +0100\" channel=\"1\">");
+  EXPECT_EQ(DayLines(state.Instellingen, review.day)[11], "<programme start=\"20261218010000 +0100\" stop=\"20261218020000 +0100\" channel=\"2\">");
   review = ReviewDayFile(state, Day(true, kHead, " +0100", "2", "20260705", "20260706"), {2026, 7, 5, 0, 0, 0, 0});
   EXPECT_EQ(review.match, DayFileMatch::kRewritten);
-  EXPECT_EQ(DayLines(review.day)[8], "<programme start=\"20260705200000 +0200\" stop=\"20260705210000 +0200\" channel=\"1\">");
+  EXPECT_EQ(DayLines(state.Instellingen, review.day)[8], "<programme start=\"20260705200000 +0200\" stop=\"20260705210000 +0200\" channel=\"1\">");
 }
 
-TEST_F(DayFileCheckTest, AnotherChannelListAForeignChannelOrAnotherDateMakesTheFileUnusable) {
+TEST_F(DayFileCheckTest, AFileCutShortAnotherChannelListAForeignChannelOrAnotherDateMakesTheFileUnusable) {
   state.Instellingen.Windows1252Files = false;
   EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "9"), kDate).match, DayFileMatch::kForeignChannel);
   EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", ""), kDate).match, DayFileMatch::kForeignChannel);
@@ -107,6 +111,9 @@ TEST_F(DayFileCheckTest, AnotherChannelListAForeignChannelOrAnotherDateMakesTheF
             DayFileMatch::kOtherDate);
   EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100", "2", "20261217", "20261219"), kDate).match,
             DayFileMatch::kOtherDate);
+  // A file cut short is no day of ours.
+  const std::string whole = Day(true, kHead, " +0100");
+  EXPECT_EQ(ReviewDayFile(state, whole.substr(0, whole.size() / 2), kDate).match, DayFileMatch::kIncomplete);
   state.StationLijst[2].StationNaam = "Twee HD";
   EXPECT_EQ(ReviewDayFile(state, Day(true, kHead, " +0100"), kDate).match, DayFileMatch::kOtherChannels);
   state.StationLijst[2].StationNaam = "Twee";

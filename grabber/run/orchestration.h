@@ -85,13 +85,8 @@ struct RunResult {
 // The whole run. Errors that end the run (RunError, LogWriteError, ...) leave it.
 RunResult ZoekenNaarBestanden(RunContext& ctx);
 
-// File contents as lines (LinesOfText of the string rules) and back (every line ends with
-// CR LF: JoinLines). Throws RunError when the file cannot be read or written. SaveLines and
-// SaveDocument write a neighbour file and rename it over path, so path is either whole or as
-// it was.
-LineList LoadLines(platform::FileSystem& files, const std::string& path);
-void SaveLines(platform::FileSystem& files, const LineList& lines, const std::string& path,
-               const std::string& neighbourSuffix = kNeighbourSuffix);
+// Writes content beside path and renames it over path, so path is either whole or as it was.
+// Throws RunError when the file cannot be written.
 void SaveDocument(platform::FileSystem& files, const std::string& content, const std::string& path,
                   const std::string& neighbourSuffix = kNeighbourSuffix);
 

@@ -52,7 +52,7 @@ std::string Text(const LineList& lines) {
 
 // The day a grab loop would give for a day document's lines.
 GuideDay Grabbed(const LineList& lines) {
-  const std::optional<GuideDay> day = ReadGuideDay(lines);
+  const std::optional<GuideDay> day = ReadGuideDay(JoinLines(lines));
   if (!day) throw std::logic_error("a scripted day that is no day document");
   return *day;
 }
@@ -62,8 +62,8 @@ class ScriptedGrabber : public DayGrabber {
   void TvDataBinnenHalen(int dag, GuideDay& day) override {
     calls.push_back(dag);
     if (throwOn.count(dag)) {
-      day.head = {"<tv generator=\"x\">"};
-      day.programmes = {{"<programme half"}};
+      day.channels = {{"x", "x"}};
+      day.programmes.emplace_back().title = "half";
       throw RangeError("index 20001 outside 0..20000");
     }
     const auto it = days.find(dag);
@@ -87,9 +87,11 @@ class DateRecordingGrabber : public DayGrabber {
   void TvDataBinnenHalen(int dag, GuideDay& day) override {
     wanted.push_back(common::AddDays(state_.Vandaag, dag));
     const std::string date = std::to_string(wanted.back().year * 10000 + wanted.back().month * 100 + wanted.back().day);
-    LineList lines{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">", "</channel>"};
+    LineList lines{"<tv generator-info-name=\"Quillmoor KAVREL grabber\">", "<channel id=\"1\">",
+                   "  <display-name>K1</display-name>", "</channel>"};
     for (int p = 0; p < 3; ++p) {
-      lines.push_back("<programme start=\"" + date + "06000" + std::to_string(p) + "\" stop=\"" + date + "070000\">");
+      lines.push_back("<programme start=\"" + date + "06000" + std::to_string(p) + "\" stop=\"" + date +
+                      "070000\" channel=\"1\">");
       lines.push_back("</programme>");
     }
     lines.push_back("</tv>");
@@ -388,7 +390,7 @@ TEST_F(OrchestrationTest, TheTotalIsWrittenOnlyWhenTheRunInstallsIt) {
     if (c.install) {
       EXPECT_EQ(dir.Read("Kavrel.xml"), r.document);
     }
-    EXPECT_EQ(ReadGuideDay(LinesOfText(r.document))->ProgrammeCount(), 24);
+    EXPECT_EQ(ReadGuideDay(r.document)->ProgrammeCount(), 24);
   }
 }
 
@@ -405,7 +407,7 @@ TEST_F(OrchestrationTest, ARunWritesBesideItsTargetsUnderItsOwnNameAndLeavesAnot
   const RunResult r = Run();
   EXPECT_TRUE(r.installed);
   EXPECT_EQ(dir.Read("Kavrel.xml"), totalDocument);
-  EXPECT_EQ(r.total, ReadGuideDay(LinesOfText(dir.Read("Kavrel.xml")))->ProgrammeCount());
+  EXPECT_EQ(r.total, ReadGuideDay(dir.Read("Kavrel.xml"))->ProgrammeCount());
   EXPECT_TRUE(dir.Exists(DayName(0)));
   EXPECT_EQ(dir.Read("Kavrel.xml.kavrel-new"), "another run's guide, half written");
   EXPECT_EQ(dir.Read(DayName(0) + ".kavrel-new"), "another run's day, half written");
@@ -501,36 +503,38 @@ TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {
     EXPECT_EQ(grabber.calls, (std::vector<int>{1}));
     EXPECT_EQ(r.total, 8 * 2 + 4);
     EXPECT_EQ(dir.Read(DayName(1)), Text(grabber.days[1]));
-    EXPECT_TRUE(IsWholeDayDocument(LinesOfText(totalDocument)));
+    EXPECT_TRUE(ReadGuideDay(totalDocument));
   }
 }
 
-TEST(IsWholeDayDocument, OnlyClosedElementsBetweenHeadAndClosingLine) {
+TEST(ReadGuideDay, OnlyClosedElementsBetweenHeadAndClosingLine) {
   const std::string head = "<tv generator=\"g\">";
+  const std::string first = "<programme start=\"20080314060000\" stop=\"20080314070000\" channel=\"1\">";
+  const std::string second = "<programme start=\"20080314070000\" stop=\"20080314080000\" channel=\"1\">";
   struct Case { LineList lines; bool want; } cases[] = {
       {{head, "</tv>"}, true},
-      {{head, "<channel id=\"1\">", "  <display-name>A</display-name>", "</channel>",
-        "<programme start=\"1\">", "  <title>T</title>", "</programme>", "</tv>"}, true},
-      {{head, "<programme start=\"1\">", "  <title>T</title>", "</tv>"}, false},
-      {{head, "<programme start=\"1\">", "<programme start=\"2\">", "</programme>", "</tv>"}, false},
+      {{head, "<channel id=\"1\">", "  <display-name>A</display-name>", "</channel>", first, "  <title>T</title>",
+        "</programme>", "</tv>"}, true},
+      {{head, first, "  <title>T</title>", "</tv>"}, false},
+      {{head, first, second, "</programme>", "</tv>"}, false},
       {{head, "</programme>", "</tv>"}, false},
       {{head, "<channel id=\"1\">", "</programme>", "</tv>"}, false},
       {{head, "stray", "</tv>"}, false},
       {{head}, false},
       {{"</tv>"}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsWholeDayDocument(c.lines), c.want) << Text(c.lines);
+  for (const Case& c : cases) EXPECT_EQ(ReadGuideDay(Text(c.lines)).has_value(), c.want) << Text(c.lines);
 }
 
-TEST(SaveLines, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
+TEST(SaveDocument, AFailedWriteLeavesTheOldFileAndNoNeighbour) {
   ScratchDir dir;
   const auto files = platform::MakeSystemFileSystem();
   dir.Write("day.xml", "old");
-  SaveLines(*files, {"a", "b"}, dir.File("day.xml"));
+  SaveDocument(*files, "a\r\nb\r\n", dir.File("day.xml"));
   EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
   EXPECT_FALSE(dir.Exists("day.xml.kavrel-new"));
   std::filesystem::create_directory(dir.File("day.xml.kavrel-new"));  // the neighbour cannot be written
-  EXPECT_THROW(SaveLines(*files, {"c"}, dir.File("day.xml")), RunError);
+  EXPECT_THROW(SaveDocument(*files, "c\r\n", dir.File("day.xml")), RunError);
   EXPECT_EQ(dir.Read("day.xml"), "a\r\nb\r\n");
 }
 
@@ -595,13 +599,17 @@ class MarkerCheck : public XmlCheck {
 
 // A day document whose channel elements are the given (id, name) pairs.
 LineList WithChannels(const LineList& day, const std::vector<std::pair<std::string, std::string>>& channels) {
-  const GuideDay parts = Grabbed(day);
-  LineList lines{parts.head.front()};
+  LineList lines{day.front()};
   for (const auto& [id, name] : channels) {
     lines.insert(lines.end(), {"<channel id=\"" + id + "\">", "  <display-name>" + name + "</display-name>", "</channel>"});
   }
-  for (const LineList& element : parts.programmes) lines.insert(lines.end(), element.begin(), element.end());
-  lines.push_back("</tv>");
+  // The day's own channel elements give way to these.
+  bool inChannel = false;
+  for (size_t i = 1; i < day.size(); ++i) {
+    if (day[i].rfind("<channel", 0) == 0) inChannel = true;
+    if (!inChannel) lines.push_back(day[i]);
+    if (day[i] == "</channel>") inChannel = false;
+  }
   return lines;
 }
 
@@ -619,13 +627,40 @@ TEST_F(OrchestrationTest, ATotalThatIsNoWellFormedXmlLeavesTheOldFileAndTheLogSa
   EXPECT_TRUE(Notified().empty());
 }
 
-TEST_F(OrchestrationTest, TheSystemCheckRefusesATotalWithABareAmpersand) {
+// The writer alone escapes: a title with a bare "&" costs nothing, and the system check refuses
+// a day file that holds one (a file our writer did not make), which is then fetched anew.
+TEST_F(OrchestrationTest, ABareAmpersandIsEscapedOnceAndTheSystemCheckRefusesADayFileWithOne) {
   dir.Write("Kavrel.xml", "old");
   for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, off == 2 ? "Tom & Jerry " : "g");
+  RunResult r = Run();
+  EXPECT_TRUE(r.installed);
+  EXPECT_TRUE(r.notWellFormed.empty());
+  EXPECT_NE(dir.Read("Kavrel.xml").find("<title>Tom &amp; Jerry 0</title>"), std::string::npos);
+  state.Instellingen.ReusePreviousFiles = true;
+  dir.Write(DayName(0), Text(DayDocument(Date(0), 1, 3, "Tom & Jerry ")));
+  grabber.calls.clear();
+  r = Run();
+  EXPECT_EQ(grabber.calls.front(), 0);
+  const std::string refused = "Bestand Kavrel_20080314 wordt genegeerd omdat het geen correcte XML is: ";
+  EXPECT_TRUE(std::any_of(log.messages.begin(), log.messages.end(),
+                          [&](const std::string& line) { return line.rfind(refused, 0) == 0; }));
+}
+
+// Strict mode with Windows-1252 files: a title that still holds a letter (an &Alternative of
+// letters) gives a total that declares windows-1252, which the system check takes.
+TEST_F(OrchestrationTest, AStrictWindows1252GuideWithALetterDeclaresItsEncodingAndIsInstalled) {
+  state.Instellingen.UseStrictCharacters = true;
+  state.Instellingen.Windows1252Files = true;
+  dir.Write("Kavrel.xml", "old");
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, off == 2 ? "Tom &#233; Jerry " : "g");
   const RunResult r = Run();
-  EXPECT_FALSE(r.installed);
-  EXPECT_FALSE(r.notWellFormed.empty());
-  EXPECT_EQ(dir.Read("Kavrel.xml"), "old");
+  EXPECT_TRUE(r.notWellFormed.empty()) << r.notWellFormed;
+  EXPECT_TRUE(r.installed);
+  const std::string total = dir.Read("Kavrel.xml");
+  EXPECT_EQ(total.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n", 0), 0u);
+  EXPECT_NE(total.find("<title>Tom \xE9 Jerry 0</title>"), std::string::npos);
+  // Days of ASCII bytes alone keep their bytes: no declaration.
+  EXPECT_EQ(dir.Read(DayName(0)), Text(grabber.days[0]));
 }
 
 // A day of ReDownload_Days that cannot be fetched anew keeps its whole day file.

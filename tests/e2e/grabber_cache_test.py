@@ -102,20 +102,23 @@ class GrabberCacheTest(GrabberCase):
         kept = [m for m in self.log_messages() if "kon niet opnieuw worden gedownload" in m]
         self.assertEqual(len(kept), 2, kept)
 
-    def test_a_guide_that_is_no_well_formed_xml_is_not_installed(self):
+    def test_a_byte_that_names_no_character_costs_only_that_character(self):
         site = self.site()
         with open(self.total, "wb") as f:
             f.write(b"old total")
-        # Byte 0x81 names no character in windows-1252, which the guide then declares.
+        # Byte 0x81 names no character in windows-1252: the name holds U+FFFD, which the
+        # windows-1252 guide writes as its reference, so the guide stays well-formed XML.
         with open(self.ini, "wb") as f:
             f.write(ini_text(self.setup_values(site, GuideEncoding="Windows-1252", **TWO_DAYS), [("Nederland 1", "1")])
                     + b"Kanaal \x81=2\r\n")
         run = self.run_grabber()
-        self.assertEqual(run.status, 1, run.stderr)
-        self.assertIn(b"not well-formed XML", run.stderr)
-        self.assertEqual(self.read(), b"old total")
-        self.assertTrue(any(m.startswith("De gids is geen correcte XML, %s wordt niet vervangen: line " % self.total)
-                            for m in self.log_messages()))
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertNotIn(b"not well-formed XML", run.stderr)
+        total = self.read()
+        self.assertTrue(total.startswith(b'<?xml version="1.0" encoding="windows-1252"?>\r\n'), total[:80])
+        self.assertIn(b"  <display-name>Kanaal &#65533;</display-name>\r\n", total)
+        self.assertNotIn(b"\x81", total)
+        self.assertFalse(any(m.startswith("De gids is geen correcte XML") for m in self.log_messages()))
 
     def test_a_utf8_settings_file_keeps_its_letters(self):
         site = self.site()
