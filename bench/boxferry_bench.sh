@@ -22,7 +22,8 @@
 #
 # BENCH_ONLY=compare puts this build beside baselines: CPU time (user + system, the emulator
 # included) per MiB of both directions through the emulated receiver, one file on tmpfs, the
-# two builds taking turns run by run, the median of the runs and the ratio this/baseline.
+# two builds taking turns run by run, the median of the runs, the ratio this/baseline and each
+# build's medians as times dd's.
 # BENCH_BASELINE names the baselines, separated by spaces: each a build folder holding
 # bin/boxferry, or a commit (default: the merge base of HEAD and main), which is checked out as
 # a detached git worktree in build/baseline/<commit>/src and built (boxferry and the library
@@ -275,6 +276,13 @@ bench_compare() {
   done
   awk -v m="$mib" -v dm="$(echo "$dd_ms" | median)" 'BEGIN {
     printf "\nYardstick: dd bs=2M of the same file (the kernel reads it into a buffer and writes it out) %.3f ms/MiB\n", dm / m }'
+  # Each build's medians as times dd's (goal: at most 1.3 each way).
+  local dm
+  dm=$(echo "$dd_ms" | median)
+  for k in "${!bins[@]}"; do
+    awk -v n="${names[$k]}" -v p="${medians_p[$k]}" -v r="${medians_r[$k]}" -v d="$dm" 'BEGIN {
+      if (d > 0) printf "%s / dd: PC to receiver %.2f, receiver to PC %.2f (target <= 1.3)\n", n, p / d, r / d }'
+  done
 }
 
 if [ "${BENCH_ONLY:-}" = compare ]; then

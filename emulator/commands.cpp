@@ -207,6 +207,7 @@ void Receiver::TakeFileHeader(const uint8_t* data, size_t size) {
   file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
   // Blocks follow each other without gaps: the file is positioned once, here.
   file_.seekp(static_cast<std::streamoff>(writeOffset_));
+  staged_.reserve(kStageSize);
   if (!file_) {
     state_ = State::Idle;
     return ReplyFail();
@@ -224,11 +225,11 @@ void Receiver::TakeFileData(const uint8_t* data, size_t size) {
   }
   const uint64_t at = Load64(data, settings_.order);
   const auto n = static_cast<uint64_t>(size - 8);
-  file_.write(reinterpret_cast<const char*>(data + 8), static_cast<std::streamsize>(n));
-  if (!file_) {
+  if (staged_.size() + n > kStageSize && !WriteStaged()) {
     state_ = State::Idle;
     return ReplyFail();
   }
+  staged_.insert(staged_.end(), data + 8, data + size);
   writeEnd_ = std::max(writeEnd_, at + n);
   writeOffset_ = at + n;
   Reply(kCmdSuccess);
@@ -240,8 +241,9 @@ void Receiver::EndWrite() {
     state_ = State::Idle;
     return ReplyFail();
   }
-  FinishWrite();
+  const bool written = FinishWrite();
   state_ = State::Idle;
+  if (!written) return ReplyFail();
   Reply(kCmdSuccess);
 }
 
@@ -304,9 +306,22 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
   return 1;
 }
 
+// The blocks taken and not yet written go to the file at its position: a write exchange's
+// blocks of 65,024 bytes reach the disk in pieces of up to kStageSize, page-aligned where the
+// exchange is, as a disk's own cache would write them. Whatever ends the write (its end, a
+// new command, a fault, a new session) writes them first, so the file holds every block
+// taken before anything else sees it.
+bool Receiver::WriteStaged() {
+  if (staged_.empty()) return true;
+  file_.write(reinterpret_cast<const char*>(staged_.data()), static_cast<std::streamsize>(staged_.size()));
+  staged_.clear();
+  return static_cast<bool>(file_);
+}
+
 // The file ends where the write ended, with the header's time and read-only bit.
-void Receiver::FinishWrite() {
+bool Receiver::FinishWrite() {
   std::error_code ec;
+  const bool written = WriteStaged();
   CloseFile();
   std::filesystem::resize_file(filePath_, writeEnd_, ec);
   if (writeTime_) std::filesystem::last_write_time(filePath_, *writeTime_, ec);
@@ -315,6 +330,7 @@ void Receiver::FinishWrite() {
                                                 std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove, ec);
   }
+  return written;
 }
 
 }  // namespace emulator

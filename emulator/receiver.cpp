@@ -16,6 +16,10 @@ Receiver& TheReceiver() {
 }
 
 Receiver::~Receiver() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteStaged();
+  }
   StopWatch();
   JoinTasks();
   ReleaseWindow(pnpWindow_);

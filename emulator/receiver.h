@@ -56,7 +56,8 @@ class Receiver {
   void SendFileBlock(std::vector<uint8_t> head, size_t fileBytes);
   void Frame(uint8_t* packet, size_t size, uint32_t command, bool damaged) const;
   size_t ReadFileAt(uint64_t offset, uint8_t* into, size_t count);
-  void CloseFile();  // pending file-data replies take their bytes from the file first
+  void CloseFile();  // staged blocks are written and pending file-data replies take their bytes first
+  bool WriteStaged();  // the blocks taken but not written yet; false when the file refused them
   std::vector<uint8_t> TakePacketBuffer(size_t size);
   void RecyclePacketBuffer(std::vector<uint8_t> packet);
   void ReplyFail();
@@ -78,7 +79,7 @@ class Receiver {
   void TakeFileHeader(const uint8_t* data, size_t size);
   void TakeFileData(const uint8_t* data, size_t size);
   void EndWrite();
-  void FinishWrite();
+  bool FinishWrite();  // false when the last blocks could not be written
   void SendNextBlock();
   void HandleTransferRequest(const uint8_t* data, int32_t length);
   void RunTask(bool toReceiver, std::filesystem::path device, std::filesystem::path pc, void* window,
@@ -116,6 +117,9 @@ class Receiver {
   uint64_t readAt_ = 0;     // the read position of file_ (kUnknownPosition: not known)
   static constexpr uint64_t kUnknownPosition = ~uint64_t{0};
   uint64_t writeEnd_ = 0;
+  // File data taken by a write and not yet written to file_ (see WriteStaged).
+  static constexpr size_t kStageSize = size_t{2} << 20;
+  std::vector<uint8_t> staged_;
   std::optional<std::filesystem::file_time_type> writeTime_;
 
   struct Task {

@@ -73,6 +73,7 @@ size_t Receiver::ReadFileAt(uint64_t offset, uint8_t* into, size_t count) {
 }
 
 void Receiver::CloseFile() {
+  WriteStaged();
   for (Pending& entry : pending_) {
     if (entry.fileBytes == 0) continue;
     const size_t head = entry.packet.size();

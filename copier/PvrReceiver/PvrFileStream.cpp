@@ -35,6 +35,9 @@ class TReceiverBackend : public TStreamBackend {
   int32_t Write(int32_t Handle, const void* Buffer, int32_t Count, std::string& cause) override {
     return Failed(receiver_->FileWrite(Handle, Buffer, Count), cause);
   }
+  int32_t WriteInPlace(int32_t Handle, void* Buffer, int32_t Count, std::string& cause) override {
+    return Failed(receiver_->FileWriteInPlace(Handle, Buffer, Count), cause);
+  }
   int32_t Seek(int32_t Handle, int32_t Offset, int Origin) override {
     return receiver_->FileSeek(Handle, Offset, Origin);
   }
@@ -164,6 +167,12 @@ int32_t TPvrFileStream::Read(void* Buffer, int32_t Count) {
 int32_t TPvrFileStream::Write(const void* Buffer, int32_t Count) {
   std::string cause;
   const int32_t r = Guarded([&] { return FBackend->Write(FHandle, Buffer, Count, cause); }, cause);
+  return Transferred(r, Count, std::move(cause));
+}
+
+int32_t TPvrFileStream::WriteInPlace(void* Buffer, int32_t Count) {
+  std::string cause;
+  const int32_t r = Guarded([&] { return FBackend->WriteInPlace(FHandle, Buffer, Count, cause); }, cause);
   return Transferred(r, Count, std::move(cause));
 }
 

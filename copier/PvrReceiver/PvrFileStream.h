@@ -45,6 +45,10 @@ class TStreamBackend {
   // Bytes transferred, or a negative value with cause set.
   virtual int32_t Read(int32_t Handle, void* Buffer, int32_t Count, std::string& cause) = 0;
   virtual int32_t Write(int32_t Handle, const void* Buffer, int32_t Count, std::string& cause) = 0;
+  // Write, allowed to use the buffer's bytes while it runs (they are back when it returns).
+  virtual int32_t WriteInPlace(int32_t Handle, void* Buffer, int32_t Count, std::string& cause) {
+    return Write(Handle, Buffer, Count, cause);
+  }
   virtual int32_t Seek(int32_t Handle, int32_t Offset, int Origin) = 0;
   virtual int64_t Seek64(int32_t Handle, int64_t Offset, int Origin) = 0;
   // Sets the file's end at NewSize (not negative); raises on failure.
@@ -67,6 +71,9 @@ class TPvrFileStream {
   // is the end of the file; Write returning less than Count means the write failed.
   int32_t Read(void* Buffer, int32_t Count);
   int32_t Write(const void* Buffer, int32_t Count);
+  // Write that may use the buffer's bytes while it runs and puts them back before it returns:
+  // a receiver file's data packets are then framed inside the buffer, not copied.
+  int32_t WriteInPlace(void* Buffer, int32_t Count);
   // The negative result of the failed Read/Write (a receiver error), -1 for a PC failure,
   // 0 after a successful one.
   int64_t LastError() const { return FLastError; }

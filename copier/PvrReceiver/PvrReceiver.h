@@ -210,6 +210,10 @@ class TPvrReceiver {
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+  // The same write, allowed to use the buffer's bytes while it runs: each data packet after
+  // the first is framed inside the buffer instead of being copied. The buffer holds its own
+  // bytes again when the call returns.
+  int32_t FileWriteInPlace(int32_t Handle, void* Buffer, int32_t Count);
   // The packed date and time the handle's later writes give the file (a copy gives it its
   // source's); 0, or -6 for a handle not open.
   int32_t FileSetTime(int32_t Handle, int32_t Time);

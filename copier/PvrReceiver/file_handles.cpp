@@ -118,7 +118,7 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
     if (!ok) return protocol_.NegativeCode(code);
     std::unique_ptr<TFileListInfo> rec;
     try {
-      rec = std::make_unique<TFileListInfo>();
+      rec = std::make_unique_for_overwrite<TFileListInfo>();  // the read-ahead buffer stays uncleared
     } catch (const std::bad_alloc&) {
       TPvrFileInfo created;
       int32_t ignored = 0;
@@ -150,7 +150,7 @@ int32_t TPvrFileTable::OpenFile(const std::string& P, uint32_t Mode) {
   if ((info.Attr & faReadOnly) != 0 && (access == 1 || access == 2)) return -kErrorAccessDenied;
   std::unique_ptr<TFileListInfo> rec;
   try {
-    rec = std::make_unique<TFileListInfo>();
+    rec = std::make_unique_for_overwrite<TFileListInfo>();  // the read-ahead buffer stays uncleared
   } catch (const std::bad_alloc&) {
     return -kErrorNotEnoughMemory;
   }
@@ -255,8 +255,16 @@ int32_t TPvrFileTable::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
 }
 
 int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+  return Write(Handle, static_cast<const uint8_t*>(Buffer), nullptr, Count);
+}
+
+int32_t TPvrFileTable::FileWriteInPlace(int32_t Handle, void* Buffer, int32_t Count) {
+  return Write(Handle, static_cast<const uint8_t*>(Buffer), static_cast<uint8_t*>(Buffer), Count);
+}
+
+int32_t TPvrFileTable::Write(int32_t Handle, const uint8_t* data, uint8_t* lent, int32_t Count) {
   if (!protocol_.Connected()) return -kPvrNotConnected;
-  if (Count < 0 || (Count > 0 && Buffer == nullptr)) return -kErrorInvalidParameter;
+  if (Count < 0 || (Count > 0 && data == nullptr)) return -kErrorInvalidParameter;
   std::lock_guard<std::recursive_mutex> lock(FFileListLock);
   TFileListInfo* rec = nullptr;
   if (const int32_t refused = HandleForTransfer(Handle, true, rec)) return refused;
@@ -270,10 +278,10 @@ int32_t TPvrFileTable::FileWrite(int32_t Handle, const void* Buffer, int32_t Cou
   info.Attr = rec->Attr;
   info.Time = rec->Time;
 
-  const auto* data = static_cast<const uint8_t*>(Buffer);
   int32_t code = kPvrNotConnected;
-  const bool ok = protocol_.WithRetries(
-      [&] { return protocol_.WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code); });
+  const bool ok = protocol_.WithRetries([&] {
+    return protocol_.WriteExchange(rec->FileName, info, Count > 0 ? data : nullptr, Count, rec->Position, code, lent);
+  });
   if (!ok) return protocol_.NegativeCode(code);
   const int64_t end = rec->Position + Count;
   const std::string name = rec->FileName;
@@ -313,6 +321,9 @@ int32_t TPvrReceiver::FileRead(int32_t Handle, void* Buffer, int32_t Count) {
 }
 int32_t TPvrReceiver::FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
   return files_->FileWrite(Handle, Buffer, Count);
+}
+int32_t TPvrReceiver::FileWriteInPlace(int32_t Handle, void* Buffer, int32_t Count) {
+  return files_->FileWriteInPlace(Handle, Buffer, Count);
 }
 int32_t TPvrReceiver::FileSetTime(int32_t Handle, int32_t Time) { return files_->FileSetTime(Handle, Time); }
 size_t TPvrReceiver::OpenFileCount() const { return files_->OpenFileCount(); }

@@ -44,6 +44,9 @@ class TPvrFileTable {
   int32_t FileSeek(int32_t Handle, int32_t Offset, int Origin);
   int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+  // FileWrite that may use the buffer as room for packet heads (see WriteExchange); the
+  // buffer holds its bytes again when the call returns.
+  int32_t FileWriteInPlace(int32_t Handle, void* Buffer, int32_t Count);
   int32_t FileSetTime(int32_t Handle, int32_t Time);
   size_t OpenFileCount() const { return FFileList.size(); }
   void CloseAll() { FFileList.clear(); }
@@ -52,6 +55,8 @@ class TPvrFileTable {
   TFileListInfo* FindHandle(int32_t Handle);
   // The checks before a read or a write (FFileListLock held).
   int32_t HandleForTransfer(int32_t Handle, bool write, TFileListInfo*& rec);
+  // The write of both forms; lent is data itself when the caller lends the buffer.
+  int32_t Write(int32_t Handle, const uint8_t* data, uint8_t* lent, int32_t Count);
   int32_t OpenFile(const std::string& P, uint32_t Mode);
   int32_t DeleteWithRetries(const std::string& P);
 

@@ -338,7 +338,7 @@ bool TPvrProtocol::ReadExchange(const std::string& path, int64_t& position, TRea
 }
 
 bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data,
-                                 int32_t count, int64_t offset, int32_t& code) {
+                                 int32_t count, int64_t offset, int32_t& code, uint8_t* lent) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!ProtocolEntriesPresent(usb_)) {
     code = Fail(MakeDeviceError(kReasonNothingTransferred));
@@ -385,16 +385,29 @@ bool TPvrProtocol::WriteExchange(const std::string& path, const TPvrFileInfo& in
   if (!expect(kReasonUnexpectedReply, true)) return false;
 
   if (data != nullptr && count > 0) {
-    // One packet's data at a time: the block's offset, then its bytes (every byte set here).
-    std::vector<uint8_t>& block = send_;
-    block.resize(static_cast<size_t>(kWriteBlockSize) + 8);
+    // One packet's data at a time: the block's offset, then its bytes.
+    constexpr int32_t kOffsetSize = 8;
+    std::vector<uint8_t>& copy = send_;
     for (int32_t done = 0; done < count;) {
       const int32_t length = std::min(count - done, kWriteBlockSize);
       const auto blockOffset = static_cast<uint64_t>(offset + done);
-      usb_.Put32bit(&block[0], static_cast<uint32_t>(blockOffset >> 32));
-      usb_.Put32bit(&block[4], static_cast<uint32_t>(blockOffset & 0xFFFFFFFFu));
-      std::memcpy(&block[8], data + done, static_cast<size_t>(length));
-      if (!SendCommand(kCmdHddFileData, block.data(), length + 8)) {
+      const bool inPlace = lent != nullptr && done >= kOffsetSize;
+      uint8_t* packet = nullptr;
+      std::array<uint8_t, kOffsetSize> kept{};
+      if (inPlace) {
+        packet = lent + done - kOffsetSize;
+        std::memcpy(kept.data(), packet, kOffsetSize);
+      } else {
+        // Every byte of the reused packet is set here: it needs no clearing.
+        copy.resize(static_cast<size_t>(kWriteBlockSize) + kOffsetSize);
+        packet = copy.data();
+        std::memcpy(packet + kOffsetSize, data + done, static_cast<size_t>(length));
+      }
+      usb_.Put32bit(packet, static_cast<uint32_t>(blockOffset >> 32));
+      usb_.Put32bit(packet + 4, static_cast<uint32_t>(blockOffset & 0xFFFFFFFFu));
+      const bool sent = SendCommand(kCmdHddFileData, packet, length + kOffsetSize);
+      if (inPlace) std::memcpy(packet, kept.data(), kOffsetSize);
+      if (!sent) {
         code = Fail(MakeDeviceError(kReasonNothingTransferred));
         return false;
       }

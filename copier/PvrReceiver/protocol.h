@@ -69,7 +69,8 @@ bool ProtocolEntriesPresent(const pvrusbex::TPvrUsbEntries& usb);
 // A data block comes in one reply of at most kReplyLimit bytes, so it always fits.
 struct TReadAhead {
   static constexpr int32_t kBufferSize = 69632;
-  std::array<uint8_t, kBufferSize> Buffer{};
+  // Not cleared: only its first BufferLength bytes are ever read, and a block fills them.
+  std::array<uint8_t, kBufferSize> Buffer;
   int32_t BufferLength = 0;
   int64_t BufferPosition = 0;
   // The file's size as the header of the last read exchange gave it (-1: none yet), so a
@@ -119,8 +120,12 @@ class TPvrProtocol {
   // them and keeps the last block received in ahead.
   bool ReadExchange(const std::string& path, int64_t& position, TReadAhead& ahead, uint8_t* dest, int32_t wanted,
                     int32_t& got, int32_t& code);
+  // Writes count bytes of data from offset on. When lent is data itself (writable), every data
+  // packet after the first is framed in place: the 8 bytes before its block, which belong to
+  // the block already sent, hold its offset while it is sent and get their bytes back at once,
+  // so a block is not copied. Without lent each block is copied into a packet of its own.
   bool WriteExchange(const std::string& path, const TPvrFileInfo& info, const uint8_t* data, int32_t count,
-                     int64_t offset, int32_t& code);
+                     int64_t offset, int32_t& code, uint8_t* lent = nullptr);
 
  private:
   bool SendCommand(int32_t command, const void* data, int32_t length);

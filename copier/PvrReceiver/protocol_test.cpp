@@ -313,6 +313,82 @@ TEST_F(Exchanges, ReadRetriedAfterALostBlockGivesTheSameBytes) {
   EXPECT_EQ(files.FileSeek64(h, 0, 1), static_cast<int64_t>(wanted));
 }
 
+// A write that may use the caller's buffer: the receiver gets the same blocks as from a
+// copying write, every data packet after the first is sent from inside the buffer, and the
+// buffer holds its own bytes again afterwards, also when the exchange fails mid-way.
+struct InPlaceCase {
+  const char* what;
+  size_t size;
+  int lostReply;        // the success reply to this data block (1-based) is lost once; 0: none
+  uint8_t attemptRetry;
+  bool ok;
+};
+
+class InPlaceWrites : public Exchanges, public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(InPlaceWrites, SendTheBlocksOfACopyingWriteAndLeaveTheBufferAsItWas) {
+  const InPlaceCase& c = GetParam();
+  device.AddFolder("\\Data");
+  Connect();
+  protocol.SetAttemptRetry(c.attemptRetry);
+  const std::string content = Pattern(c.size);
+  // The copying write of the same bytes gives the blocks to expect.
+  const int32_t copied = files.FileCreate("\\Data\\copied.rec");
+  ASSERT_EQ(files.FileWrite(copied, content.data(), static_cast<int32_t>(c.size)), static_cast<int32_t>(c.size));
+  const auto expected = device.WrittenBlocks();
+
+  const int32_t h = files.FileCreate("\\Data\\lent.rec");
+  ASSERT_GT(h, 0);
+  device.ClearRecords();
+  int dataBlocks = 0;
+  bool lost = false;
+  device.fault = [&](uint64_t, uint32_t code) {
+    if (code != 0x0002 || device.sent.empty() || device.sent.back().code != 0x100A) return Fault::None;
+    ++dataBlocks;
+    if (lost || dataBlocks != c.lostReply) return Fault::None;
+    lost = true;
+    return Fault::Drop;
+  };
+  std::string buffer = content;
+  const int32_t written = files.FileWriteInPlace(h, buffer.data(), static_cast<int32_t>(c.size));
+  device.fault = nullptr;
+  EXPECT_EQ(buffer, content) << c.what;
+  if (!c.ok) {
+    EXPECT_EQ(written, -983044) << c.what;
+    return;
+  }
+  ASSERT_EQ(written, static_cast<int32_t>(c.size)) << c.what;
+  EXPECT_EQ(device.WrittenBlocks(), expected) << c.what;
+  EXPECT_EQ(device.Content("\\Data\\lent.rec"), content) << c.what;
+  // Packets after the first of each exchange lie in the buffer, 8 bytes before their block.
+  const auto* begin = reinterpret_cast<const uint8_t*>(buffer.data());
+  int inBuffer = 0, first = 0;
+  for (const SentCommand& s : device.sent) {
+    if (s.code == 0x1008) first = 1;
+    if (s.code != 0x100A) continue;
+    const auto* at = static_cast<const uint8_t*>(s.from);
+    const bool inside = at >= begin && at < begin + c.size;
+    EXPECT_EQ(inside, first == 0) << c.what;
+    if (inside) {
+      EXPECT_EQ(at + 8 - begin, static_cast<std::ptrdiff_t>(pvrusb::Load64(s.data.data()))) << c.what;
+      ++inBuffer;
+    }
+    first = 0;
+  }
+  if (c.lostReply == 0) {
+    EXPECT_EQ(inBuffer, static_cast<int>((c.size - 1) / kBlock)) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, InPlaceWrites,
+    ::testing::Values(InPlaceCase{"one byte", 1, 0, 3, true}, InPlaceCase{"one whole block", kBlock, 0, 3, true},
+                      InPlaceCase{"a block and one byte", kBlock + 1, 0, 3, true},
+                      InPlaceCase{"four blocks and some", 4 * kBlock + 17, 0, 3, true},
+                      InPlaceCase{"third reply lost, retried", 4 * kBlock + 17, 3, 3, true},
+                      InPlaceCase{"third reply lost, no retry", 4 * kBlock + 17, 3, 0, false},
+                      InPlaceCase{"last reply lost, no retry", 4 * kBlock + 17, 5, 0, false}));
+
 TEST_F(Exchanges, DeleteUsesAShortReply) {
   device.AddFile("\\gone.rec", "x");
   Connect();

@@ -25,6 +25,7 @@ class PvrStream : public CopyStream {
   PvrStream(copier::TPvrReceiver* receiver, uint16_t mode, const std::string& path) : stream_(receiver, mode, path) {}
   int32_t Read(void* buffer, int32_t count) override { return stream_.Read(buffer, count); }
   int32_t Write(const void* buffer, int32_t count) override { return stream_.Write(buffer, count); }
+  int32_t WriteInPlace(void* buffer, int32_t count) override { return stream_.WriteInPlace(buffer, count); }
   int64_t LastError() const override { return stream_.LastError(); }
   std::string LastErrorText() const override { return stream_.LastErrorText(); }
   int64_t GetSize64() override { return stream_.GetSize64(); }

@@ -28,6 +28,9 @@ class CopyStream {
   // Bytes transferred; 0 on failure or at the end of the file.
   virtual int32_t Read(void* buffer, int32_t count) = 0;
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
+  // Write that may use the buffer's bytes while it runs (they are back when it returns), so a
+  // receiver stream frames its packets in the buffer instead of copying each block.
+  virtual int32_t WriteInPlace(void* buffer, int32_t count) { return Write(buffer, count); }
   // 0 after a successful Read or Write, the failure code after a failed one.
   virtual int64_t LastError() const = 0;
   // What the failure code means for people (the system's or the receiver's text); may be empty.

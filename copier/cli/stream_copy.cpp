@@ -61,7 +61,7 @@ bool CopyDriver::StreamCopy(CopyStream& source, CopyStream& dest, int64_t file_s
     }
     // The last write (the short block) gives a receiver file the source's date and time.
     if (n < block && dest_stamp_ != 0) dest.SetWriteStamp(dest_stamp_);
-    const int32_t written = dest.Write(buffer_.get(), n);
+    const int32_t written = dest.WriteInPlace(buffer_.get(), n);
     if (written != n) {
       progress.Erase();
       const int32_t stored = written < 0 ? 0 : written;

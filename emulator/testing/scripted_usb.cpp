@@ -107,8 +107,10 @@ void ScriptedUsb::ClearRecords() {
 
 void ScriptedUsb::RecordSent(int32_t command, const void* data, int32_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  sent.push_back(SentCommand{command, bytes != nullptr && length > 0 ? std::vector<uint8_t>(bytes, bytes + length)
-                                                                      : std::vector<uint8_t>()});
+  sent.push_back(SentCommand{command,
+                             bytes != nullptr && length > 0 ? std::vector<uint8_t>(bytes, bytes + length)
+                                                            : std::vector<uint8_t>(),
+                             data});
 }
 
 // --- the entry points ---

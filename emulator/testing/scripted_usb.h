@@ -23,6 +23,7 @@ namespace emulator::testing {
 struct SentCommand {
   int32_t code = 0;
   std::vector<uint8_t> data;
+  const void* from = nullptr;  // where the caller's data lay (a test may ask whose memory it was)
 };
 
 // A reply as the caller gets it (before any damage a Fault does): command code and data.

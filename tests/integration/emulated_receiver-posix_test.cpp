@@ -653,6 +653,53 @@ TEST_F(Emulated, AWriteHeaderNamingAnotherFileIsRefused) {
   fs::permissions(disk / "DataFiles" / "new.rec", fs::perms::owner_write, fs::perm_options::add);
 }
 
+// Blocks a write has taken are in the file whatever ends the write: its end, a listing, a
+// cancel, a new transfer, a block out of order, or more blocks than the receiver holds back
+// at once.
+TEST_F(Emulated, EveryBlockTakenIsInTheFileWhenTheWriteEnds) {
+  Start();
+  constexpr size_t kBlock = pvrusb::kWriteBlockSize;
+  struct Case {
+    const char* what;
+    size_t blocks;
+    uint32_t endCode;
+    std::vector<uint8_t> endData;
+    uint32_t endReply;
+  };
+  std::vector<uint8_t> outOfOrder(8 + 5, 'z');  // starts one byte past the end taken
+  const std::string dir = "\\DataFiles";
+  std::vector<uint8_t> listing(dir.begin(), dir.end());
+  listing.push_back(0);
+  const std::vector<Case> cases = {
+      {"the end of the data", 3, 0x100B, {}, 0x0002},
+      {"more blocks than are held back at once", 40, 0x100B, {}, 0x0002},
+      {"a listing of the folder", 3, 0x1002, listing, 0x1003},
+      {"a cancel", 5, 0x0003, {}, 0x0002},
+      {"a read of the same file", 2, 0x1008, Request(1, "\\DataFiles\\a.rec"), 0x1009},
+      {"a block out of order", 4, 0x100A, outOfOrder, 0x0001},
+  };
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    const std::string data = Pattern(c.blocks * kBlock, seed++);
+    ASSERT_EQ(Exchange(0x1008, Request(0, "\\DataFiles\\a.rec")), 0x0002u) << c.what;
+    ASSERT_EQ(Exchange(0x1009, Header("a.rec", 0)), 0x0002u) << c.what;
+    for (size_t b = 0; b < c.blocks; ++b) {
+      std::vector<uint8_t> block(8 + kBlock);
+      usb.Put32bit(&block[0], 0);
+      usb.Put32bit(&block[4], static_cast<uint32_t>(b * kBlock));
+      std::memcpy(&block[8], data.data() + b * kBlock, kBlock);
+      ASSERT_EQ(Exchange(0x100A, block), 0x0002u) << c.what << ", block " << b;
+    }
+    std::vector<uint8_t> end = c.endData;
+    if (c.endCode == 0x100A) usb.Put32bit(&end[4], static_cast<uint32_t>(c.blocks * kBlock + 1));
+    EXPECT_EQ(Exchange(c.endCode, end), c.endReply) << c.what;
+    EXPECT_TRUE(Slurp(disk / "DataFiles" / "a.rec") == data) << c.what;
+    // The next case starts from an empty file.
+    Exchange(0x0003, {});
+    fs::resize_file(disk / "DataFiles" / "a.rec", 0);
+  }
+}
+
 TEST_F(Emulated, MalformedCommandsGetAnErrorReply) {
   Spill(disk / "DataFiles" / "a.rec", "0123456789");
   Start();
