@@ -243,7 +243,7 @@ TEST(MoveOldFiles, TheLogAndTheDayFilesOfTheSettingsFolderMoveEachNamedInTheLog)
   EXPECT_EQ(errors.str(), "");
 }
 
-// A file that cannot be moved stays named in the log as before, and the error stream says why.
+// A file that cannot be moved is still named in the log, and the error stream says why.
 TEST(MoveOldFiles, AFileThatCannotBeMovedIsSaidWithItsCause) {
   FakeSystem sys{{"/home/ann/.config/kavreltoxml/kavreltoxml.INI"}, {}, {{"HOME", "/home/ann"}}, {}};
   const LocatedFiles located = LocateSettings(sys.Facts(""));
