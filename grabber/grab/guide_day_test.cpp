@@ -137,7 +137,9 @@ TEST(GuideTime, StampTextAndBack) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GuideTimeOf(c.text), c.time) << c.text;
-    if (c.written) EXPECT_EQ(StampText(*c.time), c.text);
+    if (c.written) {
+      EXPECT_EQ(StampText(*c.time), c.text);
+    }
   }
 }
 
