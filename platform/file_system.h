@@ -47,17 +47,15 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The whole file. False when it cannot be read, with the cause "cannot read PATH" (with
-  // ": CAUSE" where the system tells it).
-  virtual bool ReadFile(const std::string& path, std::string& content, std::string& error) = 0;
+  // The whole file. Fails "cannot read PATH".
+  virtual Status ReadFile(const std::string& path, std::string& content) = 0;
 
   // Writes content to neighbour (made or emptied) and renames it over path, so that path is
   // either whole or as it was. A replaced file's protection stays: the new one has its mode
-  // (read-only stays read-only) and, where the process may set them, its owner and group. On failure the neighbour is gone and error says
-  // "cannot create NEIGHBOUR" or "cannot write NEIGHBOUR" (each with ": CAUSE" where the system
-  // tells it), or "cannot rename NEIGHBOUR to PATH: CAUSE".
-  virtual bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
-                             std::string& error) = 0;
+  // (read-only stays read-only) and, where the process may set them, its owner and
+  // group. On failure the neighbour is gone and the status says "cannot create NEIGHBOUR",
+  // "cannot write NEIGHBOUR" or "cannot rename NEIGHBOUR to PATH".
+  virtual Status WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content) = 0;
 
   // Appends text to the file, making it when it is not there. Fails "cannot open PATH" or
   // "cannot write PATH".
@@ -82,8 +80,8 @@ class FileSystem {
   virtual std::string ResolveLinks(const std::string& path) = 0;
 
   // Writes content straight into an existing FIFO or device, or, for a socket, connects to it
-  // and streams content into it. Never makes or replaces a file. False with the cause.
-  virtual bool WriteInto(const std::string& path, bool socket, const std::string& content, std::string& error) = 0;
+  // and streams content into it. Never makes or replaces a file.
+  virtual Status WriteInto(const std::string& path, bool socket, const std::string& content) = 0;
 
   // Renames from to to, replacing a file named to. Fails "cannot rename FROM".
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;

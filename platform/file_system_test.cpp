@@ -88,12 +88,13 @@ class FileSystemContract : public ::testing::TestWithParam<SideMaker> {
  protected:
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   std::string Read(const std::string& name) {
-    std::string content, error;
-    return files_.ReadFile(Path(name), content, error) ? content : "<unreadable: " + error + ">";
+    std::string content;
+    const Status read = files_.ReadFile(Path(name), content);
+    return read.ok() ? content : "<unreadable: " + read.ToString() + ">";
   }
   void Write(const std::string& name, const std::string& content) {
-    std::string error;
-    ASSERT_TRUE(files_.WriteByRename(Path(name), Path(name + ".new"), content, error)) << error;
+    const Status written = files_.WriteByRename(Path(name), Path(name + ".new"), content);
+    ASSERT_TRUE(written.ok()) << written.ToString();
   }
   static bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
@@ -104,19 +105,19 @@ class FileSystemContract : public ::testing::TestWithParam<SideMaker> {
 
 TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
   std::string error;
-  ASSERT_TRUE(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), std::string("x\r\n\0\xff", 5), error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), std::string("x\r\n\0\xff", 5)).ToString(), "");
   EXPECT_EQ(Read("a.xml"), std::string("x\r\n\0\xff", 5));
-  ASSERT_TRUE(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), "second", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), "second").ToString(), "");
   EXPECT_EQ(Read("a.xml"), "second");
   EXPECT_FALSE(files_.Stat(Path("a.xml.new")).exists);
   // The neighbour's name belongs to the writer: a file that had it is written over and gone,
   // so a caller names neighbours no one else uses.
   Write("b.xml.new", "stale");
-  ASSERT_TRUE(files_.WriteByRename(Path("b.xml"), Path("b.xml.new"), "fresh", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("b.xml"), Path("b.xml.new"), "fresh").ToString(), "");
   EXPECT_EQ(Read("b.xml"), "fresh");
   EXPECT_FALSE(files_.Stat(Path("b.xml.new")).exists);
 
-  EXPECT_FALSE(files_.WriteByRename(Path("no/a.xml"), Path("no/a.xml.new"), "x", error));
+  error = files_.WriteByRename(Path("no/a.xml"), Path("no/a.xml.new"), "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot create " + Path("no/a.xml.new"))) << error;
   EXPECT_FALSE(files_.Stat(Path("no/a.xml")).exists);
 }
@@ -124,19 +125,19 @@ TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
 TEST_P(FileSystemContract, WriteByRenameOverAFolderFailsAndLeavesNoNeighbour) {
   side_->MakeFolder(Path("guide.xml"));
   std::string error;
-  EXPECT_FALSE(files_.WriteByRename(Path("guide.xml"), Path("guide.new"), "x", error));
+  error = files_.WriteByRename(Path("guide.xml"), Path("guide.new"), "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot rename " + Path("guide.new") + " to " + Path("guide.xml"))) << error;
   EXPECT_FALSE(files_.Stat(Path("guide.new")).exists);
   EXPECT_TRUE(files_.Stat(Path("guide.xml")).folder);
 
-  EXPECT_FALSE(files_.WriteByRename(Path("a.xml"), Path("guide.xml"), "x", error));
+  error = files_.WriteByRename(Path("a.xml"), Path("guide.xml"), "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot create " + Path("guide.xml"))) << error;
   EXPECT_FALSE(files_.Stat(Path("a.xml")).exists);
 }
 
 TEST_P(FileSystemContract, ReadingAMissingFileNamesIt) {
-  std::string content = "unchanged", error;
-  EXPECT_FALSE(files_.ReadFile(Path("missing.INI"), content, error));
+  std::string content = "unchanged";
+  const std::string error = files_.ReadFile(Path("missing.INI"), content).ToString();
   EXPECT_TRUE(StartsWith(error, "cannot read " + Path("missing.INI"))) << error;
   EXPECT_EQ(content, "unchanged");
 }
@@ -207,12 +208,11 @@ TEST_P(FileSystemContract, AFileMadeReadOnlyIsSeenSo) {
 TEST_P(FileSystemContract, WriteByRenameOverAReadOnlyFileKeepsItReadOnly) {
   Write("guide.xml", "old");
   side_->MakeReadOnly(Path("guide.xml"));
-  std::string error;
-  ASSERT_TRUE(files_.WriteByRename(Path("guide.xml"), Path("guide.xml.new"), "new", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("guide.xml"), Path("guide.xml.new"), "new").ToString(), "");
   EXPECT_EQ(Read("guide.xml"), "new");
   EXPECT_TRUE(files_.Stat(Path("guide.xml")).readOnly);
   EXPECT_FALSE(files_.Stat(Path("guide.xml.new")).exists);
-  ASSERT_TRUE(files_.WriteByRename(Path("other.xml"), Path("other.xml.new"), "fresh", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("other.xml"), Path("other.xml.new"), "fresh").ToString(), "");
   EXPECT_FALSE(files_.Stat(Path("other.xml")).readOnly);
 }
 
@@ -229,8 +229,7 @@ TEST_P(FileSystemContract, LinksAreFollowedToTheirLastTarget) {
 }
 
 TEST_P(FileSystemContract, WriteIntoNeverMakesAFile) {
-  std::string error;
-  EXPECT_FALSE(files_.WriteInto(Path("fifo"), false, "x", error));
+  const std::string error = files_.WriteInto(Path("fifo"), false, "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot open " + Path("fifo"))) << error;
   EXPECT_FALSE(files_.Stat(Path("fifo")).exists);
 }
@@ -380,11 +379,10 @@ TEST(SystemFileSystem, FailuresCarryTheSystemsCause) {
   const std::string base = NarrowPath(scratch.Path());
   const auto files = MakeSystemFileSystem();
   const std::string missing = std::generic_category().message(ENOENT);
-  std::string content, error;
-  EXPECT_FALSE(files->ReadFile(base + "/missing.INI", content, error));
-  EXPECT_EQ(error, "cannot read " + base + "/missing.INI: " + missing);
-  EXPECT_FALSE(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x", error));
-  EXPECT_EQ(error, "cannot create " + base + "/no/a.tmp: " + missing);
+  std::string content;
+  EXPECT_EQ(files->ReadFile(base + "/missing.INI", content).ToString(), "cannot read " + base + "/missing.INI: " + missing);
+  EXPECT_EQ(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x").ToString(),
+            "cannot create " + base + "/no/a.tmp: " + missing);
   EXPECT_EQ(files->AppendToFile(base + "/no/run.log", "x").ToString(), "cannot open " + base + "/no/run.log: " + missing);
   std::vector<std::string> names;
   EXPECT_EQ(files->ListFolder(base + "/no", names).ToString(), "cannot list " + base + "/no: " + missing);

@@ -66,36 +66,27 @@ class FakeFileSystem : public FileSystem {
   int SearchesOpened() const { return searches_opened_; }
   int SearchesClosed() const { return searches_closed_; }
 
-  bool ReadFile(const std::string& path, std::string& content, std::string& error) override {
+  Status ReadFile(const std::string& path, std::string& content) override {
     const auto it = files.find(path);
-    if (it == files.end() || broken.count(path) != 0) {
-      error = "cannot read " + path;
-      return false;
-    }
+    if (IsFolder(path)) return Error("cannot read", path, std::errc::is_a_directory);
+    if (it == files.end()) return Error("cannot read", path, std::errc::no_such_file_or_directory);
+    if (broken.count(path) != 0) return Error("cannot read", path, std::errc::io_error);
     content = it->second;
-    return true;
+    return Status();
   }
 
-  bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
-                     std::string& error) override {
-    if (!FolderExists(FolderOf(neighbour)) || readOnly.count(neighbour) != 0 || IsFolder(neighbour)) {
-      error = "cannot create " + neighbour;
-      return false;
-    }
+  Status WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content) override {
+    if (!FolderExists(FolderOf(neighbour))) return Error("cannot create", neighbour, std::errc::no_such_file_or_directory);
+    if (IsFolder(neighbour)) return Error("cannot create", neighbour, std::errc::is_a_directory);
+    if (readOnly.count(neighbour) != 0) return Error("cannot create", neighbour, std::errc::permission_denied);
     // Like the disk, the neighbour is written (replacing any file of that name) and then
     // renamed over path or, on failure, removed: no file keeps the neighbour's name.
     files.erase(neighbour);
-    if (broken.count(neighbour) != 0) {
-      error = "cannot write " + neighbour;
-      return false;
-    }
-    if (IsFolder(path)) {
-      error = "cannot rename " + neighbour + " to " + path + ": Is a directory";
-      return false;
-    }
+    if (broken.count(neighbour) != 0) return Error("cannot write", neighbour, std::errc::io_error);
+    if (IsFolder(path)) return Error("cannot rename " + neighbour + " to", path, std::errc::is_a_directory);
     // The replaced file's protection stays, as on the disk.
     files[path] = content;
-    return true;
+    return Status();
   }
 
   Status AppendToFile(const std::string& path, const std::string& text) override {
@@ -168,14 +159,11 @@ class FakeFileSystem : public FileSystem {
     return p;
   }
 
-  bool WriteInto(const std::string& path, bool, const std::string& content, std::string& error) override {
+  Status WriteInto(const std::string& path, bool, const std::string& content) override {
     const auto it = specials.find(path);
-    if (it == specials.end()) {
-      error = "cannot open " + path;
-      return false;
-    }
+    if (it == specials.end()) return Error("cannot open", path, std::errc::no_such_file_or_directory);
     it->second += content;
-    return true;
+    return Status();
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override {
@@ -277,7 +265,7 @@ class FakeFileSystem : public FileSystem {
   }
 
  private:
-  static Status Error(const char* what, const std::string& path, std::errc error) {
+  static Status Error(const std::string& what, const std::string& path, std::errc error) {
     return Status::FromError(what, path, std::make_error_code(error));
   }
   Status Injected(const char* what, const std::string& path) const {
