@@ -7,6 +7,7 @@
 
 #include "platform/file_protection.h"
 #include "platform/native_path.h"
+#include "platform/open_files.h"
 #include "platform/special_file.h"
 #include "platform/system_files.h"
 
@@ -146,6 +147,26 @@ class SystemFileSystem : public FileSystem {
   }
   int FindNext(PcSearchRec& rec) override { return NextListedEntry(rec); }
   void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
+  int32_t FileOpen(const std::string& path, uint32_t mode) override { return open_files::Open(path, mode); }
+  int32_t FileCreate(const std::string& path) override { return open_files::Create(path); }
+  int32_t FilePartialOpen(const std::string& path, uint32_t mode) override {
+    return open_files::PartialOpen(path, mode);
+  }
+  int32_t FileRead(int32_t handle, void* buffer, int32_t count) override {
+    return open_files::Read(handle, buffer, count);
+  }
+  int32_t FileWrite(int32_t handle, const void* buffer, int32_t count) override {
+    return open_files::Write(handle, buffer, count);
+  }
+  int64_t FileSeek(int32_t handle, int64_t offset, int origin) override {
+    return open_files::Seek(handle, offset, origin);
+  }
+  bool FileSetEnd(int32_t handle) override { return open_files::SetEnd(handle); }
+  void FileClose(int32_t handle) override { open_files::Close(handle); }
+  int64_t FileKernelCopy(int32_t source, int32_t dest, int64_t count) override {
+    return open_files::KernelCopy(source, dest, count);
+  }
+  std::string FileErrorText() override { return open_files::LastErrorText(); }
   std::string CurrentDirectory() const override { return system_files::CurrentDirectory(); }
   bool SameFile(const std::string& a, const std::string& b) const override { return system_files::SameFile(a, b); }
 };
