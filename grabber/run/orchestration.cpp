@@ -275,8 +275,12 @@ class Run {
     for (const std::string& name : names) {
       if (!Contains(name, dayName + ".xml")) continue;
       review.reset();
+      // A name listed beside the day file (another run's file in progress) while the day
+      // file itself is missing is no failure.
       if (const platform::Status read = ctx_.files.ReadFile(dayFile, content); !read.ok()) {
-        ErrorText(WithCause("day file " + dayName + " is not reused", read.ToString()));
+        if (read.code() != platform::Status::Code::kNotFound) {
+          ErrorText(WithCause("day file " + dayName + " is not reused", read.ToString()));
+        }
         continue;
       }
       review = ReviewDayFile(s_, content, date);

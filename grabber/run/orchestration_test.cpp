@@ -514,6 +514,17 @@ TEST_F(OrchestrationTest, ADayFileThatCannotBeReadIsFetchedWithItsCauseOnTheErro
   EXPECT_EQ(grabber.calls, std::vector<int>{1});
   EXPECT_EQ(errors.str(), "kavreltoxml: day file Kavrel_20080315 is not reused: cannot read " + dir.File(DayName(1)) +
                               ": " + std::make_error_code(std::errc::io_error).message() + "\n");
+
+  // Only a file in progress beside a missing day file: the day is fetched without a word.
+  errors.str("");
+  grabber.calls.clear();
+  files.broken.clear();
+  files.files.erase(dir.File(DayName(2)));
+  dir.Write(DayName(2) + ".kavrel-new-7", "half written");
+  grabber.days[2] = DayDocument(Date(2), 1, 3, "g");
+  Run();
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_NE(std::find(grabber.calls.begin(), grabber.calls.end(), 2), grabber.calls.end());
 }
 
 TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {
