@@ -369,6 +369,7 @@ TEST_P(FileSystemContract, FailuresSayWhatWhereAndWhy) {
   Write("b.xml", "b");
   side_->MakeFolder(Path("days"));
   std::vector<std::string> names;
+  std::string content;
   const struct {
     const char* step;
     Status status;
@@ -383,6 +384,9 @@ TEST_P(FileSystemContract, FailuresSayWhatWhereAndWhy) {
        "cannot stamp", Path("gone.xml")},
       {"no replace", files_.RenameFileNoReplace(Path("a.xml"), Path("b.xml")), Status::Code::kExists, "cannot rename",
        Path("a.xml")},
+      {"read", files_.ReadFile(Path("gone.xml"), content), Status::Code::kNotFound, "cannot read", Path("gone.xml")},
+      {"write by rename", files_.WriteByRename(Path("no/a.xml"), Path("no/a.new"), "x"), Status::Code::kNotFound,
+       "cannot create", Path("no/a.new")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
