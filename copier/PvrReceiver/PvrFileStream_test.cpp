@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
+#include "platform/fakes/file_system.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace copier::testing {
@@ -33,6 +35,26 @@ class Streams : public ReceiverTest {
   fs::path dir = scratch.Path();
   std::unique_ptr<platform::FileSystem> pcFiles = platform::MakeSystemFileSystem();
 };
+
+// A PC file is opened, read, written and closed through the file system the stream is given.
+TEST_F(Streams, APcFileGoesThroughTheFileSystemItIsGiven) {
+  platform::FakeFileSystem fake;
+  fake.files["/pc/in.rec"] = "abc";
+  {
+    TPvrFileStream in(fake, receiver.get(), fmOpenRead | fmShareExclusive, "/pc/in.rec");
+    char b[3];
+    EXPECT_EQ(in.Read(b, 3), 3);
+    EXPECT_EQ(std::string(b, 3), "abc");
+    EXPECT_THROW(TPvrFileStream(fake, receiver.get(), fmOpenRead | fmShareExclusive, "/pc/in.rec"), EFOpenError);
+    EXPECT_EQ(fake.OpenFiles(), 1u);
+  }
+  EXPECT_EQ(fake.OpenFiles(), 0u) << "closed with the stream";
+  fake.broken.insert("/pc/out.rec");
+  TPvrFileStream out(fake, nullptr, fmCreate, "/pc/out.rec");
+  EXPECT_EQ(out.Write("xy", 2), 0);
+  EXPECT_EQ(out.LastError(), -1);
+  EXPECT_EQ(out.LastErrorText(), std::make_error_code(std::errc::no_space_on_device).message());
+}
 
 TEST_F(Streams, NameDecidesWhereTheFileLies) {
   TPvrFileStream r(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
