@@ -26,8 +26,7 @@ TEST(FileProtection, AReplacedFileKeepsItsMode) {
     const std::string path = scratch.File("guide-" + std::to_string(mode) + ".xml");
     scratch.Write("guide-" + std::to_string(mode) + ".xml", "old");
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    std::string error;
-    ASSERT_TRUE(files->WriteByRename(path, path + ".new", "new", error)) << error;
+    ASSERT_EQ(files->WriteByRename(path, path + ".new", "new").ToString(), "");
     EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
     EXPECT_EQ(scratch.Read("guide-" + std::to_string(mode) + ".xml"), "new");
   }
@@ -40,8 +39,7 @@ TEST(FileProtection, AReplacedFileKeepsItsOwnerWhereAllowed) {
   const std::string path = scratch.File("guide.xml");
   scratch.Write("guide.xml", "old");
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-  std::string error;
-  ASSERT_TRUE(MakeSystemFileSystem()->WriteByRename(path, path + ".new", "new", error)) << error;
+  ASSERT_EQ(MakeSystemFileSystem()->WriteByRename(path, path + ".new", "new").ToString(), "");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);

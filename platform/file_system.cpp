@@ -7,6 +7,7 @@
 
 #include "platform/file_protection.h"
 #include "platform/native_path.h"
+#include "platform/open_files.h"
 #include "platform/special_file.h"
 #include "platform/system_files.h"
 
@@ -21,43 +22,29 @@ Status FromErrno(const char* what, const std::string& path, int error_number) {
                            : Status::Failure(Status::Code::kFailed, what, path, std::string());
 }
 
-// "what PATH", with the system's own words for the last failure where it gave any (the C
-// library's errno, which the streams' opens and writes set).
-std::string Failure(const char* what, const std::string& path, int error_number) {
-  return FromErrno(what, path, error_number).ToString();
-}
-
 class SystemFileSystem : public FileSystem {
  public:
-  bool ReadFile(const std::string& path, std::string& content, std::string& error) override {
+  Status ReadFile(const std::string& path, std::string& content) override {
     errno = 0;
     std::ifstream in(NativePath(path), std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-      error = Failure("cannot read", path, errno);
-      return false;
-    }
+    if (!in || in.bad()) return FromErrno("cannot read", path, errno);
     content = text.str();
-    return true;
+    return Status();
   }
 
-  bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
-                     std::string& error) override {
+  Status WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content) override {
     errno = 0;
     std::ofstream out(NativePath(neighbour), std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = Failure("cannot create", neighbour, errno);
-      return false;
-    }
+    if (!out) return FromErrno("cannot create", neighbour, errno);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     const int write_error = errno;
     std::error_code ec;
     if (out.fail()) {
       fs::remove(NativePath(neighbour), ec);
-      error = Failure("cannot write", neighbour, write_error);
-      return false;
+      return FromErrno("cannot write", neighbour, write_error);
     }
     // The replaced file's protection goes on: mode, and owner and group where allowed.
     if (fs::is_regular_file(NativePath(path), ec)) CopyProtection(path, neighbour);
@@ -65,10 +52,9 @@ class SystemFileSystem : public FileSystem {
     if (ec) {
       std::error_code ignored;
       fs::remove(NativePath(neighbour), ignored);
-      error = "cannot rename " + neighbour + " to " + path + ": " + ec.message();
-      return false;
+      return Status::FromError("cannot rename " + neighbour + " to", path, ec);
     }
-    return true;
+    return Status();
   }
 
   Status AppendToFile(const std::string& path, const std::string& text) override {
@@ -138,8 +124,8 @@ class SystemFileSystem : public FileSystem {
     return NarrowPath(p);
   }
 
-  bool WriteInto(const std::string& path, bool socket, const std::string& content, std::string& error) override {
-    return WriteIntoSpecialFile(path, socket, content, error);
+  Status WriteInto(const std::string& path, bool socket, const std::string& content) override {
+    return WriteIntoSpecialFile(path, socket, content);
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override { return system_files::Rename(from, to); }
@@ -161,6 +147,26 @@ class SystemFileSystem : public FileSystem {
   }
   int FindNext(PcSearchRec& rec) override { return NextListedEntry(rec); }
   void FindClose(PcSearchRec& rec) override { rec = PcSearchRec{}; }
+  int32_t FileOpen(const std::string& path, uint32_t mode) override { return open_files::Open(path, mode); }
+  int32_t FileCreate(const std::string& path) override { return open_files::Create(path); }
+  int32_t FilePartialOpen(const std::string& path, uint32_t mode) override {
+    return open_files::PartialOpen(path, mode);
+  }
+  int32_t FileRead(int32_t handle, void* buffer, int32_t count) override {
+    return open_files::Read(handle, buffer, count);
+  }
+  int32_t FileWrite(int32_t handle, const void* buffer, int32_t count) override {
+    return open_files::Write(handle, buffer, count);
+  }
+  int64_t FileSeek(int32_t handle, int64_t offset, int origin) override {
+    return open_files::Seek(handle, offset, origin);
+  }
+  bool FileSetEnd(int32_t handle) override { return open_files::SetEnd(handle); }
+  void FileClose(int32_t handle) override { open_files::Close(handle); }
+  int64_t FileKernelCopy(int32_t source, int32_t dest, int64_t count) override {
+    return open_files::KernelCopy(source, dest, count);
+  }
+  std::string FileErrorText() override { return open_files::LastErrorText(); }
   std::string CurrentDirectory() const override { return system_files::CurrentDirectory(); }
   bool SameFile(const std::string& a, const std::string& b) const override { return system_files::SameFile(a, b); }
 };

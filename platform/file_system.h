@@ -3,8 +3,8 @@
 // name is taken), folder searches with their entries' kinds, sizes and times, time stamps and
 // protection. Every failure carries the system's reason (platform/status.h). The system's side
 // follows the path rule of platform/native_path.h; the in-memory fake
-// (platform/fakes/file_system.h) passes the same contract tests. (Open files that a copy
-// streams through are platform/pc_file.h.)
+// (platform/fakes/file_system.h) passes the same contract tests. Files that a copy streams
+// through are opened by handle here too, with the modes of platform/pc_file.h.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "common/file_time.h"
 #include "platform/pc_dir.h"
+#include "platform/pc_file.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -47,17 +48,15 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The whole file. False when it cannot be read, with the cause "cannot read PATH" (with
-  // ": CAUSE" where the system tells it).
-  virtual bool ReadFile(const std::string& path, std::string& content, std::string& error) = 0;
+  // The whole file. Fails "cannot read PATH".
+  virtual Status ReadFile(const std::string& path, std::string& content) = 0;
 
   // Writes content to neighbour (made or emptied) and renames it over path, so that path is
   // either whole or as it was. A replaced file's protection stays: the new one has its mode
-  // (read-only stays read-only) and, where the process may set them, its owner and group. On failure the neighbour is gone and error says
-  // "cannot create NEIGHBOUR" or "cannot write NEIGHBOUR" (each with ": CAUSE" where the system
-  // tells it), or "cannot rename NEIGHBOUR to PATH: CAUSE".
-  virtual bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
-                             std::string& error) = 0;
+  // (read-only stays read-only) and, where the process may set them, its owner and
+  // group. On failure the neighbour is gone and the status says "cannot create NEIGHBOUR",
+  // "cannot write NEIGHBOUR" or "cannot rename NEIGHBOUR to PATH".
+  virtual Status WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content) = 0;
 
   // Appends text to the file, making it when it is not there. Fails "cannot open PATH" or
   // "cannot write PATH".
@@ -82,8 +81,8 @@ class FileSystem {
   virtual std::string ResolveLinks(const std::string& path) = 0;
 
   // Writes content straight into an existing FIFO or device, or, for a socket, connects to it
-  // and streams content into it. Never makes or replaces a file. False with the cause.
-  virtual bool WriteInto(const std::string& path, bool socket, const std::string& content, std::string& error) = 0;
+  // and streams content into it. Never makes or replaces a file.
+  virtual Status WriteInto(const std::string& path, bool socket, const std::string& content) = 0;
 
   // Renames from to to, replacing a file named to. Fails "cannot rename FROM".
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
@@ -112,6 +111,31 @@ class FileSystem {
   virtual int FindFirst(const std::string& path, uint32_t attr, PcSearchRec& rec) = 0;
   virtual int FindNext(PcSearchRec& rec) = 0;
   virtual void FindClose(PcSearchRec& rec) = 0;
+
+  // Files opened by handle, as the receiver component's file stream reads and writes them.
+  // Handles are non-negative; every failing call returns -1 and FileErrorText() then gives
+  // the system's words (FileClose ignores bad handles). FileOpen takes an access and sharing
+  // mode; FileCreate makes the file or empties an existing one, read and write, exclusive;
+  // FilePartialOpen takes the partial modes.
+  virtual int32_t FileOpen(const std::string& path, uint32_t mode) = 0;
+  virtual int32_t FileCreate(const std::string& path) = 0;
+  virtual int32_t FilePartialOpen(const std::string& path, uint32_t mode) = 0;
+  virtual int32_t FileRead(int32_t handle, void* buffer, int32_t count) = 0;
+  // Bytes written; fewer than count when the file system stopped taking them after some (then
+  // FileErrorText says why); -1 when none could be written.
+  virtual int32_t FileWrite(int32_t handle, const void* buffer, int32_t count) = 0;
+  // Origin 0 from the start, 1 from the current position, 2 from the end. New position or -1.
+  virtual int64_t FileSeek(int32_t handle, int64_t offset, int origin) = 0;
+  // Cuts or extends the file at the current position.
+  virtual bool FileSetEnd(int32_t handle) = 0;
+  virtual void FileClose(int32_t handle) = 0;
+  // Copies up to count bytes from the source's position to the destination's position inside
+  // the system (the data never passes through the program), advancing both. Returns the bytes
+  // copied (0 at the source's end), -1 on failure, or kPcKernelCopyUnsupported when nothing
+  // was copied because the system cannot copy between these files (the caller copies itself).
+  virtual int64_t FileKernelCopy(int32_t source, int32_t dest, int64_t count) = 0;
+  // The system's words for the last failure of the calls above on this thread.
+  virtual std::string FileErrorText() = 0;
 
   // The current directory, with no final separator (except for a root).
   virtual std::string CurrentDirectory() const = 0;

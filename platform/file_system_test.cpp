@@ -88,12 +88,13 @@ class FileSystemContract : public ::testing::TestWithParam<SideMaker> {
  protected:
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   std::string Read(const std::string& name) {
-    std::string content, error;
-    return files_.ReadFile(Path(name), content, error) ? content : "<unreadable: " + error + ">";
+    std::string content;
+    const Status read = files_.ReadFile(Path(name), content);
+    return read.ok() ? content : "<unreadable: " + read.ToString() + ">";
   }
   void Write(const std::string& name, const std::string& content) {
-    std::string error;
-    ASSERT_TRUE(files_.WriteByRename(Path(name), Path(name + ".new"), content, error)) << error;
+    const Status written = files_.WriteByRename(Path(name), Path(name + ".new"), content);
+    ASSERT_TRUE(written.ok()) << written.ToString();
   }
   static bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
@@ -104,19 +105,19 @@ class FileSystemContract : public ::testing::TestWithParam<SideMaker> {
 
 TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
   std::string error;
-  ASSERT_TRUE(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), std::string("x\r\n\0\xff", 5), error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), std::string("x\r\n\0\xff", 5)).ToString(), "");
   EXPECT_EQ(Read("a.xml"), std::string("x\r\n\0\xff", 5));
-  ASSERT_TRUE(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), "second", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("a.xml"), Path("a.xml.new"), "second").ToString(), "");
   EXPECT_EQ(Read("a.xml"), "second");
   EXPECT_FALSE(files_.Stat(Path("a.xml.new")).exists);
   // The neighbour's name belongs to the writer: a file that had it is written over and gone,
   // so a caller names neighbours no one else uses.
   Write("b.xml.new", "stale");
-  ASSERT_TRUE(files_.WriteByRename(Path("b.xml"), Path("b.xml.new"), "fresh", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("b.xml"), Path("b.xml.new"), "fresh").ToString(), "");
   EXPECT_EQ(Read("b.xml"), "fresh");
   EXPECT_FALSE(files_.Stat(Path("b.xml.new")).exists);
 
-  EXPECT_FALSE(files_.WriteByRename(Path("no/a.xml"), Path("no/a.xml.new"), "x", error));
+  error = files_.WriteByRename(Path("no/a.xml"), Path("no/a.xml.new"), "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot create " + Path("no/a.xml.new"))) << error;
   EXPECT_FALSE(files_.Stat(Path("no/a.xml")).exists);
 }
@@ -124,19 +125,19 @@ TEST_P(FileSystemContract, WriteByRenameReplacesWholeAndLeavesNoNeighbour) {
 TEST_P(FileSystemContract, WriteByRenameOverAFolderFailsAndLeavesNoNeighbour) {
   side_->MakeFolder(Path("guide.xml"));
   std::string error;
-  EXPECT_FALSE(files_.WriteByRename(Path("guide.xml"), Path("guide.new"), "x", error));
+  error = files_.WriteByRename(Path("guide.xml"), Path("guide.new"), "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot rename " + Path("guide.new") + " to " + Path("guide.xml"))) << error;
   EXPECT_FALSE(files_.Stat(Path("guide.new")).exists);
   EXPECT_TRUE(files_.Stat(Path("guide.xml")).folder);
 
-  EXPECT_FALSE(files_.WriteByRename(Path("a.xml"), Path("guide.xml"), "x", error));
+  error = files_.WriteByRename(Path("a.xml"), Path("guide.xml"), "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot create " + Path("guide.xml"))) << error;
   EXPECT_FALSE(files_.Stat(Path("a.xml")).exists);
 }
 
 TEST_P(FileSystemContract, ReadingAMissingFileNamesIt) {
-  std::string content = "unchanged", error;
-  EXPECT_FALSE(files_.ReadFile(Path("missing.INI"), content, error));
+  std::string content = "unchanged";
+  const std::string error = files_.ReadFile(Path("missing.INI"), content).ToString();
   EXPECT_TRUE(StartsWith(error, "cannot read " + Path("missing.INI"))) << error;
   EXPECT_EQ(content, "unchanged");
 }
@@ -207,12 +208,11 @@ TEST_P(FileSystemContract, AFileMadeReadOnlyIsSeenSo) {
 TEST_P(FileSystemContract, WriteByRenameOverAReadOnlyFileKeepsItReadOnly) {
   Write("guide.xml", "old");
   side_->MakeReadOnly(Path("guide.xml"));
-  std::string error;
-  ASSERT_TRUE(files_.WriteByRename(Path("guide.xml"), Path("guide.xml.new"), "new", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("guide.xml"), Path("guide.xml.new"), "new").ToString(), "");
   EXPECT_EQ(Read("guide.xml"), "new");
   EXPECT_TRUE(files_.Stat(Path("guide.xml")).readOnly);
   EXPECT_FALSE(files_.Stat(Path("guide.xml.new")).exists);
-  ASSERT_TRUE(files_.WriteByRename(Path("other.xml"), Path("other.xml.new"), "fresh", error)) << error;
+  ASSERT_EQ(files_.WriteByRename(Path("other.xml"), Path("other.xml.new"), "fresh").ToString(), "");
   EXPECT_FALSE(files_.Stat(Path("other.xml")).readOnly);
 }
 
@@ -229,10 +229,137 @@ TEST_P(FileSystemContract, LinksAreFollowedToTheirLastTarget) {
 }
 
 TEST_P(FileSystemContract, WriteIntoNeverMakesAFile) {
-  std::string error;
-  EXPECT_FALSE(files_.WriteInto(Path("fifo"), false, "x", error));
+  const std::string error = files_.WriteInto(Path("fifo"), false, "x").ToString();
   EXPECT_TRUE(StartsWith(error, "cannot open " + Path("fifo"))) << error;
   EXPECT_FALSE(files_.Stat(Path("fifo")).exists);
+}
+
+TEST_P(FileSystemContract, AnOpenFileIsReadSeekedWrittenAndCut) {
+  Write("a.bin", "0123456789");
+  const int32_t h = files_.FileOpen(Path("a.bin"), kFmOpenRead | kFmShareDenyWrite);
+  ASSERT_GE(h, 0) << files_.FileErrorText();
+  char b[4];
+  EXPECT_EQ(files_.FileSeek(h, 3, 0), 3);
+  EXPECT_EQ(files_.FileRead(h, b, 4), 4);
+  EXPECT_EQ(std::string(b, 4), "3456");
+  EXPECT_EQ(files_.FileSeek(h, -2, 2), 8);
+  EXPECT_EQ(files_.FileRead(h, b, 4), 2);
+  EXPECT_EQ(files_.FileRead(h, b, 4), 0);
+  EXPECT_EQ(files_.FileSeek(h, -1, 0), -1);
+  EXPECT_EQ(files_.FileWrite(h, "x", 1), -1) << "opened for reading";
+  EXPECT_FALSE(files_.FileErrorText().empty());
+  files_.FileClose(h);
+
+  const int32_t w = files_.FileCreate(Path("a.bin"));
+  ASSERT_GE(w, 0) << files_.FileErrorText();
+  EXPECT_EQ(files_.FileSeek(w, 0, 2), 0) << "emptied";
+  EXPECT_EQ(files_.FileWrite(w, "abcdef", 6), 6);
+  EXPECT_EQ(files_.FileSeek(w, 2, 0), 2);
+  EXPECT_TRUE(files_.FileSetEnd(w));
+  files_.FileClose(w);
+  EXPECT_EQ(Read("a.bin"), "ab");
+
+  const int32_t fresh = files_.FileCreate(Path("new.bin"));
+  ASSERT_GE(fresh, 0) << files_.FileErrorText();
+  EXPECT_EQ(files_.FileWrite(fresh, "xy", 2), 2);
+  files_.FileClose(fresh);
+  EXPECT_EQ(Read("new.bin"), "xy");
+}
+
+TEST_P(FileSystemContract, BadModesMissingFilesAndFoldersAreNoOpenFile) {
+  Write("a.bin", "0123456789");
+  side_->MakeFolder(Path("days"));
+  const struct {
+    const char* name;
+    int32_t handle;
+  } cases[] = {
+      {"access 3", files_.FileOpen(Path("a.bin"), 3)},
+      {"sharing 80", files_.FileOpen(Path("a.bin"), 80)},
+      {"missing", files_.FileOpen(Path("none"), kFmOpenRead)},
+      {"folder", files_.FileOpen(Path("days"), kFmOpenRead)},
+      {"create in a missing folder", files_.FileCreate(Path("no/x"))},
+      {"no partial mode", files_.FilePartialOpen(Path("p.part"), kFmOpenReadWrite)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.handle, -1) << c.name;
+    if (c.handle >= 0) files_.FileClose(c.handle);
+  }
+  EXPECT_FALSE(files_.FileOpen(Path("none"), kFmOpenRead) >= 0 || files_.FileErrorText().empty());
+  EXPECT_EQ(Read("a.bin"), "0123456789");
+}
+
+// Sharing that both systems keep alike (the rest differs between advisory locks and Windows
+// sharing, and is tested with each system's side).
+TEST_P(FileSystemContract, ASecondOpenFollowsTheSharingOfTheFirst) {
+  Write("a.bin", "0123456789");
+  const struct {
+    uint32_t first, second;
+    bool allowed;
+  } cases[] = {{16, 16, false}, {64, 64, true}, {32, 32, true}, {32, 16, false}, {48, 32, false}};
+  for (const auto& c : cases) {
+    const int32_t a = files_.FileOpen(Path("a.bin"), c.first);
+    ASSERT_GE(a, 0) << c.first;
+    const int32_t b = files_.FileOpen(Path("a.bin"), c.second);
+    EXPECT_EQ(b >= 0, c.allowed) << c.first << " then " << c.second;
+    files_.FileClose(b);
+    files_.FileClose(a);
+  }
+  // Closed, the file takes an exclusive open again.
+  const int32_t again = files_.FileOpen(Path("a.bin"), kFmOpenRead | kFmShareExclusive);
+  EXPECT_GE(again, 0) << files_.FileErrorText();
+  files_.FileClose(again);
+}
+
+TEST_P(FileSystemContract, AKernelCopyGoesFromPositionToPositionOrIsDeclinedBeforeCopying) {
+  Write("a.bin", "0123456789");
+  const int32_t from = files_.FileOpen(Path("a.bin"), kFmOpenRead | kFmShareDenyWrite);
+  const int32_t to = files_.FileCreate(Path("c.bin"));
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  ASSERT_EQ(files_.FileSeek(from, 4, 0), 4);
+  ASSERT_EQ(files_.FileWrite(to, "ab", 2), 2);
+  int64_t total = 0;
+  int64_t n = 0;
+  while ((n = files_.FileKernelCopy(from, to, 4)) > 0) total += n;
+  if (n == kPcKernelCopyUnsupported) {
+    EXPECT_EQ(total, 0) << "declined only before anything was copied";
+    EXPECT_EQ(files_.FileSeek(to, 0, 1), 2);
+  } else {
+    EXPECT_EQ(n, 0) << files_.FileErrorText();
+    EXPECT_EQ(total, 6);
+    EXPECT_EQ(files_.FileSeek(to, 0, 1), 8) << "the destination's position moved on";
+  }
+  files_.FileClose(from);
+  files_.FileClose(to);
+  EXPECT_EQ(Read("c.bin"), n == kPcKernelCopyUnsupported ? "ab" : "ab456789");
+}
+
+// Partial files: created only where nothing has the name, held against a second open, taken
+// as they are or emptied, and never through a link.
+TEST_P(FileSystemContract, PartialFilesAreNewOrTakenAndHeld) {
+  const std::string part = Path(".p.part");
+  const int32_t h = files_.FilePartialOpen(part, kFmPartialNew);
+  ASSERT_GE(h, 0) << files_.FileErrorText();
+  EXPECT_EQ(files_.FileWrite(h, "abc", 3), 3);
+  EXPECT_EQ(files_.FilePartialOpen(part, kFmPartialNew), -1) << "the name exists";
+  EXPECT_EQ(files_.FilePartialOpen(part, kFmPartialTake), -1) << "held by the first open";
+  files_.FileClose(h);
+  const int32_t again = files_.FilePartialOpen(part, kFmPartialTake);
+  ASSERT_GE(again, 0) << files_.FileErrorText();
+  EXPECT_EQ(files_.FileSeek(again, 0, 2), 3) << "taken as it is";
+  files_.FileClose(again);
+  const int32_t emptied = files_.FilePartialOpen(part, kFmPartialTakeEmpty);
+  ASSERT_GE(emptied, 0) << files_.FileErrorText();
+  EXPECT_EQ(files_.FileSeek(emptied, 0, 2), 0);
+  files_.FileClose(emptied);
+  EXPECT_EQ(files_.FilePartialOpen(Path(".none.part"), kFmPartialTake), -1) << "nothing to take";
+
+  Write("guide.xml", "0123456789");
+  if (!side_->MakeLink(Path(".l.part"), Path("guide.xml"))) GTEST_SKIP() << "no symbolic links on this system";
+  for (const uint32_t mode : {kFmPartialNew, kFmPartialTake, kFmPartialTakeEmpty, kFmPartialHold}) {
+    EXPECT_EQ(files_.FilePartialOpen(Path(".l.part"), mode), -1) << mode;
+  }
+  EXPECT_EQ(Read("guide.xml"), "0123456789");
 }
 
 // Each failure says what failed, on which path, and why in the system's words, with a kind a
@@ -242,6 +369,7 @@ TEST_P(FileSystemContract, FailuresSayWhatWhereAndWhy) {
   Write("b.xml", "b");
   side_->MakeFolder(Path("days"));
   std::vector<std::string> names;
+  std::string content;
   const struct {
     const char* step;
     Status status;
@@ -256,6 +384,9 @@ TEST_P(FileSystemContract, FailuresSayWhatWhereAndWhy) {
        "cannot stamp", Path("gone.xml")},
       {"no replace", files_.RenameFileNoReplace(Path("a.xml"), Path("b.xml")), Status::Code::kExists, "cannot rename",
        Path("a.xml")},
+      {"read", files_.ReadFile(Path("gone.xml"), content), Status::Code::kNotFound, "cannot read", Path("gone.xml")},
+      {"write by rename", files_.WriteByRename(Path("no/a.xml"), Path("no/a.new"), "x"), Status::Code::kNotFound,
+       "cannot create", Path("no/a.new")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
@@ -380,11 +511,10 @@ TEST(SystemFileSystem, FailuresCarryTheSystemsCause) {
   const std::string base = NarrowPath(scratch.Path());
   const auto files = MakeSystemFileSystem();
   const std::string missing = std::generic_category().message(ENOENT);
-  std::string content, error;
-  EXPECT_FALSE(files->ReadFile(base + "/missing.INI", content, error));
-  EXPECT_EQ(error, "cannot read " + base + "/missing.INI: " + missing);
-  EXPECT_FALSE(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x", error));
-  EXPECT_EQ(error, "cannot create " + base + "/no/a.tmp: " + missing);
+  std::string content;
+  EXPECT_EQ(files->ReadFile(base + "/missing.INI", content).ToString(), "cannot read " + base + "/missing.INI: " + missing);
+  EXPECT_EQ(files->WriteByRename(base + "/no/a.xml", base + "/no/a.tmp", "x").ToString(),
+            "cannot create " + base + "/no/a.tmp: " + missing);
   EXPECT_EQ(files->AppendToFile(base + "/no/run.log", "x").ToString(), "cannot open " + base + "/no/run.log: " + missing);
   std::vector<std::string> names;
   EXPECT_EQ(files->ListFolder(base + "/no", names).ToString(), "cannot list " + base + "/no: " + missing);

@@ -6,14 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/special_file.h"
 
 namespace platform {
 namespace {
 
-std::string Cause(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+Status Cause(const std::string& what, const std::string& path) {
+  return Status::FromError(what, path, std::error_code(errno, std::generic_category()));
 }
 
 // A reader that goes away must cost an error, not the process: SIGPIPE is ignored while
@@ -33,7 +34,7 @@ class NoBrokenPipeSignal {
   struct sigaction saved_ {};
 };
 
-bool WriteAll(int fd, const std::string& path, const std::string& content, std::string& error) {
+bool WriteAll(int fd, const std::string& path, const std::string& content, Status& error) {
   size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = write(fd, content.data() + done, content.size() - done);
@@ -47,11 +48,11 @@ bool WriteAll(int fd, const std::string& path, const std::string& content, std::
   return true;
 }
 
-int OpenSocket(const std::string& path, std::string& error) {
+int OpenSocket(const std::string& path, Status& error) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
-    error = "cannot connect to " + path + ": the name is longer than a socket name may be";
+    error = Status::Failure(Status::Code::kFailed, "cannot connect to", path, "the name is longer than a socket name may be");
     return -1;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -69,10 +70,11 @@ int OpenSocket(const std::string& path, std::string& error) {
 }
 
 // A FIFO without a reader would block for ever: opened without waiting, it fails at once.
-int OpenExisting(const std::string& path, std::string& error) {
+int OpenExisting(const std::string& path, Status& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = errno == ENXIO ? "cannot write to " + path + ": no process is reading it" : Cause("cannot open", path);
+    error = errno == ENXIO ? Status::Failure(Status::Code::kFailed, "cannot write to", path, "no process is reading it")
+                          : Cause("cannot open", path);
     return -1;
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -82,17 +84,15 @@ int OpenExisting(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool WriteIntoSpecialFile(const std::string& path, bool socket, const std::string& content, std::string& error) {
+Status WriteIntoSpecialFile(const std::string& path, bool socket, const std::string& content) {
   NoBrokenPipeSignal guard;
+  Status error;
   const int fd = socket ? OpenSocket(path, error) : OpenExisting(path, error);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, path, content, error);
+  if (fd < 0) return error;
+  const bool ok = WriteAll(fd, path, content, error);
   if (socket && ok) shutdown(fd, SHUT_WR);
-  if (close(fd) != 0 && ok) {
-    error = Cause("cannot write to", path);
-    ok = false;
-  }
-  return ok;
+  if (close(fd) != 0 && ok) return Cause("cannot write to", path);
+  return error;
 }
 
 }  // namespace platform

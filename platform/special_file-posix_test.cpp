@@ -29,14 +29,13 @@ TEST(WriteIntoSpecialFile, AFifoWithAReaderGetsEverything) {
     got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
   // The reader may not have opened yet: the writer tries again until it has.
-  std::string error;
-  bool ok = false;
-  for (int i = 0; i < 500 && !ok; ++i) {
-    ok = WriteIntoSpecialFile(fifo, false, kGuide, error);
-    if (!ok) usleep(2000);
+  Status written = Status::Failure(Status::Code::kFailed, "not tried", fifo, "");
+  for (int i = 0; i < 500 && !written.ok(); ++i) {
+    written = WriteIntoSpecialFile(fifo, false, kGuide);
+    if (!written.ok()) usleep(2000);
   }
   reader.join();
-  EXPECT_TRUE(ok) << error;
+  EXPECT_TRUE(written.ok()) << written.ToString();
   EXPECT_EQ(got, kGuide);
   const FileStatus status = MakeSystemFileSystem()->Stat(fifo);
   EXPECT_TRUE(status.special);  // still a FIFO
@@ -46,9 +45,9 @@ TEST(WriteIntoSpecialFile, AFifoWithoutAReaderFailsAtOnce) {
   ScratchDir dir;
   const std::string fifo = dir.File("guide.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string error;
-  EXPECT_FALSE(WriteIntoSpecialFile(fifo, false, kGuide, error));
-  EXPECT_EQ(error, "cannot write to " + fifo + ": no process is reading it");
+  const Status written = WriteIntoSpecialFile(fifo, false, kGuide);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.ToString(), "cannot write to " + fifo + ": no process is reading it");
 }
 
 TEST(WriteIntoSpecialFile, AListeningSocketReceivesTheStream) {
@@ -67,8 +66,8 @@ TEST(WriteIntoSpecialFile, AListeningSocketReceivesTheStream) {
     for (ssize_t n; (n = read(peer, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
     close(peer);
   });
-  std::string error;
-  EXPECT_TRUE(WriteIntoSpecialFile(path, true, kGuide, error)) << error;
+  const Status written = WriteIntoSpecialFile(path, true, kGuide);
+  EXPECT_TRUE(written.ok()) << written.ToString();
   server.join();
   close(listener);
   EXPECT_EQ(got, kGuide);
@@ -84,14 +83,14 @@ TEST(WriteIntoSpecialFile, ASocketNobodyListensOnIsRefused) {
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(s);  // bound, never listening
-  std::string error;
-  EXPECT_FALSE(WriteIntoSpecialFile(path, true, "x", error));
-  EXPECT_EQ(error.rfind("cannot connect to " + path + ": ", 0), 0u) << error;
+  const Status written = WriteIntoSpecialFile(path, true, "x");
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.ToString().rfind("cannot connect to " + path + ": ", 0), 0u) << written.ToString();
 }
 
 TEST(WriteIntoSpecialFile, ADeviceIsWrittenAndStaysADevice) {
-  std::string error;
-  EXPECT_TRUE(WriteIntoSpecialFile("/dev/null", false, kGuide, error)) << error;
+  const Status written = WriteIntoSpecialFile("/dev/null", false, kGuide);
+  EXPECT_TRUE(written.ok()) << written.ToString();
   EXPECT_TRUE(MakeSystemFileSystem()->Stat("/dev/null").special);
 }
 

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace platform {
 
 // Opens path for writing without making, emptying or replacing it (a socket: connects to it),
-// writes all of content and closes it. False with the cause in the system's words.
-bool WriteIntoSpecialFile(const std::string& path, bool socket, const std::string& content, std::string& error);
+// writes all of content and closes it. Fails with the cause in the system's words.
+Status WriteIntoSpecialFile(const std::string& path, bool socket, const std::string& content);
 
 }  // namespace platform

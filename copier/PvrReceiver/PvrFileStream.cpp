@@ -2,6 +2,7 @@
 
 #include "copier/PvrReceiver/protocol.h"
 #include "copier/names/names.h"
+#include "platform/file_system.h"
 #include "platform/pc_file.h"
 
 namespace copier {
@@ -69,47 +70,47 @@ class TReceiverBackend : public TStreamBackend {
   TPvrReceiver* receiver_;
 };
 
-// A file on the PC, through the platform's low-level file functions.
+// A file on the PC, through the open files of the PC's file system.
 class TPcBackend : public TStreamBackend {
  public:
+  explicit TPcBackend(platform::FileSystem& files) : files_(files) {}
+
   int32_t Open(bool create, uint16_t Mode, const std::string& FileName, std::string& cause) override {
-    const int32_t h = platform::IsPartialMode(Mode) ? platform::PcPartialOpen(FileName, Mode)
-                      : create                        ? platform::PcFileCreate(FileName)
-                                                      : platform::PcFileOpen(FileName, Mode);
-    if (h < 0) cause = platform::PcLastErrorText();
+    const int32_t h = platform::IsPartialMode(Mode) ? files_.FilePartialOpen(FileName, Mode)
+                      : create                        ? files_.FileCreate(FileName)
+                                                      : files_.FileOpen(FileName, Mode);
+    if (h < 0) cause = files_.FileErrorText();
     return h;
   }
-  void Close(int32_t Handle) override { platform::PcFileClose(Handle); }
+  void Close(int32_t Handle) override { files_.FileClose(Handle); }
   int32_t Read(int32_t Handle, void* Buffer, int32_t Count, std::string& cause) override {
-    return Failed(platform::PcFileRead(Handle, Buffer, Count), cause);
+    return Failed(files_.FileRead(Handle, Buffer, Count), cause);
   }
   int32_t Write(int32_t Handle, const void* Buffer, int32_t Count, std::string& cause) override {
-    const int32_t r = Failed(platform::PcFileWrite(Handle, Buffer, Count), cause);
+    const int32_t r = Failed(files_.FileWrite(Handle, Buffer, Count), cause);
     if (r >= 0 && r < Count) {
       cause = "only " + std::to_string(r) + " of " + std::to_string(Count) + " bytes were written: " +
-              platform::PcLastErrorText();
+              files_.FileErrorText();
     }
     return r;
   }
   int32_t Seek(int32_t Handle, int32_t Offset, int Origin) override {
-    const int64_t r = platform::PcFileSeek(Handle, Offset, Origin);
+    const int64_t r = files_.FileSeek(Handle, Offset, Origin);
     return r > 0x7FFFFFFF ? -1 : static_cast<int32_t>(r);
   }
-  int64_t Seek64(int32_t Handle, int64_t Offset, int Origin) override {
-    return platform::PcFileSeek(Handle, Offset, Origin);
-  }
+  int64_t Seek64(int32_t Handle, int64_t Offset, int Origin) override { return files_.FileSeek(Handle, Offset, Origin); }
   void SetSize64(int32_t Handle, int64_t NewSize) override {
-    if (Seek64(Handle, NewSize, 0) != NewSize || !platform::PcSetEndOfFile(Handle)) {
-      throw EOSError(platform::PcLastErrorText());
-    }
+    if (Seek64(Handle, NewSize, 0) != NewSize || !files_.FileSetEnd(Handle)) throw EOSError(files_.FileErrorText());
   }
   bool IsReceiver() const override { return false; }
 
  private:
-  static int32_t Failed(int32_t r, std::string& cause) {
-    if (r < 0) cause = platform::PcLastErrorText();
+  int32_t Failed(int32_t r, std::string& cause) {
+    if (r < 0) cause = files_.FileErrorText();
     return r;
   }
+
+  platform::FileSystem& files_;
 };
 
 // A transfer that raises (for example over a receiver entry that is no valid date) counts as
@@ -126,12 +127,13 @@ int32_t Guarded(Transfer&& transfer, std::string& cause) {
 
 }  // namespace
 
-TPvrFileStream::TPvrFileStream(TPvrReceiver* Receiver, uint16_t Mode, const std::string& FileName)
+TPvrFileStream::TPvrFileStream(platform::FileSystem& PcFiles, TPvrReceiver* Receiver, uint16_t Mode,
+                               const std::string& FileName)
     : FIsReceiver(copier::IsReceiverPath(FileName)), FReceiver(Receiver) {
   if (FIsReceiver) {
     FBackend = std::make_unique<TReceiverBackend>(FReceiver);
   } else {
-    FBackend = std::make_unique<TPcBackend>();
+    FBackend = std::make_unique<TPcBackend>(PcFiles);
   }
   const bool create = Mode == fmCreate || Mode == platform::kFmPartialNew;
   std::string cause;

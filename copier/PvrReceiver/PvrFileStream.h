@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "copier/PvrReceiver/PvrReceiver.h"
+#include "platform/file_system.h"
 
 namespace copier {
 
@@ -35,7 +36,7 @@ class EOSError : public std::runtime_error {
 };
 
 // Where a stream's file lies: the receiver (the component's handle operations) or the PC
-// (the platform's low-level file functions). Chosen once, when the stream is made.
+// (the open files of the PC's file system). Chosen once, when the stream is made.
 class TStreamBackend {
  public:
   virtual ~TStreamBackend() = default;
@@ -60,8 +61,8 @@ class TPvrFileStream {
  public:
   // Mode: fmCreate (creates, replacing an existing file) or access | sharing.
   // Raises EFCreateError / EFOpenError when the file cannot be created / opened.
-  // Receiver may be null for PC files.
-  TPvrFileStream(TPvrReceiver* Receiver, uint16_t Mode, const std::string& FileName);
+  // PcFiles opens a PC file (it must outlive the stream); Receiver may be null for PC files.
+  TPvrFileStream(platform::FileSystem& PcFiles, TPvrReceiver* Receiver, uint16_t Mode, const std::string& FileName);
   ~TPvrFileStream();
   TPvrFileStream(const TPvrFileStream&) = delete;
   TPvrFileStream& operator=(const TPvrFileStream&) = delete;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "copier/PvrReceiver/receiver_fixture.h"
+#include "platform/fakes/file_system.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace copier::testing {
@@ -31,13 +33,34 @@ class Streams : public ReceiverTest {
   // A folder of its own: tests of several builds may run at the same time.
   platform::ScratchDir scratch{"pvrstream"};
   fs::path dir = scratch.Path();
+  std::unique_ptr<platform::FileSystem> pcFiles = platform::MakeSystemFileSystem();
 };
 
+// A PC file is opened, read, written and closed through the file system the stream is given.
+TEST_F(Streams, APcFileGoesThroughTheFileSystemItIsGiven) {
+  platform::FakeFileSystem fake;
+  fake.files["/pc/in.rec"] = "abc";
+  {
+    TPvrFileStream in(fake, receiver.get(), fmOpenRead | fmShareExclusive, "/pc/in.rec");
+    char b[3];
+    EXPECT_EQ(in.Read(b, 3), 3);
+    EXPECT_EQ(std::string(b, 3), "abc");
+    EXPECT_THROW(TPvrFileStream(fake, receiver.get(), fmOpenRead | fmShareExclusive, "/pc/in.rec"), EFOpenError);
+    EXPECT_EQ(fake.OpenFiles(), 1u);
+  }
+  EXPECT_EQ(fake.OpenFiles(), 0u) << "closed with the stream";
+  fake.broken.insert("/pc/out.rec");
+  TPvrFileStream out(fake, nullptr, fmCreate, "/pc/out.rec");
+  EXPECT_EQ(out.Write("xy", 2), 0);
+  EXPECT_EQ(out.LastError(), -1);
+  EXPECT_EQ(out.LastErrorText(), std::make_error_code(std::errc::no_space_on_device).message());
+}
+
 TEST_F(Streams, NameDecidesWhereTheFileLies) {
-  TPvrFileStream r(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
   EXPECT_TRUE(r.IsReceiver());
   std::ofstream(dir / "Test.rec") << "pc bytes";
-  TPvrFileStream p(receiver.get(), fmOpenRead | fmShareExclusive, (dir / "Test.rec").string());
+  TPvrFileStream p(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, (dir / "Test.rec").string());
   EXPECT_FALSE(p.IsReceiver());
   char buffer[32];
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(r.Read(buffer, 32))), "receiver bytes");
@@ -46,45 +69,45 @@ TEST_F(Streams, NameDecidesWhereTheFileLies) {
 
 TEST_F(Streams, OpeningErrorsNameTheFile) {
   try {
-    TPvrFileStream s(receiver.get(), fmOpenRead, "#:\\DataFiles\\nope.rec");
+    TPvrFileStream s(*pcFiles, receiver.get(), fmOpenRead, "#:\\DataFiles\\nope.rec");
     FAIL();
   } catch (const EFOpenError& e) {
     EXPECT_STREQ(e.what(), "Cannot open file #:\\DataFiles\\nope.rec");
   }
   try {
-    TPvrFileStream s(receiver.get(), fmCreate, "#:\\Missing\\x.rec");
+    TPvrFileStream s(*pcFiles, receiver.get(), fmCreate, "#:\\Missing\\x.rec");
     FAIL();
   } catch (const EFCreateError& e) {
     EXPECT_STREQ(e.what(), "Cannot create file #:\\Missing\\x.rec");
   }
   const std::string pc = (dir / "missing" / "x").string();
-  EXPECT_THROW(TPvrFileStream(receiver.get(), fmOpenRead, pc), EFOpenError);
-  EXPECT_THROW(TPvrFileStream(receiver.get(), fmCreate, pc), EFCreateError);
+  EXPECT_THROW(TPvrFileStream(*pcFiles, receiver.get(), fmOpenRead, pc), EFOpenError);
+  EXPECT_THROW(TPvrFileStream(*pcFiles, receiver.get(), fmCreate, pc), EFCreateError);
 }
 
 TEST_F(Streams, ClosingReleasesTheReceiverHandle) {
   {
-    TPvrFileStream s(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
+    TPvrFileStream s(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec");
     EXPECT_EQ(receiver->OpenFileCount(), 1u);
-    EXPECT_THROW(TPvrFileStream(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec"), EFOpenError);
+    EXPECT_THROW(TPvrFileStream(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, "#:\\DataFiles\\Test.rec"), EFOpenError);
   }
   EXPECT_EQ(receiver->OpenFileCount(), 0u);
 }
 
 TEST_F(Streams, GetSizeLeavesThePosition) {
-  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), 0, "#:\\DataFiles\\Test.rec");
   EXPECT_EQ(r.Seek64(3, 0), 3);
   EXPECT_EQ(r.GetSize64(), 14);
   EXPECT_EQ(r.Seek64(0, 1), 3);
   std::ofstream(dir / "p") << "123456";
-  TPvrFileStream p(receiver.get(), 0, (dir / "p").string());
+  TPvrFileStream p(*pcFiles, receiver.get(), 0, (dir / "p").string());
   EXPECT_EQ(p.Seek(2, 0), 2);
   EXPECT_EQ(p.GetSize64(), 6);
   EXPECT_EQ(p.Seek(0, 1), 2);
 }
 
 TEST_F(Streams, SetSizeOnTheReceiverSendsNoData) {
-  TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   ASSERT_EQ(r.Write("abcdef", 6), 6);
   device.sent.clear();
   r.SetSize64(6);
@@ -94,7 +117,7 @@ TEST_F(Streams, SetSizeOnTheReceiverSendsNoData) {
 }
 
 TEST_F(Streams, SetSizeFailureRaises) {
-  TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   ASSERT_EQ(r.Write("abcdef", 6), 6);
   // Every acknowledgement of the write that sets the end fails its check.
   device.fault = [](uint64_t, uint32_t code) { return code == 0x0002 ? Fault::BadCheck : Fault::None; };
@@ -108,7 +131,7 @@ TEST_F(Streams, SetSizeFailureRaises) {
 }
 
 TEST_F(Streams, FailedReadIsTellableFromTheEndOfTheFile) {
-  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), 0, "#:\\DataFiles\\Test.rec");
   char buffer[64];
   ASSERT_EQ(r.Read(buffer, 64), 14);
   EXPECT_EQ(r.Read(buffer, 64), 0);
@@ -120,7 +143,7 @@ TEST_F(Streams, FailedReadIsTellableFromTheEndOfTheFile) {
 }
 
 TEST_F(Streams, FailedWriteIsTellable) {
-  TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  TPvrFileStream w(*pcFiles, receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   // Every reply from the first end-of-data command on is damaged.
   device.fault = [this](uint64_t, uint32_t) { return device.Count(0x100B) > 1 ? Fault::BadCheck : Fault::None; };
   EXPECT_EQ(w.Write("abc", 3), 0);
@@ -131,7 +154,7 @@ TEST_F(Streams, PcFileCreateReplacesAndSetSizeCuts) {
   const std::string path = (dir / "out.bin").string();
   std::ofstream(path) << "old content that is long";
   {
-    TPvrFileStream w(nullptr, fmCreate, path);
+    TPvrFileStream w(*pcFiles, nullptr, fmCreate, path);
     EXPECT_EQ(w.Write("hello world", 11), 11);
     w.SetSize64(5);
     EXPECT_EQ(w.GetSize64(), 5);
@@ -143,16 +166,16 @@ TEST_F(Streams, PcExclusiveOpenConflictsWithAnotherOpen) {
   const std::string path = (dir / "shared.bin").string();
   std::ofstream(path) << "x";
   {
-    TPvrFileStream first(nullptr, fmOpenRead | fmShareExclusive, path);
-    EXPECT_THROW(TPvrFileStream(nullptr, fmOpenRead | fmShareExclusive, path), EFOpenError);
-    EXPECT_THROW(TPvrFileStream(nullptr, fmCreate, path), EFCreateError);
+    TPvrFileStream first(*pcFiles, nullptr, fmOpenRead | fmShareExclusive, path);
+    EXPECT_THROW(TPvrFileStream(*pcFiles, nullptr, fmOpenRead | fmShareExclusive, path), EFOpenError);
+    EXPECT_THROW(TPvrFileStream(*pcFiles, nullptr, fmCreate, path), EFCreateError);
   }
   // Read once the exclusive open is gone: Windows refuses readers while it lasts.
   EXPECT_EQ(Slurp(path), "x") << "a refused create does not empty the file";
 }
 
 TEST_F(Streams, SetSizeRefusesSizesItCannotMake) {
-  TPvrFileStream r(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
   ASSERT_EQ(r.Write("abcdef", 6), 6);
   for (const int64_t size : {int64_t{-1}, int64_t{7}, int64_t{1} << 40}) {
     device.sent.clear();
@@ -171,7 +194,7 @@ TEST_F(Streams, SetSizeRefusesSizesItCannotMake) {
 
 TEST_F(Streams, PcSetSizeRefusesANegativeSize) {
   const std::string path = (dir / "out.bin").string();
-  TPvrFileStream w(nullptr, fmCreate, path);
+  TPvrFileStream w(*pcFiles, nullptr, fmCreate, path);
   ASSERT_EQ(w.Write("hello", 5), 5);
   EXPECT_THROW(w.SetSize64(-1), EPvrError);
   EXPECT_EQ(w.GetSize64(), 5);
@@ -179,7 +202,7 @@ TEST_F(Streams, PcSetSizeRefusesANegativeSize) {
 
 TEST_F(Streams, ATooLongReceiverNameGivesItsCause) {
   try {
-    TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\" + std::string(95, 'x'));
+    TPvrFileStream w(*pcFiles, receiver.get(), fmCreate, "#:\\DataFiles\\" + std::string(95, 'x'));
     FAIL();
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file #:\\DataFiles\\" + std::string(95, 'x'));
@@ -189,7 +212,7 @@ TEST_F(Streams, ATooLongReceiverNameGivesItsCause) {
 
 // A failed transfer keeps its cause for the caller to print; a successful one clears it.
 TEST_F(Streams, AFailedReadKeepsItsCause) {
-  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), 0, "#:\\DataFiles\\Test.rec");
   char buffer[64];
   device.fault = [](uint64_t, uint32_t code) { return code == 0x100A ? Fault::Drop : Fault::None; };
   EXPECT_EQ(r.Read(buffer, 64), 0);
@@ -202,7 +225,7 @@ TEST_F(Streams, AFailedReadKeepsItsCause) {
 // A receiver that stops answering (unplugged, a cable fault) is said so, never taken for a
 // missing file or folder: the lookups behind those words got no answer either.
 TEST_F(Streams, AReceiverThatStopsAnsweringIsNoMissingFileOrFolder) {
-  TPvrFileStream r(receiver.get(), 0, "#:\\DataFiles\\Test.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), 0, "#:\\DataFiles\\Test.rec");
   char buffer[64];
   device.fault = [](uint64_t, uint32_t) { return Fault::Drop; };
   EXPECT_EQ(r.Read(buffer, 64), 0);
@@ -213,7 +236,7 @@ TEST_F(Streams, AReceiverThatStopsAnsweringIsNoMissingFileOrFolder) {
   for (const Fault fault : {Fault::Drop, Fault::BadCheck}) {
     device.fault = [fault](uint64_t, uint32_t code) { return code == 0x1002 || code == 0x1003 ? fault : Fault::None; };
     try {
-      TPvrFileStream w(receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
+      TPvrFileStream w(*pcFiles, receiver.get(), fmCreate, "#:\\DataFiles\\new.rec");
       FAIL() << "created";
     } catch (const EStreamError& e) {
       EXPECT_EQ(e.Cause, fault == Fault::Drop ? "the receiver did not answer"
@@ -223,7 +246,7 @@ TEST_F(Streams, AReceiverThatStopsAnsweringIsNoMissingFileOrFolder) {
   // A folder that is not there still is one.
   device.fault = nullptr;
   try {
-    TPvrFileStream w(receiver.get(), fmCreate, "#:\\Nope\\new.rec");
+    TPvrFileStream w(*pcFiles, receiver.get(), fmCreate, "#:\\Nope\\new.rec");
     FAIL() << "created";
   } catch (const EStreamError& e) {
     EXPECT_EQ(e.Cause, "invalid name (no folder of that name, or no file name)");
@@ -231,7 +254,7 @@ TEST_F(Streams, AReceiverThatStopsAnsweringIsNoMissingFileOrFolder) {
 }
 
 TEST_F(Streams, AnExceptionDuringATransferBecomesInvalidParameterWithItsText) {
-  TPvrFileStream r(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\Test.rec");
+  TPvrFileStream r(*pcFiles, receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\Test.rec");
   // A read the receiver does not answer looks the file up, and its listing now reports no
   // valid time.
   device.listings["\\DataFiles\\"] = {ListingEntry{"Test.rec", false, 14, 0, 60447, 25}};
@@ -250,7 +273,7 @@ TEST_F(Streams, AnExceptionDuringATransferBecomesInvalidParameterWithItsText) {
 TEST_F(Streams, AFailedPcReadKeepsTheSystemsText) {
   const std::string path = (dir / "write-only.bin").string();
   std::ofstream(path) << "data";
-  TPvrFileStream w(nullptr, fmOpenWrite | fmShareExclusive, path);
+  TPvrFileStream w(*pcFiles, nullptr, fmOpenWrite | fmShareExclusive, path);
   char buffer[4];
   EXPECT_EQ(w.Read(buffer, 4), 0);
   EXPECT_EQ(w.LastError(), -1);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     env.clock = clock.get();
     env.stop = &stop;
     env.makeReceiver = [&](copier::TEventHandler& handler) {
-      return copier::MakePvrReceiverPort(usb, *loop, *clock, *console, handler);
+      return copier::MakePvrReceiverPort(usb, *loop, *clock, *console, *pc_files, handler);
     };
     // BOXFERRY_TRACE names a file that gets a line per copied file saying how it was copied.
     std::ofstream trace;

@@ -3,6 +3,7 @@
 #include "copier/PvrReceiver/PvrFileStream.h"
 #include "copier/PvrReceiver/PvrReceiver.h"
 #include "copier/names/names.h"
+#include "platform/file_system.h"
 #include "platform/pc_file.h"
 
 namespace copier {
@@ -22,7 +23,8 @@ std::string ToReceiverPath(const std::string& path) {
 
 class PvrStream : public CopyStream {
  public:
-  PvrStream(copier::TPvrReceiver* receiver, uint16_t mode, const std::string& path) : stream_(receiver, mode, path) {}
+  PvrStream(platform::FileSystem& pcFiles, copier::TPvrReceiver* receiver, uint16_t mode, const std::string& path)
+      : pcFiles_(pcFiles), stream_(pcFiles, receiver, mode, path) {}
   int32_t Read(void* buffer, int32_t count) override { return stream_.Read(buffer, count); }
   int32_t Write(const void* buffer, int32_t count) override { return stream_.Write(buffer, count); }
   int32_t WriteInPlace(void* buffer, int32_t count) override { return stream_.WriteInPlace(buffer, count); }
@@ -34,20 +36,21 @@ class PvrStream : public CopyStream {
   int64_t KernelCopyFrom(CopyStream& source, int64_t count) override {
     auto* from = dynamic_cast<PvrStream*>(&source);
     if (from == nullptr || from->stream_.PcHandle() < 0 || stream_.PcHandle() < 0) return kKernelCopyUnsupported;
-    const int64_t n = platform::PcKernelCopy(from->stream_.PcHandle(), stream_.PcHandle(), count);
+    const int64_t n = pcFiles_.FileKernelCopy(from->stream_.PcHandle(), stream_.PcHandle(), count);
     if (n == platform::kPcKernelCopyUnsupported) return kKernelCopyUnsupported;
     return n < 0 ? kCopyFailed : n;
   }
 
  private:
+  platform::FileSystem& pcFiles_;
   copier::TPvrFileStream stream_;
 };
 
 class PvrReceiverPort : public ReceiverPort {
  public:
   PvrReceiverPort(const pvrusbex::TPvrUsb& usb, platform::MessageLoop& loop, const platform::Clock& clock,
-                  platform::Console& console, TEventHandler& handler)
-      : loop_(loop), receiver_(std::make_unique<copier::TPvrReceiver>(usb, &loop, clock)) {
+                  platform::Console& console, platform::FileSystem& pcFiles, TEventHandler& handler)
+      : loop_(loop), pcFiles_(pcFiles), receiver_(std::make_unique<copier::TPvrReceiver>(usb, &loop, clock)) {
     receiver_->OnBeforeNotifyDevice = [&handler] { handler.ShowTryDetect(); };
     receiver_->OnTryNotifyDevice = [&handler] { handler.ShowWaiting(); };
     receiver_->OnAfterNotifyDevice = [&handler] { handler.ShowDeviceFound(); };
@@ -133,7 +136,7 @@ class PvrReceiverPort : public ReceiverPort {
 
   std::unique_ptr<CopyStream> OpenStream(const std::string& path, uint16_t mode) override {
     try {
-      return std::make_unique<PvrStream>(receiver_.get(), mode, ToReceiverPath(path));
+      return std::make_unique<PvrStream>(pcFiles_, receiver_.get(), mode, ToReceiverPath(path));
     } catch (const copier::EStreamError& e) {
       throw std::runtime_error(e.Cause.empty() ? std::string(e.what()) : e.Cause);
     }
@@ -144,6 +147,7 @@ class PvrReceiverPort : public ReceiverPort {
 
  private:
   platform::MessageLoop& loop_;
+  platform::FileSystem& pcFiles_;
   std::unique_ptr<copier::TPvrReceiver> receiver_;
 };
 
@@ -151,8 +155,8 @@ class PvrReceiverPort : public ReceiverPort {
 
 std::unique_ptr<ReceiverPort> MakePvrReceiverPort(const pvrusbex::TPvrUsb& usb, platform::MessageLoop& loop,
                                                   const platform::Clock& clock, platform::Console& console,
-                                                  TEventHandler& handler) {
-  return std::make_unique<PvrReceiverPort>(usb, loop, clock, console, handler);
+                                                  platform::FileSystem& pcFiles, TEventHandler& handler) {
+  return std::make_unique<PvrReceiverPort>(usb, loop, clock, console, pcFiles, handler);
 }
 
 }  // namespace copier

@@ -8,15 +8,17 @@
 #include "copier/pvrusbex/pvrusbex.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/message_window.h"
 
 namespace copier {
 
 // Creates a TPvrReceiver on the loaded (or missing) vendor library and the application's
-// message loop, with the handler's methods on its events. Exceptions raised while the
-// component handles a window message are printed as a console line.
+// message loop, with the handler's methods on its events; its file streams open PC files
+// through pcFiles. Exceptions raised while the component handles a window message are printed
+// as a console line.
 std::unique_ptr<ReceiverPort> MakePvrReceiverPort(const pvrusbex::TPvrUsb& usb, platform::MessageLoop& loop,
                                                   const platform::Clock& clock, platform::Console& console,
-                                                  TEventHandler& handler);
+                                                  platform::FileSystem& pcFiles, TEventHandler& handler);
 
 }  // namespace copier

@@ -75,8 +75,8 @@ inline constexpr uint16_t kOpenReadExclusive = platform::kFmOpenRead | platform:
 inline constexpr uint16_t kOpenCreate = platform::kFmCreate;
 // Read and write, exclusive: an existing destination that a resumed copy continues.
 inline constexpr uint16_t kOpenReadWrite = platform::kFmOpenReadWrite | platform::kFmShareExclusive;
-// The partial file of a PC destination (see platform::PcPartialOpen): created anew, an
-// earlier run's taken as it is or emptied, or held while the receiver library writes it.
+// The partial file of a PC destination (see platform::FileSystem::FilePartialOpen): created
+// anew, an earlier run's taken as it is or emptied, or held while the receiver library writes it.
 inline constexpr uint16_t kOpenPartialNew = platform::kFmPartialNew;
 inline constexpr uint16_t kOpenPartialTake = platform::kFmPartialTake;
 inline constexpr uint16_t kOpenPartialTakeEmpty = platform::kFmPartialTakeEmpty;

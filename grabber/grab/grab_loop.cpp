@@ -45,7 +45,7 @@ class DayGrab {
     if (set_.LogConnect) Log("Binnenhalen tv programmas dag: " + std::to_string(dag_) + " is gestart");
     s_.AantalKijkwijzer = 0;
     s_.DagOffset = dag_ - 1;
-    ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
+    RemoveDownloadMarker();
 
     out_.Clear();
     ctx_.dayPastTheListing = false;
@@ -66,6 +66,14 @@ class DayGrab {
 
  private:
   bool Stopped() { return UserStoppedNow(ctx_); }
+  // The marker of a finished download goes while a day is fetched; one that cannot be
+  // removed says why (none there is the usual case).
+  void RemoveDownloadMarker() {
+    const platform::Status removed = ctx_.files.RemoveFile(s_.StartDir + platform::PcPathSeparator() + "DownloadOK.txt");
+    if (!removed.ok() && removed.code() != platform::Status::Code::kNotFound && ctx_.errors != nullptr) {
+      ErrorLine(*ctx_.errors, WithCause("the download marker stays", removed.ToString()));
+    }
+  }
   void Log(const std::string& message) { ctx_.log.SchrijfFOutLog(message); }
   std::string Day() const { return std::to_string(s_.DagOffset); }
   const StationLijstTp& Station(int64_t k) const { return s_.StationLijst[k]; }

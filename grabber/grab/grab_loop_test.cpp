@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+#include <system_error>
 
 #include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/xmltv_writer.h"
@@ -677,6 +678,20 @@ TEST_F(GrabLoopTest, DownloadOkMarkerInTheStartFolderIsDeleted) {
   files.files[folder + "Kavrel.xml"] = "kept";
   Grab(0);
   EXPECT_EQ(files.files, (std::map<std::string, std::string>{{folder + "Kavrel.xml", "kept"}}));
+  EXPECT_EQ(errors.str(), "");  // a marker that is not there is no failure
+  Grab(1);
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(GrabLoopTest, AMarkerThatCannotBeRemovedStaysWithItsCauseOnTheErrorStream) {
+  const std::string marker = std::string("/start") + platform::PcPathSeparator() + "DownloadOK.txt";
+  state.StartDir = "/start";
+  files.files[marker] = "x";
+  files.readOnly.insert(marker);
+  Grab(0);
+  EXPECT_EQ(files.files.count(marker), 1u);
+  EXPECT_EQ(errors.str(), "kavreltoxml: the download marker stays: cannot remove " + marker + ": " +
+                              std::make_error_code(std::errc::permission_denied).message() + "\n");
 }
 
 }  // namespace

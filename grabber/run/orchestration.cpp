@@ -20,17 +20,17 @@ namespace {
 constexpr int kPauseAfterTotal = 1000;
 
 // Entry names of the folder part of prefix that start with its name part (the listing of
-// prefix + "*.*"); nothing when the folder cannot be listed.
-bool ListDayFolder(platform::FileSystem& files, const std::string& prefix, std::vector<std::string>& names) {
+// prefix + "*.*"); fails when the folder cannot be listed.
+platform::Status ListDayFolder(platform::FileSystem& files, const std::string& prefix, std::vector<std::string>& names) {
   const size_t slash = prefix.find_last_of(platform::PcPathSeparators());
   const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
   const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
   std::vector<std::string> entries;
-  if (!files.ListFolder(folder, entries).ok()) return false;
+  if (const platform::Status listed = files.ListFolder(folder, entries); !listed.ok()) return listed;
   for (const std::string& name : entries) {
     if (name.compare(0, start.size(), start) == 0) names.push_back(name);
   }
-  return true;
+  return platform::Status();
 }
 
 class Run {
@@ -262,14 +262,27 @@ class Run {
   bool LoadReusableDay(const std::string& dayName, const std::string& dayFile, const common::LocalDateTime& date,
                        GuideDay& dag) {
     std::vector<std::string> names;
-    if (!ListDayFolder(ctx_.files, set_.SingleDayFilePath, names)) return false;
+    if (const platform::Status listed = ListDayFolder(ctx_.files, set_.SingleDayFilePath, names); !listed.ok()) {
+      // A missing folder is said at the run's start; any other cause once per run.
+      if (listed.code() != platform::Status::Code::kNotFound && !dayFolderFailureSaid_) {
+        ErrorText(WithCause("no day file is reused", listed.ToString()));
+        dayFolderFailureSaid_ = true;
+      }
+      return false;
+    }
     std::optional<DayFileReview> review;
     std::string content;
     for (const std::string& name : names) {
       if (!Contains(name, dayName + ".xml")) continue;
-      std::string error;
       review.reset();
-      if (!ctx_.files.ReadFile(dayFile, content, error)) continue;
+      // A name listed beside the day file (another run's file in progress) while the day
+      // file itself is missing is no failure.
+      if (const platform::Status read = ctx_.files.ReadFile(dayFile, content); !read.ok()) {
+        if (read.code() != platform::Status::Code::kNotFound) {
+          ErrorText(WithCause("day file " + dayName + " is not reused", read.ToString()));
+        }
+        continue;
+      }
       review = ReviewDayFile(s_, content, date);
       // A file cut short (a full disk, a crash while writing) is fetched again.
       if (review->match == DayFileMatch::kIncomplete && set_.LogFailConnect) {
@@ -336,6 +349,7 @@ class Run {
   const int perDayMinimum_;  // programmes a day needs to be saved or reused
   const int totalMinimum_;   // programmes the total needs to be installed
   std::unique_ptr<XmlCheck> systemCheck_;
+  bool dayFolderFailureSaid_ = false;
 };
 
 }  // namespace
@@ -348,15 +362,15 @@ void SaveDocument(platform::FileSystem& files, const std::string& content, const
                   const std::string& neighbourSuffix) {
   // Written beside the target and renamed over it: an interrupted or failed write never
   // leaves a short file under the target's name.
-  std::string error;
-  if (!files.WriteByRename(path, path + neighbourSuffix, content, error)) throw RunError(error);
+  const platform::Status written = files.WriteByRename(path, path + neighbourSuffix, content);
+  if (!written.ok()) throw RunError(written.ToString());
 }
 
 bool ReplaceFileSafely(platform::FileSystem& files, const std::string& source, const std::string& target,
                        bool keepUndeletable, std::string* error, const std::string& neighbourSuffix) {
-  std::string content, why;
-  if (!files.ReadFile(source, content, why)) {
-    if (error != nullptr) *error = why;
+  std::string content;
+  if (const platform::Status read = files.ReadFile(source, content); !read.ok()) {
+    if (error != nullptr) *error = read.ToString();
     return false;
   }
   return ReplaceFileWithDocument(files, content, target, keepUndeletable, error, neighbourSuffix);
@@ -366,9 +380,13 @@ bool ReplaceFileWithDocument(platform::FileSystem& files, const std::string& doc
                              bool keepUndeletable, std::string* error, const std::string& neighbourSuffix) {
   const std::optional<std::string> bytes = GuideFileBytes(document, IsGzipName(target));
   std::string why = "cannot compress the guide for " + target;
-  const bool written = bytes && WriteToTarget(files, *bytes, target, neighbourSuffix, keepUndeletable, why);
-  if (!written && error != nullptr) *error = why;
-  return written;
+  if (bytes) {
+    const platform::Status written = WriteToTarget(files, *bytes, target, neighbourSuffix, keepUndeletable);
+    if (written.ok()) return true;
+    why = written.ToString();
+  }
+  if (error != nullptr) *error = why;
+  return false;
 }
 
 }  // namespace grabber

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "grabber/fakes/run_log_sink.h"
 #include "grabber/grab/xmltv_writer.h"
@@ -483,6 +484,47 @@ TEST_F(OrchestrationTest, ADayFileThatCannotBeWrittenIsLoggedAndTheDayStillGoesI
   const std::string prefix = "Bestand " + dir.File("missing") + "/" + DayName(0) + " is niet opgeslagen: ";
   EXPECT_TRUE(std::any_of(log.messages.begin(), log.messages.end(),
                           [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
+}
+
+// The day folder that cannot be listed costs the reuse of every day, said once with its cause;
+// a missing folder is said at the run's start, not here.
+TEST_F(OrchestrationTest, ADayFolderThatCannotBeListedIsSaidOnceAndEveryDayIsFetched) {
+  for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
+  const std::string folder = dir.Dir().substr(0, dir.Dir().size() - 1);
+  files.Deny(folder);
+  for (int off = 0; off <= 7; ++off) grabber.days[off] = DayDocument(Date(off), 1, 3, "g");
+  Run();
+  EXPECT_EQ(grabber.calls.size(), 8u);
+  EXPECT_EQ(errors.str(), "kavreltoxml: no day file is reused: cannot list " + dir.Dir() + ": " +
+                              std::make_error_code(std::errc::permission_denied).message() + "\n");
+
+  errors.str("");
+  grabber.calls.clear();
+  state.Instellingen.SingleDayFilePath = dir.File("missing") + "/";
+  Run();
+  EXPECT_EQ(grabber.calls.size(), 8u);
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(OrchestrationTest, ADayFileThatCannotBeReadIsFetchedWithItsCauseOnTheErrorStream) {
+  for (int off = -1; off <= 7; ++off) WriteDayFile(off, 2);
+  files.broken.insert(dir.File(DayName(1)));
+  grabber.days[1] = DayDocument(Date(1), 1, 3, "g");
+  Run();
+  EXPECT_EQ(grabber.calls, std::vector<int>{1});
+  EXPECT_EQ(errors.str(), "kavreltoxml: day file Kavrel_20080315 is not reused: cannot read " + dir.File(DayName(1)) +
+                              ": " + std::make_error_code(std::errc::io_error).message() + "\n");
+
+  // Only a file in progress beside a missing day file: the day is fetched without a word.
+  errors.str("");
+  grabber.calls.clear();
+  files.broken.clear();
+  files.files.erase(dir.File(DayName(2)));
+  dir.Write(DayName(2) + ".kavrel-new-7", "half written");
+  grabber.days[2] = DayDocument(Date(2), 1, 3, "g");
+  Run();
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_NE(std::find(grabber.calls.begin(), grabber.calls.end(), 2), grabber.calls.end());
 }
 
 TEST_F(OrchestrationTest, ADayFileCutShortIsNotReusedButFetchedAgain) {

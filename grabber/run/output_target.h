@@ -13,8 +13,8 @@ namespace grabber {
 
 // Puts bytes at target. neighbourSuffix names the file written beside a regular target
 // before the rename. With keepUndeletable a regular target without write permission is left
-// alone. False with the cause in error.
-bool WriteToTarget(platform::FileSystem& files, const std::string& bytes, const std::string& target,
-                   const std::string& neighbourSuffix, bool keepUndeletable, std::string& error);
+// alone. Fails with the cause.
+platform::Status WriteToTarget(platform::FileSystem& files, const std::string& bytes, const std::string& target,
+                               const std::string& neighbourSuffix, bool keepUndeletable);
 
 }  // namespace grabber

@@ -32,8 +32,9 @@ TEST(WriteToTarget, EachKindOfTargetGetsTheGuideItsOwnWay) {
       {"/nowhere/guide.xml", false, false, "cannot create /nowhere/guide.xml.new"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_EQ(WriteToTarget(files, "guide", c.target, ".new", c.keepUndeletable, error), c.ok) << c.target;
+    const platform::Status written = WriteToTarget(files, "guide", c.target, ".new", c.keepUndeletable);
+    const std::string error = written.ToString();
+    EXPECT_EQ(written.ok(), c.ok) << c.target;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.target << ": " << error;
   }
   EXPECT_EQ(files.files["/home/ann/guide.xml"], "guide");

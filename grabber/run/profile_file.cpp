@@ -71,8 +71,8 @@ std::string SettingsFileProblem(platform::FileSystem& files, const std::string& 
 ProfileFile ProfileFile::Load(platform::FileSystem& files, const std::string& path) {
   const std::string problem = SettingsFileProblem(files, path);
   if (!problem.empty()) throw std::runtime_error(problem);
-  std::string content, error;
-  if (!files.ReadFile(path, content, error)) return ProfileFile();
+  std::string content;
+  if (!files.ReadFile(path, content).ok()) return ProfileFile();
   return FromText(content);
 }
 

@@ -135,7 +135,12 @@ bool MoveFile(platform::FileSystem& disk, const std::string& from, const std::st
   if (renamed.ok()) return true;
   error = renamed.ToString();
   std::string content;
-  if (!disk.ReadFile(from, content, error) || !disk.WriteByRename(to, to + ".kavrel-move", content, error)) return false;
+  platform::Status copied = disk.ReadFile(from, content);
+  if (copied.ok()) copied = disk.WriteByRename(to, to + ".kavrel-move", content);
+  if (!copied.ok()) {
+    error = copied.ToString();
+    return false;
+  }
   const platform::Status removed = disk.RemoveFile(from);
   error = removed.ToString();
   return removed.ok();

@@ -101,8 +101,9 @@ ProfileFile ReadSettingsFile(platform::FileSystem& files, const std::string& pat
   if (!files.Stat(path).exists) return ProfileFile();
   const std::string problem = SettingsFileProblem(files, path);
   if (!problem.empty()) throw SettingsError(problem);
-  std::string bytes, error;
-  if (!files.ReadFile(path, bytes, error)) throw SettingsError(error);
+  std::string bytes;
+  const platform::Status read = files.ReadFile(path, bytes);
+  if (!read.ok()) throw SettingsError(read.ToString());
   ProfileFile ini = ProfileFile::FromText(SettingsFileText(bytes));
   if (ini.SectionValues("CHANNEL_ID").empty()) {
     throw SettingsError("section [CHANNEL_ID] is missing or lists no channel; add a line name=station for each channel");

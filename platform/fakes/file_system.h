@@ -66,36 +66,27 @@ class FakeFileSystem : public FileSystem {
   int SearchesOpened() const { return searches_opened_; }
   int SearchesClosed() const { return searches_closed_; }
 
-  bool ReadFile(const std::string& path, std::string& content, std::string& error) override {
+  Status ReadFile(const std::string& path, std::string& content) override {
     const auto it = files.find(path);
-    if (it == files.end() || broken.count(path) != 0) {
-      error = "cannot read " + path;
-      return false;
-    }
+    if (IsFolder(path)) return Error("cannot read", path, std::errc::is_a_directory);
+    if (it == files.end()) return Error("cannot read", path, std::errc::no_such_file_or_directory);
+    if (broken.count(path) != 0) return Error("cannot read", path, std::errc::io_error);
     content = it->second;
-    return true;
+    return Status();
   }
 
-  bool WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content,
-                     std::string& error) override {
-    if (!FolderExists(FolderOf(neighbour)) || readOnly.count(neighbour) != 0 || IsFolder(neighbour)) {
-      error = "cannot create " + neighbour;
-      return false;
-    }
+  Status WriteByRename(const std::string& path, const std::string& neighbour, const std::string& content) override {
+    if (!FolderExists(FolderOf(neighbour))) return Error("cannot create", neighbour, std::errc::no_such_file_or_directory);
+    if (IsFolder(neighbour)) return Error("cannot create", neighbour, std::errc::is_a_directory);
+    if (readOnly.count(neighbour) != 0) return Error("cannot create", neighbour, std::errc::permission_denied);
     // Like the disk, the neighbour is written (replacing any file of that name) and then
     // renamed over path or, on failure, removed: no file keeps the neighbour's name.
     files.erase(neighbour);
-    if (broken.count(neighbour) != 0) {
-      error = "cannot write " + neighbour;
-      return false;
-    }
-    if (IsFolder(path)) {
-      error = "cannot rename " + neighbour + " to " + path + ": Is a directory";
-      return false;
-    }
+    if (broken.count(neighbour) != 0) return Error("cannot write", neighbour, std::errc::io_error);
+    if (IsFolder(path)) return Error("cannot rename " + neighbour + " to", path, std::errc::is_a_directory);
     // The replaced file's protection stays, as on the disk.
     files[path] = content;
-    return true;
+    return Status();
   }
 
   Status AppendToFile(const std::string& path, const std::string& text) override {
@@ -168,14 +159,11 @@ class FakeFileSystem : public FileSystem {
     return p;
   }
 
-  bool WriteInto(const std::string& path, bool, const std::string& content, std::string& error) override {
+  Status WriteInto(const std::string& path, bool, const std::string& content) override {
     const auto it = specials.find(path);
-    if (it == specials.end()) {
-      error = "cannot open " + path;
-      return false;
-    }
+    if (it == specials.end()) return Error("cannot open", path, std::errc::no_such_file_or_directory);
     it->second += content;
-    return true;
+    return Status();
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override {
@@ -259,6 +247,123 @@ class FakeFileSystem : public FileSystem {
     rec = PcSearchRec{};
   }
 
+  // Open files in memory: a handle reads and writes its file's content at its own position.
+  // Sharing works as the disk's advisory locks do: exclusive and deny-read hold the file
+  // against every other open that shares, deny-write against exclusive ones, deny-none holds
+  // nothing. Failures carry the system's words for their kind.
+  int32_t FileOpen(const std::string& path, uint32_t mode) override {
+    const uint32_t access = mode & 15;
+    const uint32_t sharing = mode & 240;
+    if (access > 2 || sharing > 64) return FileFailure(std::errc::invalid_argument);
+    const std::string real = ResolveLinks(path);
+    if (IsFolder(real)) return FileFailure(std::errc::is_a_directory);
+    if (files.count(real) == 0) return FileFailure(std::errc::no_such_file_or_directory);
+    if (access != 0 && readOnly.count(real) != 0) return FileFailure(std::errc::permission_denied);
+    const Hold hold = HoldFor(sharing);
+    if (Held(real, hold)) return FileFailure(std::errc::permission_denied);
+    return NewHandle(real, access, hold);
+  }
+
+  int32_t FileCreate(const std::string& path) override {
+    const std::string real = ResolveLinks(path);
+    if (IsFolder(real)) return FileFailure(std::errc::is_a_directory);
+    if (!FolderExists(FolderOf(real))) return FileFailure(std::errc::no_such_file_or_directory);
+    if (readOnly.count(real) != 0) return FileFailure(std::errc::permission_denied);
+    if (Held(real, Hold::kExclusive)) return FileFailure(std::errc::permission_denied);
+    files[real].clear();
+    return NewHandle(real, 2, Hold::kExclusive);
+  }
+
+  int32_t FilePartialOpen(const std::string& path, uint32_t mode) override {
+    if (!IsPartialMode(mode)) return FileFailure(std::errc::invalid_argument);
+    const bool create = mode == kFmPartialNew;
+    // Never through a link: a new one is refused as a taken name, an existing one as a loop.
+    if (links.count(path) != 0) return FileFailure(create ? std::errc::file_exists : std::errc::too_many_symbolic_link_levels);
+    if (create && (files.count(path) != 0 || IsFolder(path) || foreign.count(path) != 0 || specials.count(path) != 0)) {
+      return FileFailure(std::errc::file_exists);
+    }
+    if (create && !FolderExists(FolderOf(path))) return FileFailure(std::errc::no_such_file_or_directory);
+    if (!create && files.count(path) == 0 && !IsFolder(path) && specials.count(path) == 0) {
+      return FileFailure(std::errc::no_such_file_or_directory);
+    }
+    // Not a file this program made: a folder, a device, another user's file.
+    if (!create && (files.count(path) == 0 || foreign.count(path) != 0)) return FileFailure(std::errc::operation_not_permitted);
+    if (Held(path, Hold::kExclusive)) return FileFailure(std::errc::device_or_resource_busy);
+    if (create || mode == kFmPartialTakeEmpty) files[path].clear();
+    return NewHandle(path, 2, Hold::kExclusive);
+  }
+
+  int32_t FileRead(int32_t handle, void* buffer, int32_t count) override {
+    OpenFile* open = Opened(handle);
+    if (open == nullptr || open->access == 1) return FileFailure(std::errc::bad_file_descriptor);
+    if (count < 0) return FileFailure(std::errc::invalid_argument);
+    const std::string& content = files[open->path];
+    if (broken.count(open->path) != 0) return FileFailure(std::errc::io_error);
+    const int64_t size = static_cast<int64_t>(content.size());
+    const int64_t n = open->position >= size ? 0 : std::min<int64_t>(count, size - open->position);
+    if (n > 0) content.copy(static_cast<char*>(buffer), static_cast<size_t>(n), static_cast<size_t>(open->position));
+    open->position += n;
+    return static_cast<int32_t>(n);
+  }
+
+  int32_t FileWrite(int32_t handle, const void* buffer, int32_t count) override {
+    OpenFile* open = Opened(handle);
+    if (open == nullptr || open->access == 0) return FileFailure(std::errc::bad_file_descriptor);
+    if (count < 0) return FileFailure(std::errc::invalid_argument);
+    if (broken.count(open->path) != 0) return FileFailure(std::errc::no_space_on_device);
+    std::string& content = files[open->path];
+    const size_t at = static_cast<size_t>(open->position);
+    if (content.size() < at + static_cast<size_t>(count)) content.resize(at + static_cast<size_t>(count), '\0');
+    content.replace(at, static_cast<size_t>(count), static_cast<const char*>(buffer), static_cast<size_t>(count));
+    open->position += count;
+    return count;
+  }
+
+  int64_t FileSeek(int32_t handle, int64_t offset, int origin) override {
+    OpenFile* open = Opened(handle);
+    if (open == nullptr) return FileFailure(std::errc::bad_file_descriptor);
+    int64_t base = 0;
+    switch (origin) {
+      case 0: base = 0; break;
+      case 1: base = open->position; break;
+      case 2: base = static_cast<int64_t>(files[open->path].size()); break;
+      default: return FileFailure(std::errc::invalid_argument);
+    }
+    if (base + offset < 0) return FileFailure(std::errc::invalid_argument);
+    open->position = base + offset;
+    return open->position;
+  }
+
+  bool FileSetEnd(int32_t handle) override {
+    OpenFile* open = Opened(handle);
+    if (open == nullptr || open->access == 0) return FileFailure(std::errc::bad_file_descriptor) == 0;
+    files[open->path].resize(static_cast<size_t>(open->position), '\0');
+    return true;
+  }
+
+  void FileClose(int32_t handle) override { open_.erase(handle); }
+
+  // The fake copies inside itself as the system does: position to position, both advanced.
+  int64_t FileKernelCopy(int32_t source, int32_t dest, int64_t count) override {
+    OpenFile* from = Opened(source);
+    OpenFile* to = Opened(dest);
+    if (from == nullptr || to == nullptr || from->access == 1 || to->access == 0) {
+      return FileFailure(std::errc::bad_file_descriptor);
+    }
+    if (count < 0) return FileFailure(std::errc::invalid_argument);
+    const std::string& content = files[from->path];
+    const int64_t size = static_cast<int64_t>(content.size());
+    const int64_t n = from->position >= size ? 0 : std::min<int64_t>(count, size - from->position);
+    const std::string bytes = content.substr(static_cast<size_t>(from->position), static_cast<size_t>(n));
+    from->position += n;
+    return FileWrite(dest, bytes.data(), static_cast<int32_t>(n));
+  }
+
+  std::string FileErrorText() override { return file_error_; }
+
+  // The handles open now.
+  size_t OpenFiles() const { return open_.size(); }
+
   std::string CurrentDirectory() const override { return currentDirectory; }
 
   bool SameFile(const std::string& a, const std::string& b) const override {
@@ -277,7 +382,7 @@ class FakeFileSystem : public FileSystem {
   }
 
  private:
-  static Status Error(const char* what, const std::string& path, std::errc error) {
+  static Status Error(const std::string& what, const std::string& path, std::errc error) {
     return Status::FromError(what, path, std::make_error_code(error));
   }
   Status Injected(const char* what, const std::string& path) const {
@@ -333,10 +438,47 @@ class FakeFileSystem : public FileSystem {
     return false;
   }
 
+  enum class Hold { kNone, kShared, kExclusive };
+  struct OpenFile {
+    std::string path;
+    uint32_t access = 0;  // 0 read, 1 write, 2 both
+    Hold hold = Hold::kNone;
+    int64_t position = 0;
+  };
+  static Hold HoldFor(uint32_t sharing) {
+    if (sharing == kFmShareDenyNone) return Hold::kNone;
+    return sharing == kFmShareDenyWrite ? Hold::kShared : Hold::kExclusive;
+  }
+  // True when an open file of path holds it against a new open that holds it so.
+  bool Held(const std::string& path, Hold wanted) const {
+    if (wanted == Hold::kNone) return false;
+    for (const auto& [handle, open] : open_) {
+      if (open.path != path || open.hold == Hold::kNone) continue;
+      if (wanted == Hold::kExclusive || open.hold == Hold::kExclusive) return true;
+    }
+    return false;
+  }
+  int32_t NewHandle(const std::string& path, uint32_t access, Hold hold) {
+    const int32_t handle = next_handle_++;
+    open_[handle] = OpenFile{path, access, hold, 0};
+    return handle;
+  }
+  OpenFile* Opened(int32_t handle) {
+    const auto it = open_.find(handle);
+    return it == open_.end() ? nullptr : &it->second;
+  }
+  int32_t FileFailure(std::errc error) {
+    file_error_ = std::make_error_code(error).message();
+    return -1;
+  }
+
   std::map<std::string, std::vector<PcSearchRec>> listed_;
   std::vector<std::pair<std::string, std::string>> same_;
   int searches_opened_ = 0;
   int searches_closed_ = 0;
+  std::map<int32_t, OpenFile> open_;
+  int32_t next_handle_ = 3;
+  std::string file_error_;
 };
 
 // A folder in a FakeFileSystem, with the helpers of platform::ScratchDir.

@@ -117,7 +117,7 @@ class Emulated : public ::testing::Test {
   // Reads the file through a buffer of the given size: from the second block of a read on,
   // a reply that fits in the buffer whole is taken in place.
   std::string CopyOut(const std::string& receiverPath, size_t bufferSize = 100000) {
-    TPvrFileStream in(receiver.get(), fmOpenRead | fmShareExclusive, receiverPath);
+    TPvrFileStream in(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, receiverPath);
     std::string out;
     std::vector<char> buffer(bufferSize);
     for (;;) {
@@ -130,7 +130,7 @@ class Emulated : public ::testing::Test {
   }
 
   void CopyIn(const std::string& receiverPath, const std::string& data) {
-    TPvrFileStream out(receiver.get(), fmCreate, receiverPath);
+    TPvrFileStream out(*pcFiles, receiver.get(), fmCreate, receiverPath);
     for (size_t at = 0; at < data.size(); at += 150000) {
       const auto n = static_cast<int32_t>(std::min<size_t>(150000, data.size() - at));
       ASSERT_EQ(out.Write(data.data() + at, n), n);
@@ -179,6 +179,7 @@ class Emulated : public ::testing::Test {
   platform::FakeClock clock{kTestNow};
   std::unique_ptr<platform::MessageLoop> loop = platform::MakeMessageLoop(ticks);
   std::unique_ptr<TPvrReceiver> receiver;
+  std::unique_ptr<platform::FileSystem> pcFiles = platform::MakeSystemFileSystem();
   std::vector<std::string> events;
 };
 
@@ -503,7 +504,7 @@ TEST_F(Emulated, ReadFromAnUnalignedPositionAsksForTheBlockStart) {
   const std::string data = Pattern(5000, 3);
   Spill(disk / "f.rec", data);
   Start();
-  TPvrFileStream in(receiver.get(), 0, "#:\\f.rec");
+  TPvrFileStream in(*pcFiles, receiver.get(), 0, "#:\\f.rec");
   in.Seek64(1000, 0);
   std::string got(300, '\0');
   ASSERT_EQ(in.Read(got.data(), 300), 300);
@@ -515,7 +516,7 @@ TEST_F(Emulated, SetSizeCutsAndDeleteRemoves) {
   Spill(disk / "DataFiles" / "a.rec", "0123456789");
   Start();
   {
-    TPvrFileStream s(receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\a.rec");
+    TPvrFileStream s(*pcFiles, receiver.get(), fmOpenReadWrite | fmShareExclusive, "#:\\DataFiles\\a.rec");
     s.SetSize64(4);
   }
   EXPECT_EQ(Slurp(disk / "DataFiles" / "a.rec"), "0123");
@@ -570,7 +571,7 @@ TEST_F(Emulated, UnplugDuringAStreamCopyIsAFailureAndARemoval) {
   const std::string big = Pattern(600000, 6);
   Spill(disk / "in.rec", big);
   Start("unplug-after=200000");
-  TPvrFileStream in(receiver.get(), fmOpenRead | fmShareExclusive, "#:\\in.rec");
+  TPvrFileStream in(*pcFiles, receiver.get(), fmOpenRead | fmShareExclusive, "#:\\in.rec");
   std::vector<char> buffer(100000);
   int64_t total = 0;
   int32_t n = 0;

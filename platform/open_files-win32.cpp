@@ -1,11 +1,11 @@
 #include <windows.h>
 
-#include "platform/pc_file.h"
+#include "platform/open_files.h"
 #include "platform/system_message-win32.h"
 
 // Handles are the system's file handles, which always fit in 32 bits.
 
-namespace platform {
+namespace platform::open_files {
 namespace {
 
 thread_local DWORD lastError = 0;
@@ -26,7 +26,7 @@ int32_t FromHandle(HANDLE h) { return static_cast<int32_t>(reinterpret_cast<intp
 
 }  // namespace
 
-int32_t PcFileOpen(const std::string& path, uint32_t mode) {
+int32_t Open(const std::string& path, uint32_t mode) {
   static const DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   const uint32_t access = mode & 15;
   const uint32_t sharing = mode & 240;
@@ -40,14 +40,14 @@ int32_t PcFileOpen(const std::string& path, uint32_t mode) {
   return FromHandle(h);
 }
 
-int32_t PcFileCreate(const std::string& path) {
+int32_t Create(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail();
   return FromHandle(h);
 }
 
-int32_t PcFileRead(int32_t handle, void* buffer, int32_t count) {
+int32_t Read(int32_t handle, void* buffer, int32_t count) {
   if (count < 0) return FailWith(ERROR_INVALID_PARAMETER);
   int32_t total = 0;
   auto* p = static_cast<char*>(buffer);
@@ -60,7 +60,7 @@ int32_t PcFileRead(int32_t handle, void* buffer, int32_t count) {
   return total;
 }
 
-int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
+int32_t Write(int32_t handle, const void* buffer, int32_t count) {
   if (count < 0) return FailWith(ERROR_INVALID_PARAMETER);
   int32_t total = 0;
   const auto* p = static_cast<const char*>(buffer);
@@ -80,7 +80,7 @@ int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
   return total;
 }
 
-int64_t PcFileSeek(int32_t handle, int64_t offset, int origin) {
+int64_t Seek(int32_t handle, int64_t offset, int origin) {
   DWORD method = FILE_BEGIN;
   switch (origin) {
     case 0: method = FILE_BEGIN; break;
@@ -95,7 +95,7 @@ int64_t PcFileSeek(int32_t handle, int64_t offset, int origin) {
   return static_cast<int64_t>(position.QuadPart);
 }
 
-bool PcSetEndOfFile(int32_t handle) {
+bool SetEnd(int32_t handle) {
   if (!SetEndOfFile(ToHandle(handle))) {
     Fail();
     return false;
@@ -103,16 +103,16 @@ bool PcSetEndOfFile(int32_t handle) {
   return true;
 }
 
-void PcFileClose(int32_t handle) {
+void Close(int32_t handle) {
   if (handle >= 0) CloseHandle(ToHandle(handle));
 }
 
-std::string PcLastErrorText() {
+std::string LastErrorText() {
   const std::string message = win32::SystemMessageText(lastError);
   return message.empty() ? "system error " + std::to_string(lastError) : message;
 }
 
-int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
+int32_t PartialOpen(const std::string& path, uint32_t mode) {
   if (!IsPartialMode(mode)) return FailWith(ERROR_INVALID_PARAMETER);
   const bool create = mode == kFmPartialNew;
   // Held against other runs by sharing nothing; the receiver library writes a held file.
@@ -139,6 +139,6 @@ int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
 
 
 // The buffer loop copies PC files on Windows.
-int64_t PcKernelCopy(int32_t, int32_t, int64_t) { return kPcKernelCopyUnsupported; }
+int64_t KernelCopy(int32_t, int32_t, int64_t) { return kPcKernelCopyUnsupported; }
 
-}  // namespace platform
+}  // namespace platform::open_files

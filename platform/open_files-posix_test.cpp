@@ -1,4 +1,5 @@
-// PC low-level file functions: modes, sharing, seeking, end of file.
+// Open files by handle on the disk: modes, sharing, seeking, end of file, partial files.
+#include "platform/file_system.h"
 #include "platform/pc_file.h"
 
 #include <gtest/gtest.h>
@@ -31,31 +32,32 @@ class PcFile : public ::testing::Test {
   platform::ScratchDir scratch{"pc_file_test"};
   fs::path dir = scratch.Path();
   std::string path;
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
 };
 
 TEST_F(PcFile, ReadSeekAndClose) {
-  const int32_t h = PcFileOpen(path, 0);
+  const int32_t h = files->FileOpen(path, 0);
   ASSERT_GE(h, 0);
   char b[4];
-  EXPECT_EQ(PcFileSeek(h, 3, 0), 3);
-  EXPECT_EQ(PcFileRead(h, b, 4), 4);
+  EXPECT_EQ(files->FileSeek(h, 3, 0), 3);
+  EXPECT_EQ(files->FileRead(h, b, 4), 4);
   EXPECT_EQ(std::string(b, 4), "3456");
-  EXPECT_EQ(PcFileSeek(h, -2, 2), 8);
-  EXPECT_EQ(PcFileRead(h, b, 4), 2);
-  EXPECT_EQ(PcFileRead(h, b, 4), 0);
-  EXPECT_EQ(PcFileSeek(h, -1, 0), -1);
-  EXPECT_EQ(PcFileWrite(h, "x", 1), -1) << "opened for reading";
-  PcFileClose(h);
+  EXPECT_EQ(files->FileSeek(h, -2, 2), 8);
+  EXPECT_EQ(files->FileRead(h, b, 4), 2);
+  EXPECT_EQ(files->FileRead(h, b, 4), 0);
+  EXPECT_EQ(files->FileSeek(h, -1, 0), -1);
+  EXPECT_EQ(files->FileWrite(h, "x", 1), -1) << "opened for reading";
+  files->FileClose(h);
 }
 
 TEST_F(PcFile, CreateEmptiesAndSetEndOfFileCuts) {
-  const int32_t h = PcFileCreate(path);
+  const int32_t h = files->FileCreate(path);
   ASSERT_GE(h, 0);
-  EXPECT_EQ(PcFileSeek(h, 0, 2), 0);
-  EXPECT_EQ(PcFileWrite(h, "abcdef", 6), 6);
-  EXPECT_EQ(PcFileSeek(h, 2, 0), 2);
-  EXPECT_TRUE(PcSetEndOfFile(h));
-  PcFileClose(h);
+  EXPECT_EQ(files->FileSeek(h, 0, 2), 0);
+  EXPECT_EQ(files->FileWrite(h, "abcdef", 6), 6);
+  EXPECT_EQ(files->FileSeek(h, 2, 0), 2);
+  EXPECT_TRUE(files->FileSetEnd(h));
+  files->FileClose(h);
   EXPECT_EQ(fs::file_size(path), 2u);
 }
 
@@ -68,11 +70,11 @@ TEST_F(PcFile, CreateGivesAnEmptyWritableFileWhateverWasThere) {
   for (const Case& c : cases) {
     const std::string p = (dir / c.name).string();
     if (c.before != nullptr) std::ofstream(p, std::ios::binary) << c.before;
-    const int32_t h = PcFileCreate(p);
+    const int32_t h = files->FileCreate(p);
     ASSERT_GE(h, 0) << c.name;
-    EXPECT_EQ(PcFileSeek(h, 0, 2), 0) << c.name;
-    EXPECT_EQ(PcFileWrite(h, "ab", 2), 2) << c.name;
-    PcFileClose(h);
+    EXPECT_EQ(files->FileSeek(h, 0, 2), 0) << c.name;
+    EXPECT_EQ(files->FileWrite(h, "ab", 2), 2) << c.name;
+    files->FileClose(h);
     EXPECT_EQ(fs::file_size(p), 2u) << c.name;
   }
 }
@@ -85,12 +87,12 @@ struct ShareCase {
 class PcSharing : public PcFile, public ::testing::WithParamInterface<ShareCase> {};
 
 TEST_P(PcSharing, SecondOpenFollowsTheSharing) {
-  const int32_t a = PcFileOpen(path, GetParam().first);
+  const int32_t a = files->FileOpen(path, GetParam().first);
   ASSERT_GE(a, 0);
-  const int32_t b = PcFileOpen(path, GetParam().second);
+  const int32_t b = files->FileOpen(path, GetParam().second);
   EXPECT_EQ(b >= 0, GetParam().allowed);
-  PcFileClose(b);
-  PcFileClose(a);
+  files->FileClose(b);
+  files->FileClose(a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PcSharing,
@@ -99,87 +101,87 @@ INSTANTIATE_TEST_SUITE_P(Modes, PcSharing,
                                            ShareCase{48, 32, false}));
 
 TEST_F(PcFile, BadModesAndMissingFilesFail) {
-  EXPECT_EQ(PcFileOpen(path, 3), -1);
-  EXPECT_EQ(PcFileOpen(path, 80), -1);
-  EXPECT_EQ(PcFileOpen((dir / "none").string(), 0), -1);
-  EXPECT_FALSE(PcLastErrorText().empty());
-  EXPECT_EQ(PcFileOpen(dir.string(), 0), -1) << "a folder is no file";
-  EXPECT_EQ(PcFileCreate((dir / "no" / "x").string()), -1);
+  EXPECT_EQ(files->FileOpen(path, 3), -1);
+  EXPECT_EQ(files->FileOpen(path, 80), -1);
+  EXPECT_EQ(files->FileOpen((dir / "none").string(), 0), -1);
+  EXPECT_FALSE(files->FileErrorText().empty());
+  EXPECT_EQ(files->FileOpen(dir.string(), 0), -1) << "a folder is no file";
+  EXPECT_EQ(files->FileCreate((dir / "no" / "x").string()), -1);
 }
 
 TEST_F(PcFile, KernelCopyMovesBytesFromPositionToPositionAndStopsAtTheEnd) {
-  const int32_t from = PcFileOpen(path, 0);
+  const int32_t from = files->FileOpen(path, 0);
   const std::string target = (dir / "c.bin").string();
-  const int32_t to = PcFileCreate(target);
+  const int32_t to = files->FileCreate(target);
   ASSERT_GE(from, 0);
   ASSERT_GE(to, 0);
-  ASSERT_EQ(PcFileSeek(from, 4, 0), 4);
-  ASSERT_EQ(PcFileWrite(to, "ab", 2), 2);
+  ASSERT_EQ(files->FileSeek(from, 4, 0), 4);
+  ASSERT_EQ(files->FileWrite(to, "ab", 2), 2);
   int64_t total = 0;
-  for (int64_t n = 0; (n = PcKernelCopy(from, to, 4)) != 0; total += n) {
+  for (int64_t n = 0; (n = files->FileKernelCopy(from, to, 4)) != 0; total += n) {
     // A system without the call answers before copying anything; on Linux it is there.
-    ASSERT_GT(n, 0) << PcLastErrorText();
+    ASSERT_GT(n, 0) << files->FileErrorText();
   }
   EXPECT_EQ(total, 6);
-  EXPECT_EQ(PcFileSeek(to, 0, 1), 8) << "the destination's position moved on";
-  PcFileClose(from);
-  PcFileClose(to);
+  EXPECT_EQ(files->FileSeek(to, 0, 1), 8) << "the destination's position moved on";
+  files->FileClose(from);
+  files->FileClose(to);
   std::ifstream in(target, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ab456789");
 }
 
 TEST_F(PcFile, KernelCopyIntoAFileOpenedForReadingIsAFailureNotACopy) {
-  const int32_t from = PcFileOpen(path, 64);
-  const int32_t to = PcFileOpen(path, 64);
+  const int32_t from = files->FileOpen(path, 64);
+  const int32_t to = files->FileOpen(path, 64);
   ASSERT_GE(from, 0);
   ASSERT_GE(to, 0);
-  EXPECT_LT(PcKernelCopy(from, to, 4), 0);
-  PcFileClose(from);
-  PcFileClose(to);
+  EXPECT_LT(files->FileKernelCopy(from, to, 4), 0);
+  files->FileClose(from);
+  files->FileClose(to);
 }
 
 // Partial files: never through a link, never a file this user did not make, held against a
 // second open, and created only where nothing has the name.
 TEST_F(PcFile, PartialFilesAreOnlyNewOrOwnRegularFiles) {
   const std::string part = (dir / ".p.part").string();
-  const int32_t h = PcPartialOpen(part, kFmPartialNew);
-  ASSERT_GE(h, 0) << PcLastErrorText();
-  EXPECT_EQ(PcFileWrite(h, "abc", 3), 3);
-  EXPECT_EQ(PcPartialOpen(part, kFmPartialNew), -1) << "the name exists";
-  EXPECT_EQ(PcPartialOpen(part, kFmPartialTake), -1) << "held by the first open";
-  PcFileClose(h);
-  const int32_t again = PcPartialOpen(part, kFmPartialTake);
-  ASSERT_GE(again, 0) << PcLastErrorText();
-  EXPECT_EQ(PcFileSeek(again, 0, 2), 3) << "taken as it is";
-  PcFileClose(again);
-  const int32_t emptied = PcPartialOpen(part, kFmPartialTakeEmpty);
+  const int32_t h = files->FilePartialOpen(part, kFmPartialNew);
+  ASSERT_GE(h, 0) << files->FileErrorText();
+  EXPECT_EQ(files->FileWrite(h, "abc", 3), 3);
+  EXPECT_EQ(files->FilePartialOpen(part, kFmPartialNew), -1) << "the name exists";
+  EXPECT_EQ(files->FilePartialOpen(part, kFmPartialTake), -1) << "held by the first open";
+  files->FileClose(h);
+  const int32_t again = files->FilePartialOpen(part, kFmPartialTake);
+  ASSERT_GE(again, 0) << files->FileErrorText();
+  EXPECT_EQ(files->FileSeek(again, 0, 2), 3) << "taken as it is";
+  files->FileClose(again);
+  const int32_t emptied = files->FilePartialOpen(part, kFmPartialTakeEmpty);
   ASSERT_GE(emptied, 0);
-  EXPECT_EQ(PcFileSeek(emptied, 0, 2), 0);
-  PcFileClose(emptied);
+  EXPECT_EQ(files->FileSeek(emptied, 0, 2), 0);
+  files->FileClose(emptied);
 
   // A link to a file outside: neither created through nor taken, and the target is untouched.
   const std::string link = (dir / ".l.part").string();
   fs::create_symlink(path, link);
   for (uint32_t mode : {kFmPartialNew, kFmPartialTake, kFmPartialTakeEmpty, kFmPartialHold}) {
-    EXPECT_EQ(PcPartialOpen(link, mode), -1) << mode;
+    EXPECT_EQ(files->FilePartialOpen(link, mode), -1) << mode;
   }
   EXPECT_EQ(fs::file_size(path), 10u);
   EXPECT_TRUE(MakeSystemFileSystem()->NameTaken(link));
   fs::remove(path);
   EXPECT_TRUE(MakeSystemFileSystem()->NameTaken(link)) << "a dangling link still has the name";
-  EXPECT_EQ(PcPartialOpen(link, kFmPartialNew), -1);
+  EXPECT_EQ(files->FilePartialOpen(link, kFmPartialNew), -1);
   EXPECT_FALSE(fs::exists(path)) << "nothing was created at the link's target";
 
   // A file with a second name, or another user's, is not one this program made.
   const std::string linked = (dir / ".h.part").string();
   std::ofstream(linked) << "x";
   fs::create_hard_link(linked, dir / "other-name");
-  EXPECT_EQ(PcPartialOpen(linked, kFmPartialTake), -1);
+  EXPECT_EQ(files->FilePartialOpen(linked, kFmPartialTake), -1);
   if (geteuid() == 0) {
     const std::string foreign = (dir / ".f.part").string();
     std::ofstream(foreign) << "x";
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(PcPartialOpen(foreign, kFmPartialTake), -1);
+    EXPECT_EQ(files->FilePartialOpen(foreign, kFmPartialTake), -1);
   }
 }
 
@@ -192,11 +194,11 @@ TEST_F(PcFile, AWriteCutShortCountsTheBytesTheFileHolds) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(9);
-    const int32_t h = PcFileCreate(path);
+    const int32_t h = files->FileCreate(path);
     const std::string bytes(300, 'x');
-    if (PcFileWrite(h, bytes.data(), 300) != 100) _exit(2);
-    if (PcLastErrorText() != "File too large") _exit(3);
-    if (PcFileWrite(h, bytes.data(), 10) != -1) _exit(4);
+    if (files->FileWrite(h, bytes.data(), 300) != 100) _exit(2);
+    if (files->FileErrorText() != "File too large") _exit(3);
+    if (files->FileWrite(h, bytes.data(), 10) != -1) _exit(4);
     _exit(0);
   }
   int status = 0;

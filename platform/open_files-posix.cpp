@@ -7,13 +7,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/pc_file.h"
+#include "platform/open_files.h"
 
 // Sharing is mapped onto advisory whole-file locks, which also conflict between two opens
 // inside one process: exclusive and deny-read take an exclusive lock, deny-write a shared
 // one, deny-none none.
 
-namespace platform {
+namespace platform::open_files {
 namespace {
 
 thread_local int lastError = 0;
@@ -38,7 +38,7 @@ int LockFor(uint32_t sharing) {
 
 }  // namespace
 
-int32_t PcFileOpen(const std::string& path, uint32_t mode) {
+int32_t Open(const std::string& path, uint32_t mode) {
   const uint32_t access = mode & 15;
   const uint32_t sharing = mode & 240;
   int flags = 0;
@@ -73,7 +73,7 @@ int32_t PcFileOpen(const std::string& path, uint32_t mode) {
   return fd;
 }
 
-int32_t PcFileCreate(const std::string& path) {
+int32_t Create(const std::string& path) {
   // Lock before emptying, so a file another handle holds is not cut.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Fail();
@@ -95,7 +95,7 @@ int32_t PcFileCreate(const std::string& path) {
   return fd;
 }
 
-int32_t PcFileRead(int32_t handle, void* buffer, int32_t count) {
+int32_t Read(int32_t handle, void* buffer, int32_t count) {
   if (count < 0) {
     errno = EINVAL;
     return Fail();
@@ -114,7 +114,7 @@ int32_t PcFileRead(int32_t handle, void* buffer, int32_t count) {
   return total;
 }
 
-int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
+int32_t Write(int32_t handle, const void* buffer, int32_t count) {
   if (count < 0) {
     errno = EINVAL;
     return Fail();
@@ -137,7 +137,7 @@ int32_t PcFileWrite(int32_t handle, const void* buffer, int32_t count) {
   return total;
 }
 
-int64_t PcFileSeek(int32_t handle, int64_t offset, int origin) {
+int64_t Seek(int32_t handle, int64_t offset, int origin) {
   int whence = SEEK_SET;
   switch (origin) {
     case 0: whence = SEEK_SET; break;
@@ -150,7 +150,7 @@ int64_t PcFileSeek(int32_t handle, int64_t offset, int origin) {
   return static_cast<int64_t>(r);
 }
 
-bool PcSetEndOfFile(int32_t handle) {
+bool SetEnd(int32_t handle) {
   const off_t pos = lseek(handle, 0, SEEK_CUR);
   if (pos < 0 || ftruncate(handle, pos) != 0) {
     Fail();
@@ -159,18 +159,18 @@ bool PcSetEndOfFile(int32_t handle) {
   return true;
 }
 
-void PcFileClose(int32_t handle) {
+void Close(int32_t handle) {
   if (handle >= 0) close(handle);
 }
 
-std::string PcLastErrorText() {
+std::string LastErrorText() {
   char buf[256] = {0};
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(lastError, buf, sizeof buf);
   return text != nullptr ? std::string(text) : std::string(buf);
 }
 
-int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
+int32_t PartialOpen(const std::string& path, uint32_t mode) {
   if (!IsPartialMode(mode)) {
     errno = EINVAL;
     return Fail();
@@ -200,7 +200,7 @@ int32_t PcPartialOpen(const std::string& path, uint32_t mode) {
   return fd;
 }
 
-int64_t PcKernelCopy(int32_t source, int32_t dest, int64_t count) {
+int64_t KernelCopy(int32_t source, int32_t dest, int64_t count) {
   if (count < 0) {
     errno = EINVAL;
     return Fail();
@@ -223,4 +223,4 @@ int64_t PcKernelCopy(int32_t source, int32_t dest, int64_t count) {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::open_files
