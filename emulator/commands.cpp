@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,9 +75,7 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
   fileOffset_ = offset;
   if (direction == 1) {
     if (!std::filesystem::is_regular_file(filePath_, ec)) return ReplyFail();
-    file_.open(filePath_, std::ios::in | std::ios::binary);
-    if (!file_) return ReplyFail();
-    readAt_ = 0;
+    if (!file_.OpenRead(filePath_)) return ReplyFail();
     fileSize_ = std::filesystem::file_size(filePath_, ec);
     if (ec) fileSize_ = 0;
     const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec), settings_.order);
@@ -202,13 +199,8 @@ void Receiver::TakeFileHeader(const uint8_t* data, size_t size) {
   writeReadOnly_ =
       ((Load32(data + pvrusb::kEntryAttrOffset, settings_.order) >> pvrusb::kEntryAttrShift) & pvrusb::kAttrReadOnly) != 0;
   filePath_ = filePath_.parent_path() / platform::NativePath(name);
-  std::error_code ec;
-  if (!std::filesystem::exists(filePath_, ec)) std::ofstream(filePath_, std::ios::binary);
-  file_.open(filePath_, std::ios::in | std::ios::out | std::ios::binary);
-  // Blocks follow each other without gaps: the file is positioned once, here.
-  file_.seekp(static_cast<std::streamoff>(writeOffset_));
-  staged_.reserve(kStageSize);
-  if (!file_) {
+  staged_.reserve(kPageSize);
+  if (!file_.OpenWrite(filePath_)) {
     state_ = State::Idle;
     return ReplyFail();
   }
@@ -225,11 +217,10 @@ void Receiver::TakeFileData(const uint8_t* data, size_t size) {
   }
   const uint64_t at = Load64(data, settings_.order);
   const auto n = static_cast<uint64_t>(size - 8);
-  if (staged_.size() + n > kStageSize && !WriteStaged()) {
+  if (!WriteWholePages(at, data + 8, size - 8)) {
     state_ = State::Idle;
     return ReplyFail();
   }
-  staged_.insert(staged_.end(), data + 8, data + size);
   writeEnd_ = std::max(writeEnd_, at + n);
   writeOffset_ = at + n;
   Reply(kCmdSuccess);
@@ -306,16 +297,36 @@ int32_t Receiver::CommandSend(uint32_t command, const uint8_t* data, int32_t len
   return 1;
 }
 
-// The blocks taken and not yet written go to the file at its position: a write exchange's
-// blocks of 65,024 bytes reach the disk in pieces of up to kStageSize, page-aligned where the
-// exchange is, as a disk's own cache would write them. Whatever ends the write (its end, a
-// new command, a fault, a new session) writes them first, so the file holds every block
-// taken before anything else sees it.
+// A write's blocks of 65,024 bytes reach the file in whole pages, as a disk's own cache would
+// write them: the bytes waiting in staged_ and the block's bytes up to the last page boundary
+// it reaches are written in one call, straight from the block; the bytes after that boundary
+// wait in staged_ until the next block fills their page. staged_ always lies within one page
+// and ends where the block at starts. (A write that starts inside a page writes its first
+// piece from there.)
+bool Receiver::WriteWholePages(uint64_t at, const uint8_t* bytes, size_t count) {
+  const uint64_t start = at - staged_.size();
+  const uint64_t whole = (at + count) / kPageSize * kPageSize;
+  if (whole <= at) {  // the block ends in the page staged_ lies in
+    staged_.insert(staged_.end(), bytes, bytes + count);
+    return true;
+  }
+  const auto direct = static_cast<size_t>(whole - at);
+  if (!file_.WriteAt(start, staged_.data(), staged_.size(), bytes, direct)) {
+    staged_.clear();  // the file refused the write: nothing of it is kept back
+    return false;
+  }
+  staged_.assign(bytes + direct, bytes + count);
+  return true;
+}
+
+// The bytes taken and not yet written go to their place in the file. Whatever ends the write
+// (its end, a new command, a fault, a new session) writes them first, so the file holds every
+// block taken before anything else sees it.
 bool Receiver::WriteStaged() {
   if (staged_.empty()) return true;
-  file_.write(reinterpret_cast<const char*>(staged_.data()), static_cast<std::streamsize>(staged_.size()));
+  const bool written = file_.WriteAt(writeOffset_ - staged_.size(), staged_.data(), staged_.size());
   staged_.clear();
-  return static_cast<bool>(file_);
+  return written;
 }
 
 // The file ends where the write ended, with the header's time and read-only bit.

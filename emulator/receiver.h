@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "emulator/disk.h"
+#include "emulator/disk_file.h"
 #include "emulator/settings.h"
 
 namespace emulator {
@@ -58,6 +59,7 @@ class Receiver {
   size_t ReadFileAt(uint64_t offset, uint8_t* into, size_t count);
   void CloseFile();  // staged blocks are written and pending file-data replies take their bytes first
   bool WriteStaged();  // the blocks taken but not written yet; false when the file refused them
+  bool WriteWholePages(uint64_t at, const uint8_t* bytes, size_t count);
   std::vector<uint8_t> TakePacketBuffer(size_t size);
   void RecyclePacketBuffer(std::vector<uint8_t> packet);
   void ReplyFail();
@@ -111,14 +113,13 @@ class Receiver {
   std::vector<std::vector<uint8_t>> listParts_;
   size_t nextPart_ = 0;
   std::filesystem::path filePath_;
-  std::fstream file_;
+  DiskFile file_;
   uint64_t fileOffset_ = 0;
   uint64_t fileSize_ = 0;   // the end of the file being read, as last seen
-  uint64_t readAt_ = 0;     // the read position of file_ (kUnknownPosition: not known)
-  static constexpr uint64_t kUnknownPosition = ~uint64_t{0};
   uint64_t writeEnd_ = 0;
-  // File data taken by a write and not yet written to file_ (see WriteStaged).
-  static constexpr size_t kStageSize = size_t{2} << 20;
+  // File data taken by a write and not yet written to file_: the bytes after the last page
+  // boundary the write reached, less than a page (see TakeFileData and WriteStaged).
+  static constexpr uint64_t kPageSize = 4096;
   std::vector<uint8_t> staged_;
   std::optional<std::filesystem::file_time_type> writeTime_;
 

@@ -61,16 +61,7 @@ void Receiver::SendFileBlock(std::vector<uint8_t> head, size_t fileBytes) {
   pending_.push_back(Pending{std::move(head), fileBytes, damaged});
 }
 
-size_t Receiver::ReadFileAt(uint64_t offset, uint8_t* into, size_t count) {
-  if (readAt_ != offset) {
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-  }
-  file_.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(count));
-  const auto got = static_cast<size_t>(file_.gcount());
-  readAt_ = file_ ? offset + got : kUnknownPosition;
-  return got;
-}
+size_t Receiver::ReadFileAt(uint64_t offset, uint8_t* into, size_t count) { return file_.ReadAt(offset, into, count); }
 
 void Receiver::CloseFile() {
   WriteStaged();
@@ -83,8 +74,7 @@ void Receiver::CloseFile() {
     entry.fileBytes = 0;
     Frame(entry.packet.data(), entry.packet.size(), kCmdHddFileData, entry.damaged);
   }
-  file_ = std::fstream();
-  readAt_ = kUnknownPosition;
+  file_.Close();
 }
 
 void Receiver::Reply(uint32_t command, const uint8_t* data, size_t length) {

@@ -701,6 +701,46 @@ TEST_F(Emulated, EveryBlockTakenIsInTheFileWhenTheWriteEnds) {
   }
 }
 
+// Blocks of any size, from a write that starts inside a page (a resumed file), land byte for
+// byte: the receiver writes whole pages and keeps the rest of a page for the next block.
+TEST_F(Emulated, BlocksOfAnySizeFromAnyOffsetLandByteForByte) {
+  Start();
+  struct Case {
+    const char* what;
+    size_t offset;
+    std::vector<size_t> blocks;
+  };
+  constexpr size_t kBlock = pvrusb::kWriteBlockSize;
+  const std::vector<Case> cases = {
+      {"small blocks inside one page", 0, {10, 20, 30}},
+      {"small blocks across pages", 100, {1000, 3000, 4000, 1, 5000, 4096}},
+      {"a block ending on a page boundary", 4000, {96, 4096, 8192}},
+      {"full blocks from an odd offset", 5001, {kBlock, kBlock, kBlock, 7}},
+      {"full and small blocks mixed", 4096, {kBlock, 3, kBlock, 4093, 1, kBlock}},
+  };
+  unsigned seed = 11;
+  for (const Case& c : cases) {
+    size_t total = 0;
+    for (const size_t n : c.blocks) total += n;
+    const std::string before = Pattern(c.offset, seed++);
+    const std::string data = Pattern(total, seed++);
+    Spill(disk / "DataFiles" / "b.rec", before);
+    ASSERT_EQ(Exchange(0x1008, Request(0, "\\DataFiles\\b.rec", c.offset)), 0x0002u) << c.what;
+    ASSERT_EQ(Exchange(0x1009, Header("b.rec", c.offset + total)), 0x0002u) << c.what;
+    size_t at = 0;
+    for (const size_t n : c.blocks) {
+      std::vector<uint8_t> block(8 + n);
+      usb.Put32bit(&block[0], 0);
+      usb.Put32bit(&block[4], static_cast<uint32_t>(c.offset + at));
+      std::memcpy(&block[8], data.data() + at, n);
+      ASSERT_EQ(Exchange(0x100A, block), 0x0002u) << c.what << ", block at " << at;
+      at += n;
+    }
+    EXPECT_EQ(Exchange(0x100B, {}), 0x0002u) << c.what;
+    EXPECT_TRUE(Slurp(disk / "DataFiles" / "b.rec") == before + data) << c.what;
+  }
+}
+
 TEST_F(Emulated, MalformedCommandsGetAnErrorReply) {
   Spill(disk / "DataFiles" / "a.rec", "0123456789");
   Start();
