@@ -74,11 +74,10 @@ void Receiver::HandleTransferRequest(const uint8_t* data, int32_t length) {
   filePath_ = *target;
   fileOffset_ = offset;
   if (direction == 1) {
-    if (!std::filesystem::is_regular_file(filePath_, ec)) return ReplyFail();
-    if (!file_.OpenRead(filePath_)) return ReplyFail();
-    fileSize_ = std::filesystem::file_size(filePath_, ec);
-    if (ec) fileSize_ = 0;
-    const Entry header = MakeEntry(std::filesystem::directory_entry(filePath_, ec), settings_.order);
+    const std::optional<FileFacts> facts = LookAt(filePath_);
+    if (!facts || !facts->regular || !file_.OpenRead(filePath_)) return ReplyFail();
+    fileSize_ = facts->size;
+    const Entry header = MakeEntry(filePath_, facts, settings_.order);
     state_ = State::ReadHeader;
     Reply(kCmdHddFileHeader, header.data(), header.size());
     return;
@@ -136,7 +135,7 @@ bool Receiver::StartListing(const uint8_t* data, size_t size) {
     entries.push_back(MakeParentEntry(*folder, settings_.order));
   }
   for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) {
-    entries.push_back(MakeEntry(item, settings_.order));
+    entries.push_back(MakeEntry(item.path(), settings_.order));
   }
   if (settings_.listing) settings_.listing(PathText(data, size), entries);
   listParts_.clear();

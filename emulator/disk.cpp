@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "emulator/disk_file.h"
 #include "emulator/os.h"
 #include "platform/native_path.h"
 #include "pvrusb/mjd.h"
@@ -87,20 +88,17 @@ std::string EntryName(const uint8_t* entry) {
   return std::string(name, strnlen(name, kEntryNameMax));
 }
 
-Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order) {
+Entry MakeEntry(const std::filesystem::path& item, ByteOrder order) { return MakeEntry(item, LookAt(item), order); }
+
+Entry MakeEntry(const std::filesystem::path& item, const std::optional<FileFacts>& facts, ByteOrder order) {
   EntryFields f;
-  std::error_code ec;
-  f.dir = item.is_directory(ec);
-  const auto when = item.last_write_time(ec);
-  if (!ec) SetTime(f, when);
-  if (!f.dir) {
-    f.size = item.file_size(ec);
-    if (ec) f.size = 0;
+  if (facts) {
+    f.dir = facts->dir;
+    if (facts->written) SetTime(f, *facts->written);
+    if (!f.dir) f.size = facts->size;
+    f.attrBits = facts->readOnly ? static_cast<uint8_t>(pvrusb::kAttrReadOnly) : uint8_t{0};
   }
-  f.name = Replaced(platform::NarrowPath(item.path().filename()), kHostSlash, "/");
-  const auto perms = item.status(ec).permissions();
-  const bool readOnly = !ec && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
-  f.attrBits = readOnly ? static_cast<uint8_t>(pvrusb::kAttrReadOnly) : uint8_t{0};
+  f.name = Replaced(platform::NarrowPath(item.filename()), kHostSlash, "/");
   return EncodeEntry(f, order);
 }
 

@@ -62,8 +62,11 @@ Entry EncodeEntry(const EntryFields& fields, ByteOrder order);
 // The name an entry holds.
 std::string EntryName(const uint8_t* entry);
 
-// The listing entry of a file or folder: its local mtime, size, name and read-only bit.
-Entry MakeEntry(const std::filesystem::directory_entry& item, ByteOrder order);
+// The listing entry of a file or folder: its local mtime, size, name and read-only bit, from
+// one look at it, or from the facts a caller already took.
+struct FileFacts;
+Entry MakeEntry(const std::filesystem::path& item, ByteOrder order);
+Entry MakeEntry(const std::filesystem::path& item, const std::optional<FileFacts>& facts, ByteOrder order);
 // The ".." entry of a subfolder listing.
 Entry MakeParentEntry(const std::filesystem::path& folder, ByteOrder order);
 

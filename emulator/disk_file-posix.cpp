@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "emulator/disk_file.h"
 
@@ -13,6 +15,20 @@ namespace {
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
+
+std::optional<FileFacts> LookAt(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileFacts f;
+  f.dir = S_ISDIR(st.st_mode);
+  f.regular = S_ISREG(st.st_mode);
+  f.size = f.regular ? static_cast<uint64_t>(st.st_size) : 0;
+  f.readOnly = (st.st_mode & S_IWUSR) == 0;
+  const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  f.written = std::chrono::file_clock::from_sys(
+      std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::duration_cast<std::chrono::nanoseconds>(since)));
+  return f;
+}
 
 bool DiskFile::OpenRead(const std::filesystem::path& path) {
   Close();

@@ -23,6 +23,23 @@ intptr_t Open(const std::filesystem::path& path, DWORD access, DWORD disposition
 
 }  // namespace
 
+std::optional<FileFacts> LookAt(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return std::nullopt;
+  FileFacts f;
+  f.dir = std::filesystem::is_directory(status);
+  f.regular = std::filesystem::is_regular_file(status);
+  if (f.regular) {
+    f.size = std::filesystem::file_size(path, ec);
+    if (ec) f.size = 0;
+  }
+  f.readOnly = (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+  const auto when = std::filesystem::last_write_time(path, ec);
+  if (!ec) f.written = when;
+  return f;
+}
+
 bool DiskFile::OpenRead(const std::filesystem::path& path) {
   Close();
   handle_ = Open(path, GENERIC_READ, OPEN_EXISTING);

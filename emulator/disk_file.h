@@ -5,8 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace emulator {
+
+// What a listing entry or a read needs to know of a file or folder (links followed), taken in
+// one look where the system allows.
+struct FileFacts {
+  bool dir = false;
+  bool regular = false;
+  uint64_t size = 0;
+  bool readOnly = false;  // the owner may not write it
+  std::optional<std::filesystem::file_time_type> written;
+};
+std::optional<FileFacts> LookAt(const std::filesystem::path& path);
 
 class DiskFile {
  public:
