@@ -75,10 +75,10 @@ bool CopyDriver::StartUp() {
 
 // The one buffer of the run, had before any file is opened so a refusal leaves every
 // destination as it was. Its memory is not written here: a large buffer for a small file
-// costs only what the copy uses.
+// costs only what the copy uses (in pages of 2 MiB where the system gives them).
 bool CopyDriver::GetBuffer() {
   if (s_.AssistMode) return true;
-  buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(s_.BufferSize)]);
+  buffer_ = platform::AllocateIoBuffer(static_cast<size_t>(s_.BufferSize));
   if (buffer_) return true;
   FreeObjects();
   console_.Print("Not enough memory for a buffer of " + std::to_string(s_.BufferSize) + " Bytes.");

@@ -20,6 +20,7 @@
 #include "copier/cli/receiver_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/io_buffer.h"
 
 namespace copier {
 
@@ -113,7 +114,7 @@ class CopyDriver {
   bool already_complete_ = false;  // with /R: the current file's destination is whole already
   std::vector<std::string> file_list_;
   std::string source_dir_, dest_dir_, dest_mask_;
-  std::unique_ptr<uint8_t[]> buffer_;
+  platform::IoBuffer buffer_;
   std::set<std::string> written_;
   std::set<std::string> listed_;    // every name the source listing gave
   std::map<std::string, uint32_t> stamps_;  // the listed names' packed dates and times
