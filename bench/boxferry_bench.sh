@@ -207,6 +207,7 @@ cpu_ms() {
 }
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+lowest() { tr ' ' '\n' | grep . | sort -n | head -1; }
 
 # BENCH_BASELINE may name several baselines, separated by spaces: all builds take turns.
 bench_compare() {
@@ -282,6 +283,13 @@ bench_compare() {
   for k in "${!bins[@]}"; do
     awk -v n="${names[$k]}" -v p="${medians_p[$k]}" -v r="${medians_r[$k]}" -v d="$dm" 'BEGIN {
       if (d > 0) printf "%s / dd: PC to receiver %.2f, receiver to PC %.2f (target <= 1.3)\n", n, p / d, r / d }'
+  done
+  # A run the machine disturbed only takes longer, and on a shared virtual machine a third or
+  # more of them may be: the lowest runs, as the best-of tables use them, beside the medians.
+  dm=$(echo "$dd_ms" | lowest)
+  for k in "${!bins[@]}"; do
+    awk -v n="${names[$k]}" -v p="$(echo "${p2r[$k]}" | lowest)" -v r="$(echo "${r2p[$k]}" | lowest)" -v d="$dm" 'BEGIN {
+      if (d > 0) printf "%s / dd, lowest runs: PC to receiver %.2f, receiver to PC %.2f (dd %d ms)\n", n, p / d, r / d, d }'
   done
 }
 
