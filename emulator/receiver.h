@@ -118,7 +118,7 @@ class Receiver {
   uint64_t fileSize_ = 0;   // the end of the file being read, as last seen
   uint64_t writeEnd_ = 0;
   // File data taken by a write and not yet written to file_: the bytes after the last page
-  // boundary the write reached, less than a page (see TakeFileData and WriteStaged).
+  // boundary the write reached, less than a page (see WriteWholePages).
   static constexpr uint64_t kPageSize = 4096;
   std::vector<uint8_t> staged_;
   std::optional<std::filesystem::file_time_type> writeTime_;
