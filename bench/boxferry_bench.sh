@@ -81,28 +81,25 @@ best_of() {  # destination, command...
   echo "$best_wall $best_cpu"
 }
 
-# best_of for two commands run in turns (first, second, first, ...): prints "wall,cpu wall,cpu".
-best_of_pair() {  # destination 1, destination 2, command 1..., --, command 2...
-  local d1=$1 d2=$2 t w1="" c1="" w2="" c2=""
-  shift 2
-  local -a one=() two=()
-  while [ "$1" != "--" ]; do one+=("$1"); shift; done
-  shift
-  two=("$@")
+# best_of for several commands run in turns (each run of the first, then of the second, ...),
+# so a slow or quick moment of the machine meets all of them: prints "wall cpu" of each, one
+# line each, in the order given. Each command is a function; its destination is removed
+# before each of its runs, so the last run's result stays for the checks that follow.
+best_of_turns() {  # destination function [destination function ...]
+  local -a dest=() fn=() wall=() cpu=()
+  local k t
+  while [ $# -gt 0 ]; do dest+=("$1"); fn+=("$2"); shift 2; done
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$d1" "$d2"
-    settle
-    t=$(measure "${one[@]}")
-    read -r w1 c1 < <(awk -v w="$w1" -v c="$c1" -v t="$t" 'BEGIN { split(t, x, " "); cpu = x[2] + x[3];
-      if (w == "" || x[1] < w) w = x[1]; if (c == "" || cpu < c) c = cpu; print w, c }')
-    rm -rf "$d1" "$d2"
-    settle
-    t=$(measure "${two[@]}")
-    read -r w2 c2 < <(awk -v w="$w2" -v c="$c2" -v t="$t" 'BEGIN { split(t, x, " "); cpu = x[2] + x[3];
-      if (w == "" || x[1] < w) w = x[1]; if (c == "" || cpu < c) c = cpu; print w, c }')
+    for k in "${!fn[@]}"; do
+      rm -rf "${dest[$k]}"
+      settle
+      t=$(measure "${fn[$k]}")
+      read -r "wall[$k]" "cpu[$k]" < <(awk -v w="${wall[$k]:-}" -v c="${cpu[$k]:-}" -v t="$t" 'BEGIN {
+        split(t, x, " "); cpu = x[2] + x[3];
+        if (w == "" || x[1] < w) w = x[1]; if (c == "" || cpu < c) c = cpu; print w, c }')
+    done
   done
-  # The second command ran last: its result stays for the checks that follow.
-  echo "$w1,$c1 $w2,$c2"
+  for k in "${!fn[@]}"; do echo "${wall[$k]} ${cpu[$k]}"; done
 }
 
 rows=()
@@ -118,16 +115,18 @@ bench_place() {  # label, parent folder
   echo "boxferry_bench: $label ($work, $fs), $mib MiB, best of $runs, cold cache: $cold"
   head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/pc/big.rec"
 
-  read -r cp bf < <(best_of_pair "$work/out/cp.rec" "$work/out/bf.rec" \
-    cp "$work/pc/big.rec" "$work/out/cp.rec" -- "$bin" "$work/pc/big.rec" "$work/out/bf.rec")
-  cp="${cp/,/ }"
-  bf="${bf/,/ }"
-  dd=$(best_of "$work/out/dd.rec" dd if="$work/pc/big.rec" of="$work/out/dd.rec" bs=2M status=none)
+  # Every copy of the place in turns: PC to PC by cp, boxferry and dd, then PC to receiver and
+  # back (the copy back reads what the copy to the receiver wrote in the same turn).
+  run_cp() { cp "$work/pc/big.rec" "$work/out/cp.rec"; }
+  run_bf() { "$bin" "$work/pc/big.rec" "$work/out/bf.rec"; }
+  run_dd() { dd if="$work/pc/big.rec" of="$work/out/dd.rec" bs=2M status=none; }
+  run_p2r() { "$bin" "$work/pc/big.rec" '#:\DataFiles\'; }
+  run_r2p() { "$bin" '#:\DataFiles\big.rec' "$work/back/"; }
+  { read -r cp; read -r bf; read -r dd; read -r p2r; read -r r2p; } < <(best_of_turns \
+    "$work/out/cp.rec" run_cp "$work/out/bf.rec" run_bf "$work/out/dd.rec" run_dd \
+    "$work/disk/DataFiles/big.rec" run_p2r "$work/back/big.rec" run_r2p)
   cmp "$work/pc/big.rec" "$work/out/bf.rec"
-  rm -f "$work/out/"*
-  p2r=$(best_of "$work/disk/DataFiles/big.rec" "$bin" "$work/pc/big.rec" '#:\DataFiles\')
   cmp "$work/pc/big.rec" "$work/disk/DataFiles/big.rec"
-  r2p=$(best_of "$work/back/big.rec" "$bin" '#:\DataFiles\big.rec' "$work/back/")
   cmp "$work/pc/big.rec" "$work/back/big.rec"
   rm -rf "$work"
 
