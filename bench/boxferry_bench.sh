@@ -3,7 +3,8 @@
 #
 # PC to PC: a large file copied by cp, by dd bs=2M (a stream copy through one 2 MiB buffer)
 # and by boxferry, which lets the kernel copy PC files as cp does; wall time, target within
-# 2 % of cp. cp and boxferry take turns run by run, so a busy moment of the machine meets both.
+# 2 % of cp. Every copy of a place (these three and the two through the receiver) takes turns
+# run by run, so a busy moment of the machine meets all of them.
 # Through the emulated receiver, both ways: CPU time (user + system) of the boxferry process,
 # which includes the emulator library loaded into it, per MiB; target under 2 ms/MiB. Beside
 # it the CPU time of dd bs=2M on the same file (the floor of a copy through a buffer) and the
