@@ -24,9 +24,8 @@ std::optional<FileFacts> LookAt(const std::filesystem::path& path) {
   f.regular = S_ISREG(st.st_mode);
   f.size = f.regular ? static_cast<uint64_t>(st.st_size) : 0;
   f.readOnly = (st.st_mode & S_IWUSR) == 0;
-  const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-  f.written = std::chrono::file_clock::from_sys(
-      std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::duration_cast<std::chrono::nanoseconds>(since)));
+  f.written = std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
   return f;
 }
 
